@@ -1,0 +1,7 @@
+#include "engine/converter_registry.h"
+
+namespace pxkt {
+
+void RegisterYCbCr420Group(ConverterRegistry&) {}
+
+}  // namespace pxkt

@@ -1,0 +1,13 @@
+#include "convert/ycbcr444/chroma_subsample.h"
+
+namespace pxkt {
+
+int32_t SubsamplePlanar422(const PXKT_Image&, PXKT_Image&, int32_t) {
+  return PxktResult::kErrNotRegistered;
+}
+
+int32_t SubsamplePlanar420(const PXKT_Image&, PXKT_Image&, int32_t) {
+  return PxktResult::kErrNotRegistered;
+}
+
+}  // namespace pxkt

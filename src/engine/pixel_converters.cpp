@@ -1,0 +1,7 @@
+#include "engine/converter_registry.h"
+
+namespace pxkt {
+
+void RegisterPixelConverters(ConverterRegistry&) {}
+
+}  // namespace pxkt

@@ -1,0 +1,27 @@
+// Runs a whole-frame conversion routine over horizontal bands of lines on the worker pool.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "pxkt.h"
+
+namespace pxkt {
+
+using BandFunction = std::function<int32_t(const PXKT_Image&, PXKT_Image&)>;
+
+struct BandLayout {
+  uint32_t tasks;
+  uint32_t linesPerBand;
+};
+
+// Task count and band height for `height` lines; taskCount 0 asks the hardware.
+BandLayout PlanRowBands(uint32_t height, bool evenBands, uint32_t taskCount);
+
+// L: source bytes per line; P: destination bytes per pixel. Returns 0 when every band returned
+// 0, else -5. taskCount 0 uses one task per hardware thread.
+int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source,
+                      PXKT_Image& destination, uint32_t lineBytes, uint32_t pixelBytes,
+                      bool evenBands, uint32_t taskCount = 0);
+
+}  // namespace pxkt

@@ -1,0 +1,97 @@
+#include "model/image_model.h"
+
+namespace pxkt {
+
+const ColorimetryCoefficients kColorimetryTable[3] = {
+    {0.299, 0.587, 0.114, 1.772, 1.402},
+    {0.2126, 0.7152, 0.0722, 1.8556, 1.5748},
+    {0.2627, 0.678, 0.0593, 1.8814, 1.4747},
+};
+
+PXKT_ImageParameters DefaultImageParameters() {
+  PXKT_ImageParameters params{};
+  params.fullRange = 1;
+  return params;
+}
+
+namespace {
+
+uint64_t RgbSize(uint32_t order, uint32_t n, uint64_t pixels) {
+  if (order == PixelOrder::QVARX) {
+    if (n <= 10) return 4 * pixels;
+    if (n <= 16) return 6 * pixels;
+    return 0;
+  }
+  if (order == PixelOrder::RGBA || order == PixelOrder::BGRA) return (n < 10 ? 4 : 8) * pixels;
+  return (n < 10 ? 3 : 6) * pixels;
+}
+
+uint64_t YCbCrSize(uint32_t sampling, uint32_t order, uint32_t n, uint64_t pixels) {
+  const bool qvarx = order == PixelOrder::QVARX;
+  switch (sampling) {
+    case Sampling::Sampling444:
+      if (qvarx) {
+        if (n <= 10) return 4 * pixels;
+        if (n <= 16) return 6 * pixels;
+        return 0;
+      }
+      return (n < 10 ? 3 : 6) * pixels;
+    case Sampling::Sampling422:
+      if (qvarx) return 4 * pixels;
+      return (n < 10 ? 2 : 4) * pixels;
+    case Sampling::Sampling420: {
+      if (qvarx) {
+        if (n < 10) return pixels + (pixels & ~uint64_t{1});
+        if (n <= 16) return 3 * pixels;
+        return 0;
+      }
+      const uint64_t q = pixels + 2 * (pixels / 4);
+      return n < 10 ? q : 2 * q;
+    }
+    default:
+      return 0;
+  }
+}
+
+uint64_t RawSize(uint32_t order, uint32_t n, uint64_t pixels, uint64_t width, uint64_t height) {
+  switch (order) {
+    case PixelOrder::PlainRaw:
+    case PixelOrder::YOnly:
+      return (n < 10 ? 1 : 2) * pixels;
+    case PixelOrder::QVARX:
+      if (n <= 10) return 4 * ((width + 2) / 3) * height;
+      return 2 * pixels;
+    case PixelOrder::TalvikRaw:
+      switch (n) {
+        case 8: return pixels;
+        case 10: return 5 * ((pixels + 3) / 4);
+        case 12: return 3 * ((pixels + 1) / 2);
+        case 16: return 2 * pixels;
+        default: return 0;
+      }
+    default:
+      if (n <= 10) return 4 * ((width + 2) / 3) * height;
+      return 4 * ((width + 1) / 2) * height;
+  }
+}
+
+}  // namespace
+
+uint64_t RequiredBufferSize(const PXKT_ImageParameters& params) {
+  // The pixel count is a 32-bit product by definition of the data model.
+  const uint64_t pixels = static_cast<uint32_t>(params.width * params.height);
+  const uint32_t n = params.bitsPerComponent;
+  switch (params.colorFormat) {
+    case ColorFormat::RGB:
+      return RgbSize(params.order, n, pixels);
+    case ColorFormat::YCbCr:
+      return YCbCrSize(params.sampling, params.order, n, pixels);
+    case ColorFormat::Raw:
+    case ColorFormat::YOnly:
+      return RawSize(params.order, n, pixels, params.width, params.height);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace pxkt
