@@ -1,5 +1,7 @@
 #include "convert/ycbcr444/chroma_subsample.h"
 
+#include "engine/converter_registry.h"
+
 namespace pxkt {
 
 int32_t SubsamplePlanar422(const PXKT_Image&, PXKT_Image&, int32_t) {
@@ -9,5 +11,7 @@ int32_t SubsamplePlanar422(const PXKT_Image&, PXKT_Image&, int32_t) {
 int32_t SubsamplePlanar420(const PXKT_Image&, PXKT_Image&, int32_t) {
   return PxktResult::kErrNotRegistered;
 }
+
+void RegisterChromaSubsamplers(ConverterRegistry&) {}
 
 }  // namespace pxkt
