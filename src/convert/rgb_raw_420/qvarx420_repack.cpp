@@ -42,7 +42,7 @@ bool RepackArgumentsBad(const PXKT_Image& source, const PXKT_Image& destination,
 }
 
 // Groups a source-driven repacker walks: its whole groups, within the frame, provided each has
-// both chroma rows in the buffer. 0 with `ok` false when the walk would leave the buffers.
+// both chroma rows in the buffer; `ok` is false when the walk would leave the buffers.
 struct RepackWalk {
   bool ok;
   uint64_t groups;
@@ -56,10 +56,10 @@ RepackWalk PlanRepackWalk(const PXKT_Image& source, const PXKT_Image& destinatio
   const uint64_t frameGroups = groupsPerRow * source.height;
   uint64_t groups = source.size / groupBytes;
   if (groups > frameGroups) groups = frameGroups;
-  const bool ok =
-      groups == 0 ||
-      (groupsPerRow != 0 && Qvarx420ReadExtent(groups, groupsPerRow) * groupBytes <= source.size &&
-       groups * outputBytesPerGroup <= destination.size);
+  // Without a whole pixel pair per row there is no chroma pairing to follow.
+  const bool ok = groupsPerRow != 0 &&
+                  Qvarx420ReadExtent(groups, groupsPerRow) * groupBytes <= source.size &&
+                  groups * outputBytesPerGroup <= destination.size;
   return {ok, groups};
 }
 
