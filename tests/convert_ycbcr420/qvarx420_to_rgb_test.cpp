@@ -234,11 +234,11 @@ struct FullFrameCase {
   uint32_t bits;
 };
 
-class QVARX420ToRgbFullFrame : public ::testing::TestWithParam<FullFrameCase> {};
+class QVARX420ToRgbRowBands : public ::testing::TestWithParam<FullFrameCase> {};
 
 // The banded run on every hardware thread, a single band and the plain reference agree on a
 // full frame of random bytes.
-TEST_P(QVARX420ToRgbFullFrame, BandsEqualSingleBandAndReference) {
+TEST_P(QVARX420ToRgbRowBands, BandsEqualSingleBandAndReference) {
   const FullFrameCase c = GetParam();
   const uint32_t w = 1920, h = 1080;
   Frame source(w, h, c.bits, kQvarx420, c.colorimetry);
@@ -266,7 +266,7 @@ TEST_P(QVARX420ToRgbFullFrame, BandsEqualSingleBandAndReference) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ColorimetriesAndDepths, QVARX420ToRgbFullFrame,
+INSTANTIATE_TEST_SUITE_P(ColorimetriesAndDepths, QVARX420ToRgbRowBands,
                          ::testing::Values(FullFrameCase{Colorimetry::BT601, 8},
                                            FullFrameCase{Colorimetry::BT709, 8},
                                            FullFrameCase{Colorimetry::BT2020, 8},
