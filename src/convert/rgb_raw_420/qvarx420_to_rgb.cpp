@@ -33,19 +33,26 @@ uint64_t ConvertedGroups(const PXKT_Image& source, bool highBytesOnly) {
                                 source.width / 2);
 }
 
-// The colour arithmetic is per group: one chroma pair serves both pixels.
+// Walked row by row: the chroma row pair is fixed for a row, and one chroma pair serves both
+// pixels of a group.
 template <uint32_t GroupBytes>
 void FixedPointGroups(const uint8_t* in, uint8_t* out, uint64_t groups, uint64_t groupsPerRow,
                       const FixedPointCoefficients& k) {
   constexpr uint32_t kStep = GroupBytes == 4 ? 1 : 2;
   constexpr uint32_t kFirst = GroupBytes == 4 ? 0 : 1;
   const uint64_t lineBytes = groupsPerRow * GroupBytes;
-  for (uint64_t g = 0; g < groups; ++g) {
-    const uint8_t* group = in + g * GroupBytes + kFirst;
-    const uint8_t* cb = in + Qvarx420CbGroup(g, groupsPerRow) * GroupBytes + kFirst;
-    const FixedPointChroma chroma = MakeFixedPointChroma(k, cb[0], cb[lineBytes]);
-    FixedPointPixel(k, chroma, group[kStep], out + 6 * g);
-    FixedPointPixel(k, chroma, group[2 * kStep], out + 6 * g + 3);
+  uint64_t g = 0;
+  for (uint64_t row = 0; g < groups; ++row) {
+    const uint8_t* cb = in + (row & ~uint64_t{1}) * lineBytes + kFirst;
+    const uint8_t* cr = cb + lineBytes;
+    const uint64_t end = groups - g < groupsPerRow ? groups : g + groupsPerRow;
+    for (uint64_t p = 0; g < end; ++g, ++p) {
+      const uint8_t* group = in + g * GroupBytes + kFirst;
+      const FixedPointChroma chroma =
+          MakeFixedPointChroma(k, cb[p * GroupBytes], cr[p * GroupBytes]);
+      FixedPointPixel(k, chroma, group[kStep], out + 6 * g);
+      FixedPointPixel(k, chroma, group[2 * kStep], out + 6 * g + 3);
+    }
   }
 }
 
@@ -69,7 +76,7 @@ int32_t FixedPointToRgb(const PXKT_Image& source, PXKT_Image& destination, uint3
   if ((source.height & 1u) != 0 || !IsValidColorimetry(source.colorimetry)) {
     return PxktResult::kErrFailed;
   }
-  // Every band writes only its own lines, so the whole destination is checked before any starts.
+  // Checked before any band starts, so a short destination is left untouched, not half written.
   if ((source.width & 1u) == 0 && !Covers(destination, 6 * ConvertedGroups(source, true))) {
     return PxktResult::kErrFailed;
   }
