@@ -6,7 +6,13 @@
 
 namespace pxkt {
 
+uint32_t& RowBandTaskOverride() {
+  thread_local uint32_t override = 0;
+  return override;
+}
+
 BandLayout PlanRowBands(uint32_t height, bool evenBands, uint32_t taskCount) {
+  if (taskCount == 0) taskCount = RowBandTaskOverride();
   uint32_t tasks = taskCount != 0 ? taskCount : HardwareThreads();
   if (tasks < 1) tasks = 1;
   // Even bands keep line pairs that share chroma together; tiny frames go on one task.

@@ -15,6 +15,10 @@ struct BandLayout {
   uint32_t linesPerBand;
 };
 
+// When nonzero, row-band runs started from this thread use this many tasks instead of one per
+// hardware thread (benchmarks and tests compare single-band with banded runs through it).
+uint32_t& RowBandTaskOverride();
+
 // Task count and band height for `height` lines; taskCount 0 asks the hardware.
 BandLayout PlanRowBands(uint32_t height, bool evenBands, uint32_t taskCount);
 
