@@ -26,9 +26,8 @@ BandLayout PlanRowBands(uint32_t height, bool evenBands, uint32_t taskCount) {
   }
 }
 
-int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source,
-                      PXKT_Image& destination, uint32_t lineBytes, uint32_t pixelBytes,
-                      bool evenBands, uint32_t taskCount) {
+int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source, PXKT_Image& destination,
+                      uint32_t lineBytes, uint32_t pixelBytes, bool evenBands, uint32_t taskCount) {
   const BandLayout layout = PlanRowBands(source.height, evenBands, taskCount);
   const uint32_t t = layout.tasks;
   const uint32_t q = layout.linesPerBand;

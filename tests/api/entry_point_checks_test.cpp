@@ -45,8 +45,8 @@ TEST(ConvertChecks, NullArgumentsThenGeometryThenLookup) {
   Frame tall = Rgb8(4, 3);
   EXPECT_EQ(PXKT_Convert(&a.image, &tall.image), -7);
   // A lane packing is a name only: nothing converts it.
-  Frame lanes(4, 2, 8, ColorFormat::RGB, Sampling::Sampling444, Packing::DP2Lane,
-              PixelOrder::RGB, Alignment::LSB, 24);
+  Frame lanes(4, 2, 8, ColorFormat::RGB, Sampling::Sampling444, Packing::DP2Lane, PixelOrder::RGB,
+              Alignment::LSB, 24);
   EXPECT_EQ(PXKT_Convert(&a.image, &lanes.image), -4);
   EXPECT_EQ(lanes.bytes, std::vector<uint8_t>(24, 0xA5));
 }

@@ -1,9 +1,9 @@
+#include "convert/common/colour_arithmetic.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
-
-#include "convert/common/colour_arithmetic.h"
 
 namespace {
 
@@ -19,9 +19,9 @@ struct RescaleCase {
 
 TEST(RescaleDepth, WorkedExamples) {
   const RescaleCase cases[] = {
-      {128, 8, 10, 514}, {32, 6, 8, 130},     {1023, 10, 16, 65535}, {514, 10, 8, 128},
-      {1, 8, 10, 4},     {255, 8, 16, 65535}, {128, 8, 16, 32896},   {63, 6, 8, 255},
-      {255, 8, 10, 1023}, {1023, 10, 8, 255}, {77, 12, 12, 77},      {0, 6, 16, 0},
+      {128, 8, 10, 514},  {32, 6, 8, 130},     {1023, 10, 16, 65535}, {514, 10, 8, 128},
+      {1, 8, 10, 4},      {255, 8, 16, 65535}, {128, 8, 16, 32896},   {63, 6, 8, 255},
+      {255, 8, 10, 1023}, {1023, 10, 8, 255},  {77, 12, 12, 77},      {0, 6, 16, 0},
   };
   for (const RescaleCase& c : cases) {
     EXPECT_EQ(RescaleDepth(c.value, c.from, c.to), c.expected)
@@ -39,12 +39,9 @@ struct ForwardCase {
 
 TEST(RgbToYCbCrPixel, WorkedExamples) {
   const ForwardCase cases[] = {
-      {255, 255, 255, 1, 8, false, 235, 128, 128},
-      {0, 0, 0, 1, 8, false, 16, 128, 128},
-      {255, 0, 0, 2, 8, true, 54, 99, 255},
-      {255, 0, 0, 2, 8, false, 63, 102, 240},
-      {128, 128, 128, 1, 8, true, 128, 128, 128},
-      {1023, 1023, 1023, 3, 10, false, 943, 512, 512},
+      {255, 255, 255, 1, 8, false, 235, 128, 128}, {0, 0, 0, 1, 8, false, 16, 128, 128},
+      {255, 0, 0, 2, 8, true, 54, 99, 255},        {255, 0, 0, 2, 8, false, 63, 102, 240},
+      {128, 128, 128, 1, 8, true, 128, 128, 128},  {1023, 1023, 1023, 3, 10, false, 943, 512, 512},
       {10, 20, 30, 0, 8, true, 0, 0, 0},
   };
   for (const ForwardCase& c : cases) {
@@ -101,7 +98,8 @@ uint32_t ReferenceRescale(uint32_t v, int s, int d) {
     const float fs = static_cast<float>(static_cast<long long>(std::pow(2.0, s) - 1.0));
     const float fd = static_cast<float>(static_cast<long long>(std::pow(2.0, d) - 1.0));
     const float factor = fd / fs;
-    return static_cast<uint32_t>(static_cast<long long>(std::roundf(static_cast<float>(v) * factor)));
+    return static_cast<uint32_t>(
+        static_cast<long long>(std::roundf(static_cast<float>(v) * factor)));
   }
   if (s > d) return v >> (s - d);
   return v;
@@ -112,9 +110,11 @@ void ReferenceForward(int r, int g, int b, int c, int n, bool full, long long ou
   if (full) {
     const long long y = static_cast<long long>(std::round((g * k.kg + r * k.kr) + b * k.kb));
     const long long cb =
-        static_cast<long long>(std::round(static_cast<double>(b - y) / k.cbScale)) + (1LL << (n - 1));
+        static_cast<long long>(std::round(static_cast<double>(b - y) / k.cbScale)) +
+        (1LL << (n - 1));
     const long long cr =
-        static_cast<long long>(std::round(static_cast<double>(r - y) / k.crScale)) + (1LL << (n - 1));
+        static_cast<long long>(std::round(static_cast<double>(r - y) / k.crScale)) +
+        (1LL << (n - 1));
     out[0] = ClampTo(y, n);
     out[1] = ClampTo(cb, n);
     out[2] = ClampTo(cr, n);
@@ -129,13 +129,13 @@ void ReferenceForward(int r, int g, int b, int c, int n, bool full, long long ou
   const long long Y = static_cast<long long>(
       std::floor((static_cast<double>(y) + 16.0 * std::pow(2.0, n - 8)) + 0.5));
   const float half = static_cast<float>(std::pow(2.0, n - 1));
-  float cb = ((((-kgf / (1.0f - kbf)) * 0.5f) * G) - (((krf / (1.0f - kbf)) * 0.5f) * R) +
-              (B * 0.5f)) *
-             224.0f;
+  float cb =
+      ((((-kgf / (1.0f - kbf)) * 0.5f) * G) - (((krf / (1.0f - kbf)) * 0.5f) * R) + (B * 0.5f)) *
+      224.0f;
   cb = cb / 255.0f + half;
-  float cr = ((((-kgf / (1.0f - krf)) * 0.5f) * G) + (R * 0.5f) -
-              (((kbf / (1.0f - krf)) * 0.5f) * B)) *
-             224.0f;
+  float cr =
+      ((((-kgf / (1.0f - krf)) * 0.5f) * G) + (R * 0.5f) - (((kbf / (1.0f - krf)) * 0.5f) * B)) *
+      224.0f;
   cr = cr / 255.0f + half;
   out[0] = ClampTo(Y, n);
   out[1] = ClampTo(static_cast<long long>(std::floor(static_cast<double>(cb) + 0.5)), n);
@@ -147,8 +147,8 @@ void ReferenceInverse(int y, int cb, int cr, int c, int n, bool full, long long 
   const long long half = static_cast<long long>(std::pow(2.0, n - 1));
   long long yp = y, cbp = cb - half, crp = cr - half;
   if (!full) {
-    yp = static_cast<long long>(
-        std::floor((static_cast<double>(y) - std::pow(2.0, n - 8) * 16.0) * 1.1643835306167603 + 0.5));
+    yp = static_cast<long long>(std::floor(
+        (static_cast<double>(y) - std::pow(2.0, n - 8) * 16.0) * 1.1643835306167603 + 0.5));
     cbp = static_cast<long long>(
         std::floor(static_cast<double>(static_cast<float>(cbp) * 1.1383928f) + 0.5));
     crp = static_cast<long long>(
@@ -178,21 +178,28 @@ TEST(ColourArithmetic, MatchesPlainFormulasOnRandomInputs) {
           long long expected[3];
           ReferenceForward(a, b, d, c, n, full, expected);
           const pxkt::YCbCr f = RgbToYCbCrPixel(a, b, d, static_cast<uint32_t>(c), n, full);
-          ASSERT_EQ(f.y, expected[0]) << n << " " << c << " " << full << " " << a << "," << b << "," << d;
-          ASSERT_EQ(f.cb, expected[1]) << n << " " << c << " " << full << " " << a << "," << b << "," << d;
-          ASSERT_EQ(f.cr, expected[2]) << n << " " << c << " " << full << " " << a << "," << b << "," << d;
+          ASSERT_EQ(f.y, expected[0])
+              << n << " " << c << " " << full << " " << a << "," << b << "," << d;
+          ASSERT_EQ(f.cb, expected[1])
+              << n << " " << c << " " << full << " " << a << "," << b << "," << d;
+          ASSERT_EQ(f.cr, expected[2])
+              << n << " " << c << " " << full << " " << a << "," << b << "," << d;
           ReferenceInverse(a, b, d, c, n, full, expected);
           const pxkt::Rgb r = YCbCrToRgbPixel(a, b, d, static_cast<uint32_t>(c), n, full);
-          ASSERT_EQ(r.r, expected[0]) << n << " " << c << " " << full << " " << a << "," << b << "," << d;
-          ASSERT_EQ(r.g, expected[1]) << n << " " << c << " " << full << " " << a << "," << b << "," << d;
-          ASSERT_EQ(r.b, expected[2]) << n << " " << c << " " << full << " " << a << "," << b << "," << d;
+          ASSERT_EQ(r.r, expected[0])
+              << n << " " << c << " " << full << " " << a << "," << b << "," << d;
+          ASSERT_EQ(r.g, expected[1])
+              << n << " " << c << " " << full << " " << a << "," << b << "," << d;
+          ASSERT_EQ(r.b, expected[2])
+              << n << " " << c << " " << full << " " << a << "," << b << "," << d;
         }
       }
     }
     for (int to = 6; to <= 16; ++to) {
       for (int i = 0; i < 500; ++i) {
         const uint32_t v = static_cast<uint32_t>(value(rng));
-        ASSERT_EQ(RescaleDepth(v, n, to), ReferenceRescale(v, n, to)) << v << " " << n << "->" << to;
+        ASSERT_EQ(RescaleDepth(v, n, to), ReferenceRescale(v, n, to))
+            << v << " " << n << "->" << to;
       }
     }
   }

@@ -42,8 +42,8 @@ TEST(AlignmentChangers, ShiftEveryStorageWordThroughConvert) {
     std::vector<uint8_t> source = c.source;
     std::vector<uint8_t> destination(c.source.size(), 0xEE);
     PXKT_Image s = Layoutless(c.bits, c.from, source);
-    PXKT_Image d = Layoutless(c.bits, c.from == Alignment::LSB ? Alignment::MSB : Alignment::LSB,
-                              destination);
+    PXKT_Image d =
+        Layoutless(c.bits, c.from == Alignment::LSB ? Alignment::MSB : Alignment::LSB, destination);
     ASSERT_EQ(PXKT_Convert(&s, &d), 0) << c.bits;
     EXPECT_EQ(destination, c.expected) << c.bits << " from " << c.from;
   }

@@ -69,9 +69,8 @@ TEST(ConverterRegistry, ListsAnswerTheFirstMatchOrNotRegistered) {
     p.components[1] = static_cast<uint32_t>(column);
     return 0;
   });
-  registry.RegisterComparer(key, [](const PXKT_Image&, const PXKT_Image&, CompareInfo*) {
-    return 3;
-  });
+  registry.RegisterComparer(key,
+                            [](const PXKT_Image&, const PXKT_Image&, CompareInfo*) { return 3; });
   registry.RegisterPixelConverter(key, other,
                                   [](const PixelData*, const PXKT_ImageParameters&, PixelData*,
                                      const PXKT_ImageParameters&) { return 4; });

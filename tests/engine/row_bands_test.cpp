@@ -1,3 +1,5 @@
+#include "engine/row_bands.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,8 +7,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "engine/row_bands.h"
 
 namespace {
 

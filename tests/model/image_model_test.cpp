@@ -1,9 +1,10 @@
+#include "model/image_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <type_traits>
 
-#include "model/image_model.h"
 #include "pxkt.h"
 
 namespace {
@@ -131,8 +132,8 @@ TEST(RequiredBufferSize, FollowsTheLayoutTable) {
 
 TEST(RequiredBufferSize, IgnoresSamplingForRawAndLumaAndNullIsAnError) {
   PXKT_ImageParameters raw = Params(7, 3, 8, ColorFormat::Raw, 0, PixelOrder::PlainRaw);
-  PXKT_ImageParameters luma = Params(7, 3, 8, ColorFormat::YOnly, Sampling::Sampling422,
-                                     PixelOrder::PlainRaw);
+  PXKT_ImageParameters luma =
+      Params(7, 3, 8, ColorFormat::YOnly, Sampling::Sampling422, PixelOrder::PlainRaw);
   EXPECT_EQ(PXKT_GetRequiredBufferSize(&raw), PXKT_GetRequiredBufferSize(&luma));
   EXPECT_EQ(PXKT_GetRequiredBufferSize(nullptr), int64_t{-2});
 }
