@@ -67,6 +67,8 @@ TEST(BayerPreview, ChecksBuffers) {
   RunConvertCases({
       {"destination of the source's size", Bayer(8), 3, 1, {1, 2, 3, 4}, kBgra8, {}, kMismatch, 4},
       {"destination not whole pixels", Bayer(8), 3, 1, {1, 2, 3, 4}, kBgra8, {}, kMismatch, 10},
+      {"empty source", Bayer(8), 3, 1, {}, kBgra8, {}, kMismatch},
+      {"frame without width", Bayer(8), 0, 1, {1, 2, 3, 4}, kBgra8, {}, kMismatch, 8},
       {"source short of its lines", Bayer(8), 3, 2, {1, 2, 3, 4}, kBgra8, {}, kMismatch},
       {"destination runs out after the first group",
        Bayer(8),
