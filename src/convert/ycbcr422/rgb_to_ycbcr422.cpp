@@ -1,7 +1,5 @@
 #include "convert/ycbcr422/rgb_to_ycbcr422.h"
 
-#include <cstring>
-
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
@@ -50,7 +48,7 @@ struct RgbRows {
 
 // The pairing flag runs over the whole frame, so with an odd width a pair continues from the
 // last pixel of one row to the first of the next. `shift` places 8-bit "QVARX" values in the
-// high byte of their word.
+// high byte of their word, whose low byte is written as 0 rather than left as the buffer held.
 template <typename S, typename D>
 void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_t shift) {
   const RgbRows<S> rows(source, destination);
@@ -101,8 +99,6 @@ int32_t ConvertRGBToYCbCr422Packed(const PXKT_Image& source, PXKT_Image& destina
   if (!Covers(destination, units * (wordUnits ? 2 : 1))) return PxktResult::kErrFailed;
   if (!HoldsRgbRows(source)) return PxktResult::kErrFailed;
   if (source.height == 0) return PxktResult::kOk;
-  // Bytes the layout leaves unwritten are cleared, so the result does not depend on the buffer.
-  if (qvarx8 && units != 0) std::memset(destination.data, 0, 2 * units);
   const uint32_t shift = qvarx8 ? 8 : 0;
   const uint32_t destinationBits = wordUnits ? 16 : 8;
   DispatchStorage(source.bitsPerComponent, destinationBits, [&](auto s, auto d) {
