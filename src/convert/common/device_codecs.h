@@ -49,8 +49,8 @@ inline Rgb16 DecodeQVATX(const uint8_t* hi, const uint8_t* lo) {
   const uint32_t b = (static_cast<uint32_t>(hi[0]) << 8) | ((hi[3] & 3u) << 6) | (lo[0] & 0x3Fu);
   const uint32_t g = (static_cast<uint32_t>(hi[1]) << 8) | (((hi[3] >> 2) & 3u) << 6) |
                      (((hi[3] >> 6) & 3u) << 4) | ((lo[1] & 3u) << 2) | ((lo[0] >> 6) & 3u);
-  const uint32_t r = (static_cast<uint32_t>(hi[2]) << 8) | (((hi[3] >> 4) & 3u) << 6) |
-                     ((lo[1] >> 2) & 0x3Fu);
+  const uint32_t r =
+      (static_cast<uint32_t>(hi[2]) << 8) | (((hi[3] >> 4) & 3u) << 6) | ((lo[1] >> 2) & 0x3Fu);
   return {r, g, b};
 }
 
