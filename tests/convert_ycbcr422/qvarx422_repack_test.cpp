@@ -60,6 +60,20 @@ TEST(QVARX422Repack, CbY0CrY1ToQVATXHiIsAByteCopy) {
   EXPECT_EQ(hi.bytes, deep.bytes);
 }
 
+TEST(QVARX422Repack, CbY0CrY1ToQVATXLoWritesOnlyZeros) {
+  // A 4:2:2 frame's "QVATX Lo" part holds none of its bits; the RGB family's 8-bit splitter
+  // serves these pairs.
+  for (uint32_t bits : {8u, 10u, 12u, 16u}) {
+    Frame packed = MakeFrame(kCbY0CrY1Msb, bits, 4, 2);
+    FillRandom(packed, bits);
+    Frame lo = MakeFrame(kQVATXLo422, 16, 4, 2);
+    const int32_t result = Convert(packed, lo);
+    if (result == PxktResult::kErrNotRegistered) GTEST_SKIP() << "8-bit QVATX Lo splitter absent";
+    EXPECT_EQ(result, 0) << bits;
+    for (uint8_t b : lo.bytes) EXPECT_TRUE(b == 0 || b == kFill) << bits;
+  }
+}
+
 TEST(QVARX422Repack, ResultCodes) {
   struct Case {
     const char* name;
