@@ -78,13 +78,4 @@ int32_t ConvertQVARX422ToCbYCr16(const PXKT_Image& source, PXKT_Image& destinati
   return PxktResult::kOk;
 }
 
-int32_t CopyCbY0CrY1ToQVATXHi(const PXKT_Image& source, PXKT_Image& destination) {
-  if (destination.size < source.size) return PxktResult::kErrFailed;
-  if (!Covers(source, source.size) || !Covers(destination, source.size)) {
-    return PxktResult::kErrFailed;
-  }
-  if (source.size != 0) std::memcpy(destination.data, source.data, source.size);
-  return PxktResult::kOk;
-}
-
 }  // namespace pxkt

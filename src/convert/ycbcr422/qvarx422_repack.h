@@ -12,7 +12,5 @@ int32_t ConvertQVARX422ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destinat
 int32_t ConvertCbY0CrY1ToQVARX422(const PXKT_Image& source, PXKT_Image& destination);
 int32_t ConvertQVARX422ToCbYCr16(const PXKT_Image& source, PXKT_Image& destination);
 
-// "QVATX Hi" of a packed 4:2:2 frame is the frame's bytes as they are.
-int32_t CopyCbY0CrY1ToQVATXHi(const PXKT_Image& source, PXKT_Image& destination);
 
 }  // namespace pxkt

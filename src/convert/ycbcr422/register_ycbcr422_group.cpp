@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "convert/rgb_raw_420/device_rgb_layouts.h"
 #include "convert/rgb_raw_420/qvatx_split.h"
 #include "convert/ycbcr422/qvarx422_repack.h"
 #include "convert/ycbcr422/qvarx422_to_rgb.h"
@@ -81,7 +82,7 @@ const Row kRows[] = {
     {kQVARX422, k8To16, kCbY0CrY1Lsb, k8To16, Pairing::Equal, &ConvertQVARX422ToCbY0CrY1},
     {kCbY0CrY1Lsb, k8, kQVARX422, k8, Pairing::All, &ConvertCbY0CrY1ToQVARX422},
     {kQVARX422, k8To16, kCbYCr16, k16, Pairing::All, &ConvertQVARX422ToCbYCr16},
-    {kCbY0CrY1Msb, k8To16, kQVATXHi422, k16, Pairing::All, &CopyCbY0CrY1ToQVATXHi},
+    {kCbY0CrY1Msb, k8To16, kQVATXHi422, k16, Pairing::All, &CopyDeviceFrame},
     // A 4:2:2 frame's "QVATX Lo" part holds no bits of its values: the all-zero content.
     {kCbY0CrY1Msb, k8To16, kQVATXLo422, k16, Pairing::All, &SplitLoFrom8},
     // Plain 4:2:2 to RGB.
