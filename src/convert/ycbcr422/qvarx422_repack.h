@@ -12,5 +12,4 @@ int32_t ConvertQVARX422ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destinat
 int32_t ConvertCbY0CrY1ToQVARX422(const PXKT_Image& source, PXKT_Image& destination);
 int32_t ConvertQVARX422ToCbYCr16(const PXKT_Image& source, PXKT_Image& destination);
 
-
 }  // namespace pxkt
