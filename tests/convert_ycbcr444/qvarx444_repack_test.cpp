@@ -200,6 +200,7 @@ TEST(QVARX444Repack, ResultCodes) {
   const auto q8 = Params(2, 2, 8, kQVARX);
   const auto q10 = Params(2, 2, 10, kQVARX);
   const auto q16 = Params(2, 2, 16, kQVARX);
+  const auto q12 = Params(2, 2, 12, kQVARX);
   const auto ycc8 = Params(2, 2, 8, kPackedYCbCr);
   const auto bgra = Params(2, 2, 8, kBgraMsb);
   const auto c16 = Params(2, 2, 16, kCbYCr);
@@ -216,7 +217,7 @@ TEST(QVARX444Repack, ResultCodes) {
       {"to CbYCr 16, destination smaller", q16, 24, c16, 23, PxktResult::kErrFailed},
       {"to BGRA 8, sizes differ", q8, 16, bgra, 20, PxktResult::kErrFailed},
       {"to BGRA 8, not whole groups", q8, 18, bgra, 18, PxktResult::kErrFailed},
-      {"to BGRA 16, equal sizes", q16, 16, bgra, 16, PxktResult::kErrFailed},
+      {"to BGRA 12, equal sizes", q12, 16, bgra, 16, PxktResult::kErrFailed},
       {"to BGRA 16, source not whole pixels", q16, 23, bgra, 16, PxktResult::kErrFailed},
       {"to BGRA 16, destination not whole pixels", q16, 24, bgra, 15, PxktResult::kErrFailed},
       {"to BGRA 16, larger source than destination room", q16, 24, bgra, 12,
