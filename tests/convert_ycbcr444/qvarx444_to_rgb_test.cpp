@@ -127,7 +127,7 @@ std::vector<uint8_t> FixedPointReference(const Frame& source) {
   return out;
 }
 
-TEST(QVARX444ToRgb, BandedFullFrameEqualsOneBandAndThePlainReference) {
+TEST(QVARX444ToRgb, RowBandsOnAFullFrameEqualOneBandAndThePlainReference) {
   std::mt19937 rng(1080);
   std::uniform_int_distribution<uint32_t> byte(0, 255);
   for (uint32_t bits : {8u, 10u, 12u, 16u}) {
