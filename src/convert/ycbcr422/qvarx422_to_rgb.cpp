@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
@@ -29,9 +30,14 @@ int32_t QVARX422BandToRgb8(const PXKT_Image& source, PXKT_Image& destination) {
   if (!Covers(source, pairs * kQVARX422GroupBytes) || !Covers(destination, pairs * 6)) {
     return PxktResult::kErrFailed;
   }
-  const uint8_t* in = source.data;
-  uint8_t* out = destination.data;
-  for (uint64_t p = 0; p < pairs; ++p, in += kQVARX422GroupBytes, out += 6) {
+  uint64_t p = 0;
+  // Both storages carry the top eight bits in the high byte of each word, so one kernel serves.
+  if (const auto kernel = ActiveFastKernels().qvarx422ToRgb8) {
+    p = kernel(source.data, destination.data, pairs, kFixedPointLanes[Colorimetry - 1]);
+  }
+  const uint8_t* in = source.data + p * kQVARX422GroupBytes;
+  uint8_t* out = destination.data + p * 6;
+  for (; p < pairs; ++p, in += kQVARX422GroupBytes, out += 6) {
     const PairSamples s = LoadTop8<S>(in);
     const FixedPointChroma c = MakeFixedPointChroma(k, s.cb, s.cr);
     FixedPointPixel(k, c, s.y0, out);

@@ -1,0 +1,144 @@
+#include "convert/common/fixed_point_lanes.h"
+
+#include <initializer_list>
+
+#include "convert/common/fixed_point_ycbcr.h"
+
+namespace pxkt {
+
+namespace {
+
+using detail::FloorDivide;
+
+constexpr int64_t RoundToNearest(int64_t n, int64_t d) { return FloorDivide(2 * n + d, 2 * d); }
+
+constexpr int64_t Magnitude(int64_t v) { return v < 0 ? -v : v; }
+
+// floor((factor x c + 5000) / 10^4): the R or B offset the lanes must give.
+constexpr int64_t ExactOffset(int64_t factor, int64_t c) {
+  return FloorDivide(factor * c + 5000, 10000);
+}
+
+struct SlopeFit {
+  int16_t slope;
+  int16_t exception;
+  int failures;
+};
+
+// Failures of c + round(c x slope / 2^15) against the exact offset; a single one that falls one
+// short becomes the lane form's exception, any other miss rules the slope out.
+constexpr SlopeFit TrySlope(int64_t factor, int64_t slope) {
+  SlopeFit fit{static_cast<int16_t>(slope), kNoException, 0};
+  for (int64_t c = -128; c < 128; ++c) {
+    const int64_t miss = ExactOffset(factor, c) - (c + RoundingMultiply(c, slope));
+    if (miss == 0) continue;
+    fit.failures += miss == 1 ? 1 : 2;
+    fit.exception = static_cast<int16_t>(c);
+  }
+  return fit;
+}
+
+// The slope nearest (factor / 10^4 - 1) x 2^15 without failures, else the nearest with a single
+// exception; more than one failure means no fit.
+constexpr SlopeFit FitSlope(int64_t factor) {
+  const int64_t centre = RoundToNearest((factor - 10000) * 32768, 10000);
+  SlopeFit withException{0, kNoException, 99};
+  for (int64_t d = 0; d <= 64; ++d) {
+    for (int64_t slope : {centre - d, centre + d}) {
+      if (slope < -32768 || slope > 32767) continue;
+      const SlopeFit fit = TrySlope(factor, slope);
+      if (fit.failures == 0) return fit;
+      if (fit.failures == 1 && withException.failures > 1) withException = fit;
+    }
+  }
+  return withException;
+}
+
+constexpr bool SlopeExact(int64_t factor, const SlopeFit& fit) {
+  for (int64_t c = -128; c < 128; ++c) {
+    const int64_t lane = c + RoundingMultiply(c, fit.slope) + (c == fit.exception ? 1 : 0);
+    if (lane != ExactOffset(factor, c)) return false;
+  }
+  return true;
+}
+
+// The green slopes: -(gNumerator / gDivisor) / 10^4 at the binary point, rounded.
+constexpr int64_t GreenSlope(int64_t numerator, int64_t divisor) {
+  return -RoundToNearest(numerator * kGreenUnit, divisor * 10000);
+}
+
+// The biases with which the green lane term is floor((5000 - gCr - gCb) / 10^4) for every
+// (Cb, Cr); empty (low above high) when the rounded slopes admit none.
+struct BiasRange {
+  int64_t low, high;
+};
+
+constexpr BiasRange GreenBiasRange(const FixedPointCoefficients& k) {
+  const int64_t gCr = GreenSlope(k.gCrNumerator, k.gDivisor);
+  const int64_t gCb = GreenSlope(k.gCbNumerator, k.gDivisor);
+  int64_t crTerm[256] = {};
+  int64_t cbTerm[256] = {};
+  for (int64_t c = -128; c < 128; ++c) {
+    crTerm[c + 128] = RoundedDivide(k.gCrNumerator * c, k.gDivisor);
+    cbTerm[c + 128] = RoundedDivide(k.gCbNumerator * c, k.gDivisor);
+  }
+  BiasRange range{INT64_MIN, INT64_MAX};
+  for (int64_t cb = -128; cb < 128; ++cb) {
+    for (int64_t cr = -128; cr < 128; ++cr) {
+      const int64_t g = FloorDivide(5000 - crTerm[cr + 128] - cbTerm[cb + 128], 10000);
+      const int64_t low = g * kGreenUnit - (gCr * cr + gCb * cb);
+      if (low > range.low) range.low = low;
+      if (low + kGreenUnit - 1 < range.high) range.high = low + kGreenUnit - 1;
+    }
+  }
+  return range;
+}
+
+// The vector code splits each green slope into a high part and a low byte for two 16-bit
+// multiply-adds; the high part times 256, and the whole sum, stay inside 32 bits.
+constexpr int64_t HighPart(int64_t slope) { return FloorDivide(slope, 256); }
+
+constexpr bool GreenLaneFits(int64_t gCr, int64_t gCb, int64_t bias) {
+  const int64_t high = 128 * (Magnitude(HighPart(gCr)) + Magnitude(HighPart(gCb)));
+  const int64_t low = 128 * (gCr - 256 * HighPart(gCr) + gCb - 256 * HighPart(gCb));
+  return HighPart(gCr) >= -32768 && HighPart(gCb) >= -32768 && HighPart(gCr) < 32768 &&
+         HighPart(gCb) < 32768 && 256 * high + low + Magnitude(bias) < (int64_t{1} << 31);
+}
+
+struct Derivation {
+  FixedPointLanes lanes;
+  bool exact;
+};
+
+constexpr Derivation Derive(const FixedPointCoefficients& k) {
+  const SlopeFit b = FitSlope(k.cbFactor);
+  const SlopeFit r = FitSlope(k.crFactor);
+  const BiasRange bias = GreenBiasRange(k);
+  const int64_t gCr = GreenSlope(k.gCrNumerator, k.gDivisor);
+  const int64_t gCb = GreenSlope(k.gCbNumerator, k.gDivisor);
+  const int64_t gBias = (bias.low + bias.high) / 2;
+  const FixedPointLanes lanes{b.slope,
+                              r.slope,
+                              b.exception,
+                              r.exception,
+                              static_cast<int32_t>(gCr),
+                              static_cast<int32_t>(gCb),
+                              static_cast<int32_t>(gBias)};
+  const bool exact = SlopeExact(k.cbFactor, b) && SlopeExact(k.crFactor, r) &&
+                     bias.low <= bias.high && GreenLaneFits(gCr, gCb, gBias);
+  return {lanes, exact};
+}
+
+constexpr Derivation kDerived[3] = {Derive(kFixedPointCoefficients[0]),
+                                    Derive(kFixedPointCoefficients[1]),
+                                    Derive(kFixedPointCoefficients[2])};
+
+static_assert(kDerived[0].exact && kDerived[1].exact && kDerived[2].exact,
+              "the lane forms must give the rounded divisions for every 8-bit Cb and Cr");
+
+}  // namespace
+
+const FixedPointLanes kFixedPointLanes[3] = {kDerived[0].lanes, kDerived[1].lanes,
+                                             kDerived[2].lanes};
+
+}  // namespace pxkt
