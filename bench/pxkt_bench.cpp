@@ -68,13 +68,16 @@ struct Case {
 std::vector<Case> gCases;
 std::map<std::string, double> gMilliseconds;
 
+// Keeps the fastest repetition of each case: other work on the machine only ever adds time.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      gMilliseconds[run.run_name.function_name] =
+      if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
+      const double ms =
           run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
+      double& best = gMilliseconds[run.run_name.function_name];
+      if (best <= 0 || ms < best) best = ms;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -84,7 +87,8 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> fn
   benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& state) { fn(state); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
-      ->MinTime(0.3);
+      ->MinTime(0.2)
+      ->Repetitions(3);
 }
 
 void MemcpyAllCores(uint8_t* dst, const uint8_t* src, size_t bytes) {

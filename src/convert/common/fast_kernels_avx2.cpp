@@ -13,10 +13,14 @@ namespace pxkt {
 
 namespace {
 
-constexpr uint8_t kZero = 0x80;
+// Outputs from this size on bypass the caches: a whole frame does not fit them, and the stores
+// then need not read the lines they overwrite.
+constexpr uint64_t kStreamBytes = 128 * 1024;
 
-// A pshufb control for both 128-bit lanes: `pick(i)` is the source byte of byte i of a lane, or
-// kZero.
+constexpr int kZero = 0x80;
+
+// A pshufb control, the same for both 128-bit lanes: byte i of a lane takes source byte
+// pick(i), or zero for kZero.
 struct ByteMask {
   alignas(32) uint8_t bytes[32];
 };
@@ -28,63 +32,63 @@ constexpr ByteMask MakeByteMask(Pick pick) {
   return m;
 }
 
-PXKT_AVX2_INLINE __m256i Load(const ByteMask& m) {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(m.bytes));
+PXKT_AVX2_INLINE __m256i Shuffle(__m256i v, const ByteMask& m) {
+  return _mm256_shuffle_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(m.bytes)));
 }
 
-// pshufb masks that interleave planar R, G, B bytes into 48 bytes of packed RGB per 128-bit lane:
-// mask[chunk][component] picks, for each byte of output chunk 0..2, the byte of that component's
-// register that holds the pixel, or zero. `Position` maps pixel 0..15 of a lane to its byte.
-struct RgbMasks {
-  alignas(32) uint8_t mask[3][3][32];
-};
+// Packed RGB from planar R, G and B bytes in pixel order (lane 0 pixels 0..15, lane 1 pixels
+// 16..31): R and G are interleaved first, so each 16-byte chunk of output takes two or three
+// shuffles. The sources: 0 = R, G of pixels 0..7, 1 = those of pixels 8..15, 2 = B.
+constexpr ByteMask RgbChunkMask(int chunk, int source) {
+  return MakeByteMask([chunk, source](int i) {
+    const int pixel = (16 * chunk + i) / 3;
+    const int component = (16 * chunk + i) % 3;
+    if (component == 2) return source == 2 ? pixel : kZero;
+    return source == pixel / 8 ? 2 * (pixel % 8) + component : kZero;
+  });
+}
 
-template <typename Position>
-constexpr RgbMasks MakeRgbMasks(Position position) {
-  RgbMasks m{};
-  for (int chunk = 0; chunk < 3; ++chunk) {
-    for (int component = 0; component < 3; ++component) {
-      for (int i = 0; i < 32; ++i) {
-        const int o = 16 * chunk + i % 16;
-        m.mask[chunk][component][i] =
-            o % 3 == component ? static_cast<uint8_t>(position(o / 3)) : uint8_t{0x80};
-      }
-    }
+constexpr ByteMask kChunk0Rg = RgbChunkMask(0, 0);
+constexpr ByteMask kChunk0B = RgbChunkMask(0, 2);
+constexpr ByteMask kChunk1RgLow = RgbChunkMask(1, 0);
+constexpr ByteMask kChunk1RgHigh = RgbChunkMask(1, 1);
+constexpr ByteMask kChunk1B = RgbChunkMask(1, 2);
+constexpr ByteMask kChunk2Rg = RgbChunkMask(2, 1);
+constexpr ByteMask kChunk2B = RgbChunkMask(2, 2);
+
+// Writes 96 bytes from chunk registers whose lane 0 holds output bytes 16k..16k+15 and lane 1
+// bytes 48 + 16k..: streaming stores need 16-byte alignment.
+template <bool Stream>
+PXKT_AVX2_INLINE void StoreChunks(uint8_t* out, __m256i v0, __m256i v1, __m256i v2) {
+  if constexpr (Stream) {
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    _mm_stream_si128(o, _mm256_castsi256_si128(v0));
+    _mm_stream_si128(o + 1, _mm256_castsi256_si128(v1));
+    _mm_stream_si128(o + 2, _mm256_castsi256_si128(v2));
+    _mm_stream_si128(o + 3, _mm256_extracti128_si256(v0, 1));
+    _mm_stream_si128(o + 4, _mm256_extracti128_si256(v1, 1));
+    _mm_stream_si128(o + 5, _mm256_extracti128_si256(v2, 1));
+  } else {
+    __m256i* o = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(o, _mm256_permute2x128_si256(v0, v1, 0x20));
+    _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(v2, v0, 0x30));
+    _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(v1, v2, 0x31));
   }
-  return m;
 }
 
-// The 16-bit lanes of a block of 16 pairs: word 2j of each 128-bit lane comes from 32-bit lane j
-// of the first register of pairs, word 2j + 1 from the second. `word` gives the word of each of
-// the lane's eight pairs; its even pixel is byte `word` of a packed result, its odd pixel byte
-// 8 + `word`.
-struct PairOrder {
-  int word[8];
-  constexpr int operator()(int pixel) const { return (pixel & 1 ? 8 : 0) + word[pixel / 2]; }
-};
-
-// "QVARX" 4:2:2 groups: the registers hold pairs 0, 1, 4, 5 and 2, 3, 6, 7 of each lane.
-constexpr RgbMasks kQvarx422Masks = MakeRgbMasks(PairOrder{{0, 2, 1, 3, 4, 6, 5, 7}});
-
-// One 16-byte chunk of packed RGB per lane from the planar bytes.
-PXKT_AVX2_INLINE __m256i RgbChunk(__m256i r, __m256i g, __m256i b, const uint8_t (*mask)[32]) {
-  const __m256i* m = reinterpret_cast<const __m256i*>(mask);
-  return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(r, _mm256_load_si256(m)),
-                                         _mm256_shuffle_epi8(g, _mm256_load_si256(m + 1))),
-                         _mm256_shuffle_epi8(b, _mm256_load_si256(m + 2)));
+template <bool Stream>
+PXKT_AVX2_INLINE void StoreRgb32(uint8_t* out, __m256i r, __m256i g, __m256i b) {
+  const __m256i low = _mm256_unpacklo_epi8(r, g);
+  const __m256i high = _mm256_unpackhi_epi8(r, g);
+  const __m256i v0 = _mm256_or_si256(Shuffle(low, kChunk0Rg), Shuffle(b, kChunk0B));
+  const __m256i v1 =
+      _mm256_or_si256(_mm256_or_si256(Shuffle(low, kChunk1RgLow), Shuffle(high, kChunk1RgHigh)),
+                      Shuffle(b, kChunk1B));
+  const __m256i v2 = _mm256_or_si256(Shuffle(high, kChunk2Rg), Shuffle(b, kChunk2B));
+  StoreChunks<Stream>(out, v0, v1, v2);
 }
 
-// Writes 32 pixels: lane 0 of r, g, b holds pixels 0..15, lane 1 pixels 16..31.
-PXKT_AVX2_INLINE void StoreRgb32(uint8_t* out, __m256i r, __m256i g, __m256i b, const RgbMasks& m) {
-  const __m256i v0 = RgbChunk(r, g, b, m.mask[0]);
-  const __m256i v1 = RgbChunk(r, g, b, m.mask[1]);
-  const __m256i v2 = RgbChunk(r, g, b, m.mask[2]);
-  __m256i* o = reinterpret_cast<__m256i*>(out);
-  _mm256_storeu_si256(o, _mm256_permute2x128_si256(v0, v1, 0x20));
-  _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(v2, v0, 0x30));
-  _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(v1, v2, 0x31));
-}
-
+// The fixed-point lane constants, each broadcast: the 16-bit ones as (Cb, Cr) word pairs.
 struct Lanes {
   __m256i slopes, exceptions, gHigh, gLow, gBias;
 };
@@ -104,57 +108,61 @@ PXKT_AVX2_INLINE Lanes LoadLanes(const FixedPointLanes& k) {
           _mm256_set1_epi32(k.gBias)};
 }
 
+bool HasExceptions(const FixedPointLanes& k) {
+  return k.bException != kNoException || k.rException != kNoException;
+}
+
 // FixedPointLaneOffsets for eight chroma pairs. Each 32-bit lane of `d` holds one pair as bytes
 // Cb, Y0, Cr, Y1; `rb` receives the B offset in its low word and the R offset in its high word,
-// `g` the G offset.
+// `g` the G offset in 32 bits. The green slopes are split into a high part and a low byte so
+// two 16-bit multiply-adds form the exact 32-bit products.
+template <bool Exceptions>
 PXKT_AVX2_INLINE void FixedOffsets(const Lanes& k, __m256i d, __m256i& rb, __m256i& g) {
   const __m256i centred =
       _mm256_sub_epi16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), _mm256_set1_epi16(128));
   rb = _mm256_add_epi16(centred, _mm256_mulhrs_epi16(centred, k.slopes));
-  rb = _mm256_sub_epi16(rb, _mm256_cmpeq_epi16(centred, k.exceptions));
+  if constexpr (Exceptions) rb = _mm256_sub_epi16(rb, _mm256_cmpeq_epi16(centred, k.exceptions));
   const __m256i high = _mm256_slli_epi32(_mm256_madd_epi16(centred, k.gHigh), 8);
   const __m256i sum =
       _mm256_add_epi32(_mm256_add_epi32(high, _mm256_madd_epi16(centred, k.gLow)), k.gBias);
   g = _mm256_srai_epi32(sum, kGreenShift);
 }
 
-// Word 2j of each lane from the low word of 32-bit lane j of `a`, word 2j + 1 from that of `b`.
-PXKT_AVX2_INLINE __m256i InterleaveLow(__m256i a, __m256i b) {
-  return _mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xAA);
+// Words 0 or 1 of each 32-bit lane into both of its words.
+constexpr ByteMask WordTwice(int word) {
+  return MakeByteMask([word](int i) { return 4 * (i / 4) + 2 * word + i % 2; });
+}
+constexpr ByteMask kLowWordTwice = WordTwice(0);
+constexpr ByteMask kHighWordTwice = WordTwice(1);
+
+// Luma words Y0, Y1 of eight pairs plus their pair's offset.
+PXKT_AVX2_INLINE __m256i AddOffset(__m256i luma, __m256i offsets, const ByteMask& word) {
+  return _mm256_add_epi16(luma, Shuffle(offsets, word));
 }
 
-// The same from the high words.
-PXKT_AVX2_INLINE __m256i InterleaveHigh(__m256i a, __m256i b) {
-  return _mm256_blend_epi16(_mm256_srli_epi32(a, 16), b, 0xAA);
-}
-
-// Luma byte `at` (1: Y0, 3: Y1) of 32-bit lane j into word 2j (first register) or 2j + 1.
-constexpr ByteMask LumaWords(int at, int slot) {
-  return MakeByteMask([at, slot](int i) { return i % 4 == 2 * slot ? 4 * (i / 4) + at : kZero; });
-}
-constexpr ByteMask kEvenLumaFirst = LumaWords(1, 0);
-constexpr ByteMask kEvenLumaSecond = LumaWords(1, 1);
-constexpr ByteMask kOddLumaFirst = LumaWords(3, 0);
-constexpr ByteMask kOddLumaSecond = LumaWords(3, 1);
-
-// 16 pairs as two registers of Cb, Y0, Cr, Y1 bytes per 32-bit lane, lane 0 of both together
-// holding pairs 0..7 and lane 1 pairs 8..15. Luma plus offset in 16 bits, then the unsigned
-// saturating pack, is the clamp to 0..255.
-PXKT_AVX2_INLINE void FixedPairsToRgb(const Lanes& k, __m256i a, __m256i c, uint8_t* out,
-                                      const RgbMasks& masks) {
+// 16 pairs as two registers of Cb, Y0, Cr, Y1 bytes per 32-bit lane: `a` holds pairs 0..3 and
+// 8..11, `c` pairs 4..7 and 12..15. Luma plus offset in 16 bits, then the unsigned saturating
+// pack, is the clamp to 0..255, and leaves the pixels in order.
+template <bool Exceptions, bool Stream>
+PXKT_AVX2_INLINE void FixedPairsToRgb(const Lanes& k, __m256i a, __m256i c, uint8_t* out) {
   __m256i rbA, gA, rbC, gC;
-  FixedOffsets(k, a, rbA, gA);
-  FixedOffsets(k, c, rbC, gC);
-  const __m256i r = InterleaveHigh(rbA, rbC);
-  const __m256i g = InterleaveLow(gA, gC);
-  const __m256i b = InterleaveLow(rbA, rbC);
-  const __m256i y0 = _mm256_or_si256(_mm256_shuffle_epi8(a, Load(kEvenLumaFirst)),
-                                     _mm256_shuffle_epi8(c, Load(kEvenLumaSecond)));
-  const __m256i y1 = _mm256_or_si256(_mm256_shuffle_epi8(a, Load(kOddLumaFirst)),
-                                     _mm256_shuffle_epi8(c, Load(kOddLumaSecond)));
-  StoreRgb32(out, _mm256_packus_epi16(_mm256_add_epi16(y0, r), _mm256_add_epi16(y1, r)),
-             _mm256_packus_epi16(_mm256_add_epi16(y0, g), _mm256_add_epi16(y1, g)),
-             _mm256_packus_epi16(_mm256_add_epi16(y0, b), _mm256_add_epi16(y1, b)), masks);
+  FixedOffsets<Exceptions>(k, a, rbA, gA);
+  FixedOffsets<Exceptions>(k, c, rbC, gC);
+  const __m256i lumaA = _mm256_srli_epi16(a, 8);
+  const __m256i lumaC = _mm256_srli_epi16(c, 8);
+  const __m256i r = _mm256_packus_epi16(AddOffset(lumaA, rbA, kHighWordTwice),
+                                        AddOffset(lumaC, rbC, kHighWordTwice));
+  const __m256i g =
+      _mm256_packus_epi16(AddOffset(lumaA, gA, kLowWordTwice), AddOffset(lumaC, gC, kLowWordTwice));
+  const __m256i b = _mm256_packus_epi16(AddOffset(lumaA, rbA, kLowWordTwice),
+                                        AddOffset(lumaC, rbC, kLowWordTwice));
+  StoreRgb32<Stream>(out, r, g, b);
+}
+
+PXKT_AVX2_INLINE __m256i LoadHalves(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
 // The high bytes of a lane's two 8-byte groups into its bytes 0..7 or 8..15.
@@ -164,24 +172,40 @@ constexpr ByteMask HighBytes(int half) {
 constexpr ByteMask kHighBytesLow = HighBytes(0);
 constexpr ByteMask kHighBytesHigh = HighBytes(1);
 
-// Cb, Y0, Cr, Y1 of two registers of four 8-byte groups.
-PXKT_AVX2_INLINE __m256i Qvarx422Samples(const __m256i* p) {
-  return _mm256_or_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(p), Load(kHighBytesLow)),
-                         _mm256_shuffle_epi8(_mm256_loadu_si256(p + 1), Load(kHighBytesHigh)));
+// Cb, Y0, Cr, Y1 of pairs 0..3 of `in` in lane 0 and pairs 8..11 in lane 1.
+PXKT_AVX2_INLINE __m256i Qvarx422Samples(const uint8_t* in) {
+  return _mm256_or_si256(Shuffle(LoadHalves(in, in + 64), kHighBytesLow),
+                         Shuffle(LoadHalves(in + 16, in + 80), kHighBytesHigh));
 }
 
-// 16 pairs of 8-byte groups: the high bytes of the words are the 8-bit samples.
+// Runs a block loop in the variant the constants and the destination allow.
+template <template <bool, bool> class Loop, typename... Args>
+PXKT_AVX2_INLINE void RunFixedBlocks(const FixedPointLanes& lanes, uint8_t* out, uint64_t bytes,
+                                     Args... args) {
+  const Lanes k = LoadLanes(lanes);
+  const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+  if (HasExceptions(lanes)) {
+    stream ? Loop<true, true>::Run(out, k, args...) : Loop<true, false>::Run(out, k, args...);
+  } else {
+    stream ? Loop<false, true>::Run(out, k, args...) : Loop<false, false>::Run(out, k, args...);
+  }
+  if (stream) _mm_sfence();
+}
+
+template <bool Exceptions, bool Stream>
+struct Qvarx422Loop {
+  PXKT_AVX2 static void Run(uint8_t* out, const Lanes& k, const uint8_t* in, uint64_t blocks) {
+    for (uint64_t i = 0; i < blocks; ++i, in += 128, out += 96) {
+      FixedPairsToRgb<Exceptions, Stream>(k, Qvarx422Samples(in), Qvarx422Samples(in + 32), out);
+    }
+  }
+};
+
+// 16 pairs of 8-byte groups a block; the high bytes of the words are the 8-bit samples.
 PXKT_AVX2 uint64_t Qvarx422ToRgb8(const uint8_t* in, uint8_t* out, uint64_t pairs,
                                   const FixedPointLanes& lanes) {
-  const Lanes k = LoadLanes(lanes);
   const uint64_t blocks = pairs / 16;
-  const __m256i* p = reinterpret_cast<const __m256i*>(in);
-  for (uint64_t i = 0; i < blocks; ++i, p += 4, out += 96) {
-    const __m256i low = Qvarx422Samples(p);
-    const __m256i high = Qvarx422Samples(p + 2);
-    FixedPairsToRgb(k, _mm256_permute2x128_si256(low, high, 0x20),
-                    _mm256_permute2x128_si256(low, high, 0x31), out, kQvarx422Masks);
-  }
+  RunFixedBlocks<Qvarx422Loop>(lanes, out, 96 * blocks, in, blocks);
   return blocks * 16;
 }
 

@@ -1,0 +1,48 @@
+// The registered keys each family of fast kernels serves, so the comparison can spend its larger
+// frames on them and check that each family is reachable through the registry.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "engine/converter_registry.h"
+#include "pxkt.h"
+
+namespace pxkt_test {
+
+struct FastPathFamily {
+  const char* name;
+  std::function<bool(const pxkt::FormatKeyPair&)> serves;
+};
+
+inline bool Is(const pxkt::FormatKey& k, uint32_t colorFormat, uint32_t sampling, uint32_t packing,
+               uint32_t order, uint32_t alignment) {
+  return k.colorFormat == colorFormat && k.sampling == sampling && k.packing == packing &&
+         k.order == order && k.alignment == alignment;
+}
+
+inline bool IsRgb8(const pxkt::FormatKey& k) {
+  return k.bitsPerComponent == 8 && Is(k, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed,
+                                       PixelOrder::RGB, Alignment::LSB);
+}
+
+inline const std::vector<FastPathFamily>& FastPathFamilies() {
+  static const std::vector<FastPathFamily> families = {
+      {"QVARX 4:2:2 to 8-bit RGB",
+       [](const pxkt::FormatKeyPair& k) {
+         return Is(k.source, ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+                   PixelOrder::QVARX, Alignment::MSB) &&
+                IsRgb8(k.destination);
+       }},
+  };
+  return families;
+}
+
+inline bool HasFastPath(const pxkt::FormatKeyPair& k) {
+  for (const FastPathFamily& f : FastPathFamilies()) {
+    if (f.serves(k)) return true;
+  }
+  return false;
+}
+
+}  // namespace pxkt_test

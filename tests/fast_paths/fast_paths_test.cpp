@@ -1,0 +1,106 @@
+// Every registered conversion, run on the plain path and on the fast path, must give the same
+// result code and the same bytes, and neither may touch a byte outside its destination. Small
+// frames of awkward sizes cover every key; larger frames cover the keys with fast kernels,
+// where whole blocks, the plain tail and the streaming stores of big outputs all take part.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/converter_registry.h"
+#include "fast_paths/fast_path_keys.h"
+#include "fast_paths/frames.h"
+
+namespace pxkt_test {
+namespace {
+
+struct Geometry {
+  uint32_t width, height;
+};
+
+std::string Describe(const pxkt::FormatKeyPair& k, const Geometry& g, uint32_t colorimetry,
+                     uint8_t fullRange, uint64_t padding, size_t misalign) {
+  const auto key = [](const pxkt::FormatKey& f) {
+    return std::to_string(f.bitsPerComponent) + "/" + std::to_string(f.colorFormat) + "/" +
+           std::to_string(f.sampling) + "/" + std::to_string(f.packing) + "/" +
+           std::to_string(f.order) + "/" + std::to_string(f.alignment);
+  };
+  return key(k.source) + " -> " + key(k.destination) + ", " + std::to_string(g.width) + "x" +
+         std::to_string(g.height) + ", colorimetry " + std::to_string(colorimetry) + ", range " +
+         std::to_string(fullRange) + ", padding " + std::to_string(padding) + ", misalign " +
+         std::to_string(misalign);
+}
+
+// Runs one key on one frame shape both ways and checks codes, bytes and guards.
+void Compare(const pxkt::ConverterRegistry& registry, const pxkt::FormatKeyPair& k,
+             const Geometry& g, uint32_t colorimetry, uint8_t fullRange, uint64_t rowPadding,
+             size_t misalign, uint32_t seed) {
+  const pxkt::ConversionFunction* convert = registry.FindConversion(k.source, k.destination);
+  ASSERT_NE(convert, nullptr);
+  const PXKT_ImageParameters sp = ParamsOf(k.source, g.width, g.height, colorimetry, fullRange);
+  const PXKT_ImageParameters dp =
+      ParamsOf(k.destination, g.width, g.height, colorimetry, fullRange);
+  GuardedBuffer in(FrameBytes(sp) + rowPadding * g.height, misalign);
+  FillRandom(in.data(), in.size, seed);
+  const std::vector<uint8_t> before = in.Bytes();
+  const PXKT_Image source = ImageOf(sp, in);
+  const PathResults r = ConvertBothWays(*convert, source, dp, FrameBytes(dp), misalign, seed + 1);
+  SCOPED_TRACE(Describe(k, g, colorimetry, fullRange, rowPadding, misalign));
+  EXPECT_EQ(r.fastCode, r.plainCode);
+  EXPECT_TRUE(r.fast == r.plain) << "the fast path wrote different bytes";
+  EXPECT_TRUE(r.guardsIntact) << "a write landed outside the destination";
+  EXPECT_TRUE(in.GuardsIntact() && in.Bytes() == before) << "the source was written";
+}
+
+// Every registered key on small frames: odd widths and heights, a single pixel, a few blocks
+// and a tail, with and without row padding, in every colorimetry and range.
+TEST(FastPaths, EveryRegisteredKeyMatchesThePlainPath) {
+  const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
+  const Geometry shapes[] = {{1, 1}, {3, 2}, {34, 2}, {66, 3}, {130, 4}};
+  uint32_t seed = 1;
+  for (const pxkt::FormatKeyPair& k : registry.ConversionKeys()) {
+    for (const Geometry& g : shapes) {
+      for (uint32_t colorimetry : {0u, 1u, 2u, 3u}) {
+        const uint8_t fullRange = static_cast<uint8_t>(seed % 2);
+        Compare(registry, k, g, colorimetry, fullRange, seed % 3 == 0 ? 4 : 0, seed % 4, seed);
+        ++seed;
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// The keys that have fast kernels on frames large enough for many blocks per row and for
+// streaming stores, on aligned and misaligned buffers, with both ranges.
+TEST(FastPaths, FastKeysMatchOnLargeFrames) {
+  const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
+  const Geometry shapes[] = {{1920, 40}, {258, 180}, {643, 7}};
+  uint32_t seed = 1000;
+  size_t served = 0;
+  for (const pxkt::FormatKeyPair& k : registry.ConversionKeys()) {
+    if (!HasFastPath(k)) continue;
+    ++served;
+    for (const Geometry& g : shapes) {
+      for (uint32_t colorimetry : {1u, 2u, 3u}) {
+        for (size_t misalign : {size_t{0}, size_t{3}}) {
+          Compare(registry, k, g, colorimetry, static_cast<uint8_t>(seed % 2), 0, misalign, seed);
+          ++seed;
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+  // Every family of fast kernels is registered under at least one key.
+  EXPECT_GT(served, 0u);
+  for (const FastPathFamily& family : FastPathFamilies()) {
+    bool found = false;
+    for (const pxkt::FormatKeyPair& k : registry.ConversionKeys())
+      found = found || family.serves(k);
+    EXPECT_TRUE(found) << family.name;
+  }
+}
+
+}  // namespace
+}  // namespace pxkt_test
