@@ -21,7 +21,7 @@ struct Geometry {
 };
 
 std::string Describe(const pxkt::FormatKeyPair& k, const Geometry& g, uint32_t colorimetry,
-                     uint8_t fullRange, uint64_t padding, size_t misalign) {
+                     uint8_t fullRange, int64_t extra, size_t misalign) {
   const auto key = [](const pxkt::FormatKey& f) {
     return std::to_string(f.bitsPerComponent) + "/" + std::to_string(f.colorFormat) + "/" +
            std::to_string(f.sampling) + "/" + std::to_string(f.packing) + "/" +
@@ -29,25 +29,27 @@ std::string Describe(const pxkt::FormatKeyPair& k, const Geometry& g, uint32_t c
   };
   return key(k.source) + " -> " + key(k.destination) + ", " + std::to_string(g.width) + "x" +
          std::to_string(g.height) + ", colorimetry " + std::to_string(colorimetry) + ", range " +
-         std::to_string(fullRange) + ", padding " + std::to_string(padding) + ", misalign " +
+         std::to_string(fullRange) + ", source bytes " + std::to_string(extra) + ", misalign " +
          std::to_string(misalign);
 }
 
-// Runs one key on one frame shape both ways and checks codes, bytes and guards.
+// Runs one key on one frame shape both ways and checks codes, bytes and guards. The source
+// holds `extra` bytes more than its layout (padded rows) or fewer (a cut-off frame).
 void Compare(const pxkt::ConverterRegistry& registry, const pxkt::FormatKeyPair& k,
-             const Geometry& g, uint32_t colorimetry, uint8_t fullRange, uint64_t rowPadding,
+             const Geometry& g, uint32_t colorimetry, uint8_t fullRange, int64_t extra,
              size_t misalign, uint32_t seed) {
   const pxkt::ConversionFunction* convert = registry.FindConversion(k.source, k.destination);
   ASSERT_NE(convert, nullptr);
   const PXKT_ImageParameters sp = ParamsOf(k.source, g.width, g.height, colorimetry, fullRange);
   const PXKT_ImageParameters dp =
       ParamsOf(k.destination, g.width, g.height, colorimetry, fullRange);
-  GuardedBuffer in(FrameBytes(sp) + rowPadding * g.height, misalign);
+  const int64_t bytes = static_cast<int64_t>(FrameBytes(sp)) + extra;
+  GuardedBuffer in(static_cast<size_t>(bytes > 0 ? bytes : 0), misalign);
   FillRandom(in.data(), in.size, seed);
   const std::vector<uint8_t> before = in.Bytes();
   const PXKT_Image source = ImageOf(sp, in);
   const PathResults r = ConvertBothWays(*convert, source, dp, FrameBytes(dp), misalign, seed + 1);
-  SCOPED_TRACE(Describe(k, g, colorimetry, fullRange, rowPadding, misalign));
+  SCOPED_TRACE(Describe(k, g, colorimetry, fullRange, extra, misalign));
   EXPECT_EQ(r.fastCode, r.plainCode);
   EXPECT_TRUE(r.fast == r.plain) << "the fast path wrote different bytes";
   EXPECT_TRUE(r.guardsIntact) << "a write landed outside the destination";
@@ -55,7 +57,7 @@ void Compare(const pxkt::ConverterRegistry& registry, const pxkt::FormatKeyPair&
 }
 
 // Every registered key on small frames: odd widths and heights, a single pixel, a few blocks
-// and a tail, with and without row padding, in every colorimetry and range.
+// and a tail; exact, padded and cut-off sources; every colorimetry and range.
 TEST(FastPaths, EveryRegisteredKeyMatchesThePlainPath) {
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
   const Geometry shapes[] = {{1, 1}, {3, 2}, {34, 2}, {66, 3}, {130, 4}};
@@ -64,7 +66,8 @@ TEST(FastPaths, EveryRegisteredKeyMatchesThePlainPath) {
     for (const Geometry& g : shapes) {
       for (uint32_t colorimetry : {0u, 1u, 2u, 3u}) {
         const uint8_t fullRange = static_cast<uint8_t>(seed % 2);
-        Compare(registry, k, g, colorimetry, fullRange, seed % 3 == 0 ? 4 : 0, seed % 4, seed);
+        const int64_t extra[] = {0, 4 * int64_t{g.height}, -1, -5};
+        Compare(registry, k, g, colorimetry, fullRange, extra[seed % 4], seed % 4, seed);
         ++seed;
         if (HasFailure()) return;
       }
@@ -73,7 +76,7 @@ TEST(FastPaths, EveryRegisteredKeyMatchesThePlainPath) {
 }
 
 // The keys that have fast kernels on frames large enough for many blocks per row and for
-// streaming stores, on aligned and misaligned buffers, with both ranges.
+// streaming stores, on aligned and misaligned buffers, whole and cut off, with both ranges.
 TEST(FastPaths, FastKeysMatchOnLargeFrames) {
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
   const Geometry shapes[] = {{1920, 40}, {258, 180}, {643, 7}};
@@ -85,7 +88,9 @@ TEST(FastPaths, FastKeysMatchOnLargeFrames) {
     for (const Geometry& g : shapes) {
       for (uint32_t colorimetry : {1u, 2u, 3u}) {
         for (size_t misalign : {size_t{0}, size_t{3}}) {
-          Compare(registry, k, g, colorimetry, static_cast<uint8_t>(seed % 2), 0, misalign, seed);
+          const int64_t extra = seed % 3 == 0 ? -3 : 0;
+          Compare(registry, k, g, colorimetry, static_cast<uint8_t>(seed % 2), extra, misalign,
+                  seed);
           ++seed;
           if (HasFailure()) return;
         }

@@ -14,6 +14,16 @@ struct FastKernels {
   // 8-byte "QVARX" 4:2:2 groups to 8-bit RGB through the top byte of each word; unit: one pair.
   uint64_t (*qvarx422ToRgb8)(const uint8_t* groups, uint8_t* rgb, uint64_t pairs,
                              const FixedPointLanes& k) = nullptr;
+  // One row of 4-byte "QVARX" 4:2:0 groups C, Y0, Y1, X with the same groups of its Cb and Cr
+  // rows, to 8-bit RGB; unit: one pair. Reads whole groups of all three rows.
+  uint64_t (*qvarx420ToRgb8)(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
+                             uint8_t* rgb, uint64_t pairs, const FixedPointLanes& k) = nullptr;
+  // 4-byte "QVARX" 4:4:4 pixels Cb, Y, Cr, X to 8-bit RGB; unit: one pixel.
+  uint64_t (*qvarx444ToRgb8)(const uint8_t* pixels, uint8_t* rgb, uint64_t count,
+                             const FixedPointLanes& k) = nullptr;
+  // One line of raw "QVARX" groups (three sample bytes and a byte of low bits) to grey 8-bit
+  // RGB, each sample byte three times; unit: one sample.
+  uint64_t (*rawQvarxToGrey8)(const uint8_t* groups, uint8_t* rgb, uint64_t samples) = nullptr;
 };
 
 // The kernels of this process; all empty while the fast paths are switched off.

@@ -178,6 +178,42 @@ PXKT_AVX2_INLINE __m256i Qvarx422Samples(const uint8_t* in) {
                          Shuffle(LoadHalves(in + 16, in + 80), kHighBytesHigh));
 }
 
+// 8 pixels with their own chroma, as 32-bit lanes of Cb, Y, Cr and a spare byte: the sums luma
+// plus offset in the low word of each lane, the high word cleared for the unsigned pack.
+template <bool Exceptions>
+PXKT_AVX2_INLINE void FixedPixels(const Lanes& k, __m256i d, __m256i& r, __m256i& g, __m256i& b) {
+  __m256i rb, green;
+  FixedOffsets<Exceptions>(k, d, rb, green);
+  const __m256i luma = _mm256_srli_epi16(d, 8);
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  r = _mm256_and_si256(_mm256_add_epi16(luma, _mm256_srli_epi32(rb, 16)), low);
+  g = _mm256_and_si256(_mm256_add_epi16(luma, green), low);
+  b = _mm256_and_si256(_mm256_add_epi16(luma, rb), low);
+}
+
+// Four registers of 8 pixels, holding pixels 0..3, 4..7, 8..11 and 12..15 of each lane, to
+// bytes in pixel order. The 32-bit pack keeps each word's bits, so the 16-bit pack sees the
+// signed sums and clamps them to 0..255.
+PXKT_AVX2_INLINE __m256i PackPixels(__m256i p0, __m256i p1, __m256i p2, __m256i p3) {
+  return _mm256_packus_epi16(_mm256_packus_epi32(p0, p1), _mm256_packus_epi32(p2, p3));
+}
+
+// Luma bytes 1 and 2 of each 4-byte "QVARX" 4:2:0 group into bytes 1 and 3 (Y0, Y1), and the
+// chroma byte 0 of each group into byte 2 (Cr); Cb keeps byte 0 by a mask.
+constexpr ByteMask kQvarx420Luma = MakeByteMask(
+    [](int i) { return i % 4 == 1 ? i - i % 4 + 1 : (i % 4 == 3 ? i - i % 4 + 2 : kZero); });
+constexpr ByteMask kQvarx420Cr = MakeByteMask([](int i) { return i % 4 == 2 ? i - i % 4 : kZero; });
+
+// Cb, Y0, Cr, Y1 of groups 0..3 of a row in lane 0 and 8..11 in lane 1, with the chroma of the
+// same groups of the row pair's Cb and Cr rows.
+PXKT_AVX2_INLINE __m256i Qvarx420Samples(const uint8_t* luma, const uint8_t* cb,
+                                         const uint8_t* cr) {
+  const __m256i y = Shuffle(LoadHalves(luma, luma + 32), kQvarx420Luma);
+  const __m256i b = _mm256_and_si256(LoadHalves(cb, cb + 32), _mm256_set1_epi32(0xFF));
+  const __m256i r = Shuffle(LoadHalves(cr, cr + 32), kQvarx420Cr);
+  return _mm256_or_si256(_mm256_or_si256(y, b), r);
+}
+
 // Runs a block loop in the variant the constants and the destination allow.
 template <template <bool, bool> class Loop, typename... Args>
 PXKT_AVX2_INLINE void RunFixedBlocks(const FixedPointLanes& lanes, uint8_t* out, uint64_t bytes,
@@ -201,6 +237,48 @@ struct Qvarx422Loop {
   }
 };
 
+template <bool Exceptions, bool Stream>
+struct Qvarx420Loop {
+  PXKT_AVX2 static void Run(uint8_t* out, const Lanes& k, const uint8_t* luma, const uint8_t* cb,
+                            const uint8_t* cr, uint64_t blocks) {
+    for (uint64_t i = 0; i < blocks; ++i, luma += 64, cb += 64, cr += 64, out += 96) {
+      FixedPairsToRgb<Exceptions, Stream>(k, Qvarx420Samples(luma, cb, cr),
+                                          Qvarx420Samples(luma + 16, cb + 16, cr + 16), out);
+    }
+  }
+};
+
+// 16 pairs of 4-byte groups a block: the row's luma groups and the same groups of the Cb and Cr
+// rows.
+PXKT_AVX2 uint64_t Qvarx420ToRgb8(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
+                                  uint8_t* out, uint64_t pairs, const FixedPointLanes& lanes) {
+  const uint64_t blocks = pairs / 16;
+  RunFixedBlocks<Qvarx420Loop>(lanes, out, 96 * blocks, luma, cb, cr, blocks);
+  return blocks * 16;
+}
+
+template <bool Exceptions, bool Stream>
+struct Qvarx444Loop {
+  PXKT_AVX2 static void Run(uint8_t* out, const Lanes& k, const uint8_t* in, uint64_t blocks) {
+    for (uint64_t i = 0; i < blocks; ++i, in += 128, out += 96) {
+      __m256i r[4], g[4], b[4];
+      for (int j = 0; j < 4; ++j) {
+        FixedPixels<Exceptions>(k, LoadHalves(in + 16 * j, in + 64 + 16 * j), r[j], g[j], b[j]);
+      }
+      StoreRgb32<Stream>(out, PackPixels(r[0], r[1], r[2], r[3]),
+                         PackPixels(g[0], g[1], g[2], g[3]), PackPixels(b[0], b[1], b[2], b[3]));
+    }
+  }
+};
+
+// 32 pixels of 4 bytes (Cb, Y, Cr, spare) a block, each with its own chroma.
+PXKT_AVX2 uint64_t Qvarx444ToRgb8(const uint8_t* in, uint8_t* out, uint64_t pixels,
+                                  const FixedPointLanes& lanes) {
+  const uint64_t blocks = pixels / 32;
+  RunFixedBlocks<Qvarx444Loop>(lanes, out, 96 * blocks, in, blocks);
+  return blocks * 32;
+}
+
 // 16 pairs of 8-byte groups a block; the high bytes of the words are the 8-bit samples.
 PXKT_AVX2 uint64_t Qvarx422ToRgb8(const uint8_t* in, uint8_t* out, uint64_t pairs,
                                   const FixedPointLanes& lanes) {
@@ -209,11 +287,77 @@ PXKT_AVX2 uint64_t Qvarx422ToRgb8(const uint8_t* in, uint8_t* out, uint64_t pair
   return blocks * 16;
 }
 
+// Grey: each sample byte of a raw "QVARX" group (bytes 0..2 of 4) written three times. A block
+// of 16 groups, 48 samples, gives 9 output chunks of 16 bytes; chunk c shuffles a 16-byte window
+// of the block that starts at byte window[c].
+struct GreyChunks {
+  int window[9];
+  alignas(16) uint8_t mask[9][16];
+};
+
+constexpr GreyChunks MakeGreyChunks() {
+  GreyChunks g{};
+  for (int c = 0; c < 9; ++c) {
+    const int firstSample = 16 * c / 3;
+    const int window = 4 * (firstSample / 3) < 48 ? 4 * (firstSample / 3) : 48;
+    g.window[c] = window;
+    for (int i = 0; i < 16; ++i) {
+      const int sample = (16 * c + i) / 3;
+      g.mask[c][i] = static_cast<uint8_t>(4 * (sample / 3) + sample % 3 - window);
+    }
+  }
+  return g;
+}
+
+constexpr GreyChunks kGreyChunks = MakeGreyChunks();
+
+constexpr bool GreyWindowsFit(const GreyChunks& g) {
+  for (const auto& m : g.mask) {
+    for (uint8_t b : m) {
+      if (b > 15) return false;
+    }
+  }
+  return true;
+}
+static_assert(GreyWindowsFit(kGreyChunks), "each chunk's bytes lie in its 16-byte window");
+
+template <bool Stream>
+PXKT_AVX2 void RawGreyBlocks(const uint8_t* in, uint8_t* out, uint64_t blocks) {
+  for (uint64_t i = 0; i < blocks; ++i, in += 64, out += 144) {
+    for (int c = 0; c < 9; ++c) {
+      const __m128i window =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + kGreyChunks.window[c]));
+      const __m128i grey = _mm_shuffle_epi8(
+          window, _mm_load_si128(reinterpret_cast<const __m128i*>(kGreyChunks.mask[c])));
+      __m128i* o = reinterpret_cast<__m128i*>(out) + c;
+      if constexpr (Stream) {
+        _mm_stream_si128(o, grey);
+      } else {
+        _mm_storeu_si128(o, grey);
+      }
+    }
+  }
+}
+
+PXKT_AVX2 uint64_t RawQvarxToGrey8(const uint8_t* in, uint8_t* out, uint64_t samples) {
+  const uint64_t blocks = samples / 48;
+  if (144 * blocks >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 15) == 0) {
+    RawGreyBlocks<true>(in, out, blocks);
+    _mm_sfence();
+  } else {
+    RawGreyBlocks<false>(in, out, blocks);
+  }
+  return blocks * 48;
+}
+
 }  // namespace
 
 FastKernels Avx2FastKernels() {
   FastKernels k;
   k.qvarx422ToRgb8 = &Qvarx422ToRgb8;
+  k.qvarx420ToRgb8 = &Qvarx420ToRgb8;
+  k.qvarx444ToRgb8 = &Qvarx444ToRgb8;
+  k.rawQvarxToGrey8 = &RawQvarxToGrey8;
   return k;
 }
 

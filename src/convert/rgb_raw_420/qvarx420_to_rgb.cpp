@@ -3,6 +3,8 @@
 // band holds both chroma rows of its pixels. Deeper destinations go through the floating-point
 // colour arithmetic on the calling thread.
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
+#include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
 #include "convert/rgb_raw_420/ycbcr420_converters.h"
@@ -33,20 +35,38 @@ uint64_t ConvertedGroups(const PXKT_Image& source, bool highBytesOnly) {
                                 source.width / 2);
 }
 
+// Whole groups of the row starting at `rowStart` whose bytes, and those of the same groups of the
+// odd row at `crStart`, lie inside the first `bytes` bytes.
+uint64_t WholeGroups(uint64_t bytes, uint64_t rowStart, uint64_t crStart, uint64_t groupBytes) {
+  const uint64_t last = rowStart > crStart ? rowStart : crStart;
+  return bytes > last ? (bytes - last) / groupBytes : 0;
+}
+
 // Walked row by row: the chroma row pair is fixed for a row, and one chroma pair serves both
-// pixels of a group.
+// pixels of a group. A fast kernel takes the whole groups at the start of each row.
 template <uint32_t GroupBytes>
-void FixedPointGroups(const uint8_t* in, uint8_t* out, uint64_t groups, uint64_t groupsPerRow,
-                      const FixedPointCoefficients& k) {
+void FixedPointGroups(const uint8_t* in, uint64_t bytes, uint8_t* out, uint64_t groups,
+                      uint64_t groupsPerRow, const FixedPointCoefficients& k,
+                      const FixedPointLanes& lanes) {
   constexpr uint32_t kStep = GroupBytes == 4 ? 1 : 2;
   constexpr uint32_t kFirst = GroupBytes == 4 ? 0 : 1;
+  const auto kernel = GroupBytes == 4 ? ActiveFastKernels().qvarx420ToRgb8 : nullptr;
   const uint64_t lineBytes = groupsPerRow * GroupBytes;
   uint64_t g = 0;
   for (uint64_t row = 0; g < groups; ++row) {
-    const uint8_t* cb = in + (row & ~uint64_t{1}) * lineBytes + kFirst;
+    const uint64_t cbStart = (row & ~uint64_t{1}) * lineBytes;
+    const uint8_t* cb = in + cbStart + kFirst;
     const uint8_t* cr = cb + lineBytes;
     const uint64_t end = groups - g < groupsPerRow ? groups : g + groupsPerRow;
-    for (uint64_t p = 0; g < end; ++g, ++p) {
+    uint64_t p = 0;
+    if (kernel != nullptr) {
+      const uint64_t whole = WholeGroups(bytes, row * lineBytes, cbStart + lineBytes, GroupBytes);
+      const uint64_t pairs = end - g < whole ? end - g : whole;
+      p = kernel(in + g * GroupBytes, in + cbStart, in + cbStart + lineBytes, out + 6 * g, pairs,
+                 lanes);
+      g += p;
+    }
+    for (; g < end; ++g, ++p) {
       const uint8_t* group = in + g * GroupBytes + kFirst;
       const FixedPointChroma chroma =
           MakeFixedPointChroma(k, cb[p * GroupBytes], cr[p * GroupBytes]);
@@ -58,16 +78,18 @@ void FixedPointGroups(const uint8_t* in, uint8_t* out, uint64_t groups, uint64_t
 
 // One band: the whole-frame routine on a sub-frame of whole row pairs.
 int32_t FixedPointBand(const PXKT_Image& source, PXKT_Image& destination,
-                       const FixedPointCoefficients& k) {
+                       const FixedPointCoefficients& k, const FixedPointLanes& lanes) {
   if (source.size > LineBytes(source) * source.height) return PxktResult::kErrFailed;
   if ((source.height & 1u) != 0 || (source.width & 1u) != 0) return PxktResult::kErrFailed;
   const uint64_t groups = ConvertedGroups(source, true);
   if (groups == 0) return PxktResult::kOk;
   if (source.data == nullptr || !Covers(destination, 6 * groups)) return PxktResult::kErrFailed;
   if (Qvarx420GroupBytes(source.bitsPerComponent) == 4) {
-    FixedPointGroups<4>(source.data, destination.data, groups, source.width / 2, k);
+    FixedPointGroups<4>(source.data, source.size, destination.data, groups, source.width / 2, k,
+                        lanes);
   } else {
-    FixedPointGroups<6>(source.data, destination.data, groups, source.width / 2, k);
+    FixedPointGroups<6>(source.data, source.size, destination.data, groups, source.width / 2, k,
+                        lanes);
   }
   return PxktResult::kOk;
 }
@@ -81,10 +103,12 @@ int32_t FixedPointToRgb(const PXKT_Image& source, PXKT_Image& destination, uint3
     return PxktResult::kErrFailed;
   }
   const FixedPointCoefficients& k = kFixedPointCoefficients[source.colorimetry - 1];
+  const FixedPointLanes& lanes = kFixedPointLanes[source.colorimetry - 1];
   const uint64_t lineBytes = LineBytes(source);
   if (lineBytes > UINT32_MAX) return PxktResult::kErrFailed;
-  return RunInRowBands([&k](const PXKT_Image& s, PXKT_Image& d) { return FixedPointBand(s, d, k); },
-                       source, destination, static_cast<uint32_t>(lineBytes), 3, true, taskCount);
+  return RunInRowBands(
+      [&k, &lanes](const PXKT_Image& s, PXKT_Image& d) { return FixedPointBand(s, d, k, lanes); },
+      source, destination, static_cast<uint32_t>(lineBytes), 3, true, taskCount);
 }
 
 int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {

@@ -5,6 +5,7 @@
 
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/device_codecs.h"
+#include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/rgb_raw_420/raw_qvarx_walk.h"
 #include "engine/row_bands.h"
@@ -34,10 +35,19 @@ template <typename D>
 void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
   const uint32_t n = source.bitsPerComponent;
   const uint32_t from = RawQVARXReadDepth(n);
+  // Grouped samples shown at 8 bits are the sample bytes themselves: the byte, or the top eight
+  // bits of a 10-bit sample.
+  const auto kernel =
+      sizeof(D) == 1 && toDepth == 8 && n <= 10 ? ActiveFastKernels().rawQvarxToGrey8 : nullptr;
   size_t o = 0;
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* line = RawQVARXLine(source, y);
-    for (uint32_t x = 0; x < source.width; ++x, o += 3) {
+    uint32_t x = 0;
+    if (kernel != nullptr) {
+      x = static_cast<uint32_t>(kernel(line, out + o, source.width));
+      o += 3 * static_cast<size_t>(x);
+    }
+    for (; x < source.width; ++x, o += 3) {
       const uint32_t v = RawQVARXSample(line, x, n) >> (16 - from);
       const uint32_t g = RescaleDepth(v, static_cast<int>(from), static_cast<int>(toDepth));
       StoreUnit<D>(out, o, g);

@@ -1,6 +1,8 @@
 #include "convert/ycbcr444/qvarx444_to_rgb.h"
 
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
+#include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
@@ -17,15 +19,22 @@ constexpr uint64_t kRgb8PixelBytes = 3;
 // floor(bytes * 3 / 4) without the product wrapping.
 uint64_t ThreeQuarters(uint64_t bytes) { return bytes / 4 * 3 + bytes % 4 * 3 / 4; }
 
-// Converts every whole pixel of the band's source lines; each pixel uses its own chroma.
+// Converts every whole pixel of the band's source lines; each pixel uses its own chroma. The
+// 4-byte pixels have a fast kernel for the bulk.
 template <typename Reader>
-int32_t FixedPointBand(const FixedPointCoefficients& k, const PXKT_Image& source,
-                       PXKT_Image& destination) {
+int32_t FixedPointBand(const FixedPointCoefficients& k, const FixedPointLanes& lanes,
+                       const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t needed = Reader::kPixelBytes == 4 ? ThreeQuarters(source.size) : source.size / 2;
   if (destination.size < needed) return PxktResult::kErrFailed;
   const uint64_t pixels = source.data == nullptr ? 0 : source.size / Reader::kPixelBytes;
   if (!Covers(destination, pixels * kRgb8PixelBytes)) return PxktResult::kErrFailed;
-  for (uint64_t i = 0; i < pixels; ++i) {
+  uint64_t i = 0;
+  if constexpr (Reader::kPixelBytes == 4) {
+    if (const auto kernel = ActiveFastKernels().qvarx444ToRgb8) {
+      i = kernel(source.data, destination.data, pixels, lanes);
+    }
+  }
+  for (; i < pixels; ++i) {
     const CbYCrSample v = Reader::Read(source.data + i * Reader::kPixelBytes);
     FixedPointPixel(k, MakeFixedPointChroma(k, v.cb, v.cr), v.y,
                     destination.data + i * kRgb8PixelBytes);
@@ -36,8 +45,9 @@ int32_t FixedPointBand(const FixedPointCoefficients& k, const PXKT_Image& source
 template <typename Reader>
 int32_t RunFixedPoint(const PXKT_Image& source, PXKT_Image& destination, uint32_t taskCount) {
   const FixedPointCoefficients& k = kFixedPointCoefficients[source.colorimetry - 1];
-  const BandFunction band = [&k](const PXKT_Image& s, PXKT_Image& d) {
-    return FixedPointBand<Reader>(k, s, d);
+  const FixedPointLanes& lanes = kFixedPointLanes[source.colorimetry - 1];
+  const BandFunction band = [&k, &lanes](const PXKT_Image& s, PXKT_Image& d) {
+    return FixedPointBand<Reader>(k, lanes, s, d);
   };
   const uint32_t lineBytes = Reader::kPixelBytes * source.width;
   return RunInRowBands(band, source, destination, lineBytes, kRgb8PixelBytes, false, taskCount);
