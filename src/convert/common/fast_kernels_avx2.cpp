@@ -17,6 +17,18 @@ namespace {
 // then need not read the lines they overwrite.
 constexpr uint64_t kStreamBytes = 128 * 1024;
 
+// How far ahead of the reads the source is fetched: one core keeps more lines in flight than the
+// hardware prefetchers do on their own.
+constexpr uintptr_t kPrefetchBytes = 2048;
+
+// Touches the 64-byte lines at `bytes` and `bytes` + 64 past `p`; the address is formed as an
+// integer because it may lie beyond the buffer, which a prefetch never faults on.
+PXKT_AVX2_INLINE void PrefetchAhead(const uint8_t* p) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p) + kPrefetchBytes;
+  _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(at + 64), _MM_HINT_T0);
+}
+
 constexpr int kZero = 0x80;
 
 // A pshufb control, the same for both 128-bit lanes: byte i of a lane takes source byte
@@ -232,6 +244,7 @@ template <bool Exceptions, bool Stream>
 struct Qvarx422Loop {
   PXKT_AVX2 static void Run(uint8_t* out, const Lanes& k, const uint8_t* in, uint64_t blocks) {
     for (uint64_t i = 0; i < blocks; ++i, in += 128, out += 96) {
+      PrefetchAhead(in);
       FixedPairsToRgb<Exceptions, Stream>(k, Qvarx422Samples(in), Qvarx422Samples(in + 32), out);
     }
   }
@@ -242,6 +255,7 @@ struct Qvarx420Loop {
   PXKT_AVX2 static void Run(uint8_t* out, const Lanes& k, const uint8_t* luma, const uint8_t* cb,
                             const uint8_t* cr, uint64_t blocks) {
     for (uint64_t i = 0; i < blocks; ++i, luma += 64, cb += 64, cr += 64, out += 96) {
+      if (i % 2 == 0) PrefetchAhead(luma);
       FixedPairsToRgb<Exceptions, Stream>(k, Qvarx420Samples(luma, cb, cr),
                                           Qvarx420Samples(luma + 16, cb + 16, cr + 16), out);
     }
@@ -261,6 +275,7 @@ template <bool Exceptions, bool Stream>
 struct Qvarx444Loop {
   PXKT_AVX2 static void Run(uint8_t* out, const Lanes& k, const uint8_t* in, uint64_t blocks) {
     for (uint64_t i = 0; i < blocks; ++i, in += 128, out += 96) {
+      PrefetchAhead(in);
       __m256i r[4], g[4], b[4];
       for (int j = 0; j < 4; ++j) {
         FixedPixels<Exceptions>(k, LoadHalves(in + 16 * j, in + 64 + 16 * j), r[j], g[j], b[j]);
@@ -324,6 +339,7 @@ static_assert(GreyWindowsFit(kGreyChunks), "each chunk's bytes lie in its 16-byt
 template <bool Stream>
 PXKT_AVX2 void RawGreyBlocks(const uint8_t* in, uint8_t* out, uint64_t blocks) {
   for (uint64_t i = 0; i < blocks; ++i, in += 64, out += 144) {
+    if (i % 2 == 0) PrefetchAhead(in);
     for (int c = 0; c < 9; ++c) {
       const __m128i window =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + kGreyChunks.window[c]));
