@@ -48,6 +48,18 @@ inline const std::vector<FastPathFamily>& FastPathFamilies() {
                    PixelOrder::QVARX, Alignment::MSB) &&
                 IsRgb8(k.destination);
        }},
+      {"CbY0CrY1 8-bit to 8-bit RGB",
+       [](const pxkt::FormatKeyPair& k) {
+         return k.source.bitsPerComponent == 8 && k.source.order == PixelOrder::CbY0CrY1 &&
+                k.source.colorFormat == ColorFormat::YCbCr && IsRgb8(k.destination);
+       }},
+      {"planar 4:2:0 8-bit to 8-bit RGB",
+       [](const pxkt::FormatKeyPair& k) {
+         return k.source.bitsPerComponent == 8 &&
+                Is(k.source, ColorFormat::YCbCr, Sampling::Sampling420, Packing::Planar,
+                   PixelOrder::YCbCr, k.source.alignment) &&
+                IsRgb8(k.destination);
+       }},
       {"raw QVARX to grey 8-bit RGB",
        [](const pxkt::FormatKeyPair& k) {
          return k.source.bitsPerComponent <= 10 && k.source.order == PixelOrder::QVARX &&

@@ -107,5 +107,101 @@ TEST(FastPaths, FastKeysMatchOnLargeFrames) {
   }
 }
 
+// Where a layout keeps the Cb and Cr of chroma sample j (a pixel pair, or a 2 x 2 block in
+// 4:2:0), so that a frame can hold every (Cb, Cr) combination once.
+struct ChromaLayout {
+  const char* name;
+  Geometry shape;  // 65536 chroma samples
+  pxkt::FormatKey source;
+  void (*place)(uint8_t* data, const Geometry& g, uint64_t j, uint8_t cb, uint8_t cr);
+};
+
+pxkt::FormatKey Key(uint32_t bits, uint32_t colorFormat, uint32_t sampling, uint32_t packing,
+                    uint32_t order, uint32_t alignment) {
+  return pxkt::FormatKey::Of(pxkt::MakeKey(bits, colorFormat, sampling, packing, order, alignment));
+}
+
+// Every (Cb, Cr) pair, with random luma and spare bytes, converted to 8-bit RGB both ways in
+// each colorimetry and range: each fast kernel meets every chroma input it can, including the
+// pairs whose blocks it must leave to the plain code.
+TEST(FastPaths, EveryChromaPairMatchesThePlainPath) {
+  using namespace ColorFormat;
+  namespace S = Sampling;
+  namespace K = Packing;
+  namespace O = PixelOrder;
+  namespace A = Alignment;
+  const ChromaLayout layouts[] = {
+      {"QVARX 4:2:2, 10 bits",
+       {512, 256},
+       Key(10, YCbCr, S::Sampling422, K::Packed, O::QVARX, A::MSB),
+       [](uint8_t* d, const Geometry&, uint64_t j, uint8_t cb, uint8_t cr) {
+         d[8 * j + 1] = cb;
+         d[8 * j + 5] = cr;
+       }},
+      {"CbY0CrY1, 8 bits",
+       {512, 256},
+       Key(8, YCbCr, S::Sampling422, K::Packed, O::CbY0CrY1, A::LSB),
+       [](uint8_t* d, const Geometry&, uint64_t j, uint8_t cb, uint8_t cr) {
+         d[4 * j] = cb;
+         d[4 * j + 2] = cr;
+       }},
+      {"planar 4:2:0, 8 bits",
+       {512, 512},
+       Key(8, YCbCr, S::Sampling420, K::Planar, O::YCbCr, A::LSB),
+       [](uint8_t* d, const Geometry& g, uint64_t j, uint8_t cb, uint8_t cr) {
+         const uint64_t pixels = uint64_t{g.width} * g.height;
+         d[pixels + j] = cb;
+         d[pixels + pixels / 4 + j] = cr;
+       }},
+      {"QVARX 4:2:0, 10 bits",
+       {512, 512},
+       Key(10, YCbCr, S::Sampling420, K::Packed, O::QVARX, A::MSB),
+       [](uint8_t* d, const Geometry& g, uint64_t j, uint8_t cb, uint8_t cr) {
+         const uint64_t perRow = g.width / 2;
+         const uint64_t cbGroup = (j / perRow) * 2 * perRow + j % perRow;
+         d[4 * cbGroup] = cb;
+         d[4 * (cbGroup + perRow)] = cr;
+       }},
+      {"QVARX 4:4:4, 10 bits",
+       {256, 256},
+       Key(10, YCbCr, S::Sampling444, K::Packed, O::QVARX, A::MSB),
+       [](uint8_t* d, const Geometry&, uint64_t j, uint8_t cb, uint8_t cr) {
+         d[4 * j] = cb;
+         d[4 * j + 2] = cr;
+       }},
+  };
+  const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
+  const pxkt::FormatKey rgb8 = Key(8, RGB, S::Sampling444, K::Packed, O::RGB, A::LSB);
+  uint32_t seed = 5000;
+  for (const ChromaLayout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const pxkt::FormatKeyPair key{layout.source, rgb8};
+    ASSERT_TRUE(HasFastPath(key));
+    const pxkt::ConversionFunction* convert = registry.FindConversion(key.source, rgb8);
+    ASSERT_NE(convert, nullptr);
+    for (uint32_t colorimetry : {1u, 2u, 3u}) {
+      for (uint8_t fullRange : {uint8_t{0}, uint8_t{1}}) {
+        const Geometry& g = layout.shape;
+        const PXKT_ImageParameters sp =
+            ParamsOf(key.source, g.width, g.height, colorimetry, fullRange);
+        GuardedBuffer in(FrameBytes(sp), 0);
+        FillRandom(in.data(), in.size, ++seed);
+        for (uint64_t j = 0; j < 65536; ++j) {
+          layout.place(in.data(), g, j, static_cast<uint8_t>(j), static_cast<uint8_t>(j >> 8));
+        }
+        const PXKT_ImageParameters dp = ParamsOf(rgb8, g.width, g.height, colorimetry, fullRange);
+        const PathResults r =
+            ConvertBothWays(*convert, ImageOf(sp, in), dp, FrameBytes(dp), 0, seed);
+        SCOPED_TRACE(testing::Message()
+                     << "colorimetry " << colorimetry << ", range " << int{fullRange});
+        EXPECT_EQ(r.fastCode, 0);
+        EXPECT_EQ(r.plainCode, 0);
+        EXPECT_TRUE(r.fast == r.plain);
+        EXPECT_TRUE(r.guardsIntact);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pxkt_test

@@ -6,6 +6,7 @@
 
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
+#include "convert/common/ycbcr8_lanes.h"
 
 namespace pxkt_test {
 namespace {
@@ -32,6 +33,32 @@ TEST(LaneArithmetic, FixedPointOffsetsGiveThePixelFormulaForEverySample) {
       }
     }
     EXPECT_EQ(mismatches, 0u) << "coefficient set " << set + 1;
+  }
+}
+
+// YCbCrToRgbPixel at 8 bits equals its lane form (expanded luma plus the pair's offsets, clamped)
+// for every luma and every (Cb, Cr) pair outside the listed exceptions, in each colorimetry and
+// range; every one of them has lanes, and each exception really is one.
+TEST(LaneArithmetic, DoublePrecisionLanesGiveThePixelFormulaForEverySample) {
+  for (uint32_t colorimetry : {1u, 2u, 3u}) {
+    for (bool fullRange : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "colorimetry " << colorimetry << ", full " << fullRange);
+      const pxkt::YCbCrToRgb8Lanes* lanes = pxkt::YCbCrToRgb8LanesFor(colorimetry, fullRange);
+      ASSERT_NE(lanes, nullptr);
+      uint64_t mismatches = 0;
+      for (uint32_t cb = 0; cb < 256; ++cb) {
+        for (uint32_t cr = 0; cr < 256; ++cr) {
+          bool differs = false;
+          for (uint32_t y = 0; y < 256; ++y) {
+            const pxkt::Rgb plain = pxkt::YCbCrToRgbPixel(y, cb, cr, colorimetry, 8, fullRange);
+            const pxkt::Rgb lane = pxkt::YCbCrToRgb8LaneModel(*lanes, y, cb, cr);
+            differs = differs || plain.r != lane.r || plain.g != lane.g || plain.b != lane.b;
+          }
+          mismatches += differs != pxkt::IsLaneException(*lanes, cb, cr);
+        }
+      }
+      EXPECT_EQ(mismatches, 0u);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "convert/common/fixed_point_lanes.h"
+#include "convert/common/ycbcr8_lanes.h"
 
 namespace pxkt {
 
@@ -24,7 +25,28 @@ struct FastKernels {
   // One line of raw "QVARX" groups (three sample bytes and a byte of low bits) to grey 8-bit
   // RGB, each sample byte three times; unit: one sample.
   uint64_t (*rawQvarxToGrey8)(const uint8_t* groups, uint8_t* rgb, uint64_t samples) = nullptr;
+
+  // YCbCrToRgbPixel at 8 bits through the lanes. These may stop early, before a block that holds
+  // a lane exception; RunKernel then converts that block the plain way and goes on.
+  // 8-bit "CbY0CrY1" pairs to 8-bit RGB; unit: one pair.
+  uint64_t (*uyvyToRgb8)(const uint8_t* pairs, uint8_t* rgb, uint64_t count,
+                         const YCbCrToRgb8Lanes& k) = nullptr;
+  // One row of 8-bit planar 4:2:0: its luma and its row pair's Cb and Cr; unit: one pair.
+  uint64_t (*planar420ToRgb8)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* rgb,
+                              uint64_t pairs, const YCbCrToRgb8Lanes& k) = nullptr;
 };
+
+// Converts units [0, count) with `kernel(first, count)`, which returns how many leading units it
+// took, and `plain(unit)` for the rest: the kernel's tail and any block it stopped before.
+template <typename Kernel, typename Plain>
+void RunKernel(uint64_t count, uint64_t block, Kernel kernel, Plain plain) {
+  uint64_t i = 0;
+  while (i < count) {
+    i += kernel(i, count - i);
+    const uint64_t stop = count - i < block ? count : i + block;
+    for (; i < stop; ++i) plain(i);
+  }
+}
 
 // The kernels of this process; all empty while the fast paths are switched off.
 const FastKernels& ActiveFastKernels();

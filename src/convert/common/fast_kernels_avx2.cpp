@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "convert/common/fast_kernels.h"
+#include "convert/common/ycbcr8_lanes.h"
 
 #define PXKT_AVX2 __attribute__((target("avx2")))
 #define PXKT_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
@@ -124,20 +125,24 @@ bool HasExceptions(const FixedPointLanes& k) {
   return k.bException != kNoException || k.rException != kNoException;
 }
 
+// The linear green form on (Cb, Cr) word pairs, the slopes split into a high part and a low byte
+// so that two 16-bit multiply-adds form the exact 32-bit products.
+PXKT_AVX2_INLINE __m256i Green(__m256i chroma, __m256i high, __m256i low, __m256i bias) {
+  const __m256i h = _mm256_slli_epi32(_mm256_madd_epi16(chroma, high), 8);
+  const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(h, _mm256_madd_epi16(chroma, low)), bias);
+  return _mm256_srai_epi32(sum, kGreenShift);
+}
+
 // FixedPointLaneOffsets for eight chroma pairs. Each 32-bit lane of `d` holds one pair as bytes
 // Cb, Y0, Cr, Y1; `rb` receives the B offset in its low word and the R offset in its high word,
-// `g` the G offset in 32 bits. The green slopes are split into a high part and a low byte so
-// two 16-bit multiply-adds form the exact 32-bit products.
+// `g` the G offset in 32 bits.
 template <bool Exceptions>
 PXKT_AVX2_INLINE void FixedOffsets(const Lanes& k, __m256i d, __m256i& rb, __m256i& g) {
   const __m256i centred =
       _mm256_sub_epi16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), _mm256_set1_epi16(128));
   rb = _mm256_add_epi16(centred, _mm256_mulhrs_epi16(centred, k.slopes));
   if constexpr (Exceptions) rb = _mm256_sub_epi16(rb, _mm256_cmpeq_epi16(centred, k.exceptions));
-  const __m256i high = _mm256_slli_epi32(_mm256_madd_epi16(centred, k.gHigh), 8);
-  const __m256i sum =
-      _mm256_add_epi32(_mm256_add_epi32(high, _mm256_madd_epi16(centred, k.gLow)), k.gBias);
-  g = _mm256_srai_epi32(sum, kGreenShift);
+  g = Green(centred, k.gHigh, k.gLow, k.gBias);
 }
 
 // Words 0 or 1 of each 32-bit lane into both of its words.
@@ -152,16 +157,13 @@ PXKT_AVX2_INLINE __m256i AddOffset(__m256i luma, __m256i offsets, const ByteMask
   return _mm256_add_epi16(luma, Shuffle(offsets, word));
 }
 
-// 16 pairs as two registers of Cb, Y0, Cr, Y1 bytes per 32-bit lane: `a` holds pairs 0..3 and
-// 8..11, `c` pairs 4..7 and 12..15. Luma plus offset in 16 bits, then the unsigned saturating
-// pack, is the clamp to 0..255, and leaves the pixels in order.
-template <bool Exceptions, bool Stream>
-PXKT_AVX2_INLINE void FixedPairsToRgb(const Lanes& k, __m256i a, __m256i c, uint8_t* out) {
-  __m256i rbA, gA, rbC, gC;
-  FixedOffsets<Exceptions>(k, a, rbA, gA);
-  FixedOffsets<Exceptions>(k, c, rbC, gC);
-  const __m256i lumaA = _mm256_srli_epi16(a, 8);
-  const __m256i lumaC = _mm256_srli_epi16(c, 8);
+// 16 pairs from their luma words (Y0, Y1 per 32-bit lane) and offsets, in two registers each:
+// the first holds pairs 0..3 and 8..11, the second pairs 4..7 and 12..15. Luma plus offset in
+// 16 bits, then the unsigned saturating pack, is the clamp to 0..255, and leaves the pixels in
+// order.
+template <bool Stream>
+PXKT_AVX2_INLINE void PairSumsToRgb(__m256i lumaA, __m256i lumaC, __m256i rbA, __m256i gA,
+                                    __m256i rbC, __m256i gC, uint8_t* out) {
   const __m256i r = _mm256_packus_epi16(AddOffset(lumaA, rbA, kHighWordTwice),
                                         AddOffset(lumaC, rbC, kHighWordTwice));
   const __m256i g =
@@ -169,6 +171,15 @@ PXKT_AVX2_INLINE void FixedPairsToRgb(const Lanes& k, __m256i a, __m256i c, uint
   const __m256i b = _mm256_packus_epi16(AddOffset(lumaA, rbA, kLowWordTwice),
                                         AddOffset(lumaC, rbC, kLowWordTwice));
   StoreRgb32<Stream>(out, r, g, b);
+}
+
+// 16 pairs as two registers of Cb, Y0, Cr, Y1 bytes per 32-bit lane, ordered as above.
+template <bool Exceptions, bool Stream>
+PXKT_AVX2_INLINE void FixedPairsToRgb(const Lanes& k, __m256i a, __m256i c, uint8_t* out) {
+  __m256i rbA, gA, rbC, gC;
+  FixedOffsets<Exceptions>(k, a, rbA, gA);
+  FixedOffsets<Exceptions>(k, c, rbC, gC);
+  PairSumsToRgb<Stream>(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(c, 8), rbA, gA, rbC, gC, out);
 }
 
 PXKT_AVX2_INLINE __m256i LoadHalves(const uint8_t* low, const uint8_t* high) {
@@ -190,17 +201,22 @@ PXKT_AVX2_INLINE __m256i Qvarx422Samples(const uint8_t* in) {
                          Shuffle(LoadHalves(in + 16, in + 80), kHighBytesHigh));
 }
 
-// 8 pixels with their own chroma, as 32-bit lanes of Cb, Y, Cr and a spare byte: the sums luma
-// plus offset in the low word of each lane, the high word cleared for the unsigned pack.
-template <bool Exceptions>
-PXKT_AVX2_INLINE void FixedPixels(const Lanes& k, __m256i d, __m256i& r, __m256i& g, __m256i& b) {
-  __m256i rb, green;
-  FixedOffsets<Exceptions>(k, d, rb, green);
-  const __m256i luma = _mm256_srli_epi16(d, 8);
+// 8 pixels with their own chroma: luma in the low word of each 32-bit lane plus its offsets, the
+// high word cleared for the unsigned pack.
+PXKT_AVX2_INLINE void PixelSums(__m256i luma, __m256i rb, __m256i green, __m256i& r, __m256i& g,
+                                __m256i& b) {
   const __m256i low = _mm256_set1_epi32(0xFFFF);
   r = _mm256_and_si256(_mm256_add_epi16(luma, _mm256_srli_epi32(rb, 16)), low);
   g = _mm256_and_si256(_mm256_add_epi16(luma, green), low);
   b = _mm256_and_si256(_mm256_add_epi16(luma, rb), low);
+}
+
+// 8 pixels as 32-bit lanes of Cb, Y, Cr and a spare byte.
+template <bool Exceptions>
+PXKT_AVX2_INLINE void FixedPixels(const Lanes& k, __m256i d, __m256i& r, __m256i& g, __m256i& b) {
+  __m256i rb, green;
+  FixedOffsets<Exceptions>(k, d, rb, green);
+  PixelSums(_mm256_srli_epi16(d, 8), rb, green, r, g, b);
 }
 
 // Four registers of 8 pixels, holding pixels 0..3, 4..7, 8..11 and 12..15 of each lane, to
@@ -302,6 +318,175 @@ PXKT_AVX2 uint64_t Qvarx422ToRgb8(const uint8_t* in, uint8_t* out, uint64_t pair
   return blocks * 16;
 }
 
+// The double-precision 8-bit lanes of YCbCrToRgb8Lanes, broadcast; (B, R) word pairs where the
+// two components differ.
+struct Rgb8Lanes {
+  __m256i lumaSlope, lumaPlus, lumaMinus;
+  __m256i chromaSlope, chromaPlus, chromaMinus;
+  __m256i slopes, plus, minus;
+  __m256i gHigh, gLow, gBias;
+  __m256i exception0, exception1;
+};
+
+PXKT_AVX2_INLINE Rgb8Lanes LoadRgb8Lanes(const YCbCrToRgb8Lanes& k) {
+  const int64_t crHigh = detail::FloorDivide(k.gCr, 256);
+  const int64_t cbHigh = detail::FloorDivide(k.gCb, 256);
+  return {_mm256_set1_epi16(k.luma.slope),
+          _mm256_set1_epi16(k.luma.plus),
+          _mm256_set1_epi16(k.luma.minus),
+          _mm256_set1_epi16(k.chroma.slope),
+          _mm256_set1_epi16(k.chroma.plus),
+          _mm256_set1_epi16(k.chroma.minus),
+          _mm256_set1_epi32(Words(k.b.slope, k.r.slope)),
+          _mm256_set1_epi32(Words(k.b.plus, k.r.plus)),
+          _mm256_set1_epi32(Words(k.b.minus, k.r.minus)),
+          _mm256_set1_epi32(Words(cbHigh, crHigh)),
+          _mm256_set1_epi32(Words(k.gCb - 256 * cbHigh, k.gCr - 256 * crHigh)),
+          _mm256_set1_epi32(k.gBias),
+          _mm256_set1_epi32(static_cast<int32_t>(k.exceptions[0])),
+          _mm256_set1_epi32(static_cast<int32_t>(k.exceptions[1]))};
+}
+
+bool HasExceptions(const RoundingFit& f) {
+  return f.plus != kNoException || f.minus != kNoException;
+}
+
+bool HasExceptions(const YCbCrToRgb8Lanes& k) {
+  return HasExceptions(k.luma) || HasExceptions(k.chroma) || HasExceptions(k.b) ||
+         HasExceptions(k.r) || k.exceptions[0] != 0xFFFFFFFFu || k.exceptions[1] != 0xFFFFFFFFu;
+}
+
+// RoundingForm on 16-bit lanes.
+template <bool Exceptions>
+PXKT_AVX2_INLINE __m256i Rounding(__m256i x, __m256i slope, __m256i plus, __m256i minus) {
+  const __m256i f = _mm256_add_epi16(x, _mm256_mulhrs_epi16(x, slope));
+  if constexpr (!Exceptions) return f;
+  return _mm256_add_epi16(_mm256_sub_epi16(f, _mm256_cmpeq_epi16(x, plus)),
+                          _mm256_cmpeq_epi16(x, minus));
+}
+
+// The offsets of YCbCrToRgb8LaneModel for eight pairs, laid out as FixedOffsets gives them.
+template <bool Limited, bool Exceptions>
+PXKT_AVX2_INLINE void Rgb8Offsets(const Rgb8Lanes& k, __m256i d, __m256i& rb, __m256i& g) {
+  __m256i e =
+      _mm256_sub_epi16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), _mm256_set1_epi16(128));
+  if constexpr (Limited) e = Rounding<Exceptions>(e, k.chromaSlope, k.chromaPlus, k.chromaMinus);
+  rb = Rounding<Exceptions>(e, k.slopes, k.plus, k.minus);
+  g = Green(e, k.gHigh, k.gLow, k.gBias);
+}
+
+// Luma words of 8 pairs (or pixels) as the lanes see them: expanded in limited range.
+template <bool Limited, bool Exceptions>
+PXKT_AVX2_INLINE __m256i Rgb8Luma(const Rgb8Lanes& k, __m256i d) {
+  const __m256i luma = _mm256_srli_epi16(d, 8);
+  if constexpr (!Limited) return luma;
+  return Rounding<Exceptions>(_mm256_sub_epi16(luma, _mm256_set1_epi16(16)), k.lumaSlope,
+                              k.lumaPlus, k.lumaMinus);
+}
+
+// True when one of the eight pairs is a lane exception.
+PXKT_AVX2_INLINE bool HoldsException(const Rgb8Lanes& k, __m256i d) {
+  const __m256i pair = _mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF));
+  const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi32(pair, k.exception0),
+                                      _mm256_cmpeq_epi32(pair, k.exception1));
+  return _mm256_testz_si256(hit, hit) == 0;
+}
+
+// 16 pairs, ordered as for FixedPairsToRgb; false, writing nothing, when one is an exception.
+template <bool Limited, bool Exceptions, bool Stream>
+PXKT_AVX2_INLINE bool Rgb8PairsToRgb(const Rgb8Lanes& k, __m256i a, __m256i c, uint8_t* out) {
+  if (Exceptions && (HoldsException(k, a) || HoldsException(k, c))) return false;
+  __m256i rbA, gA, rbC, gC;
+  Rgb8Offsets<Limited, Exceptions>(k, a, rbA, gA);
+  Rgb8Offsets<Limited, Exceptions>(k, c, rbC, gC);
+  PairSumsToRgb<Stream>(Rgb8Luma<Limited, Exceptions>(k, a), Rgb8Luma<Limited, Exceptions>(k, c),
+                        rbA, gA, rbC, gC, out);
+  return true;
+}
+
+// Runs a block loop in the variant the lanes and the destination allow; returns the blocks
+// converted, which stop before the first block holding an exception.
+template <template <bool, bool, bool> class Loop, typename... Args>
+PXKT_AVX2_INLINE uint64_t RunRgb8Blocks(const YCbCrToRgb8Lanes& lanes, uint8_t* out, uint64_t bytes,
+                                        Args... args) {
+  const Rgb8Lanes k = LoadRgb8Lanes(lanes);
+  const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+  const bool exceptions = HasExceptions(lanes);
+  uint64_t done = 0;
+  if (lanes.limited) {
+    if (exceptions) {
+      done = stream ? Loop<true, true, true>::Run(out, k, args...)
+                    : Loop<true, true, false>::Run(out, k, args...);
+    } else {
+      done = stream ? Loop<true, false, true>::Run(out, k, args...)
+                    : Loop<true, false, false>::Run(out, k, args...);
+    }
+  } else if (exceptions) {
+    done = stream ? Loop<false, true, true>::Run(out, k, args...)
+                  : Loop<false, true, false>::Run(out, k, args...);
+  } else {
+    done = stream ? Loop<false, false, true>::Run(out, k, args...)
+                  : Loop<false, false, false>::Run(out, k, args...);
+  }
+  if (stream) _mm_sfence();
+  return done;
+}
+
+template <bool Limited, bool Exceptions, bool Stream>
+struct Uyvy8Loop {
+  PXKT_AVX2 static uint64_t Run(uint8_t* out, const Rgb8Lanes& k, const uint8_t* in,
+                                uint64_t blocks) {
+    for (uint64_t i = 0; i < blocks; ++i, in += 64, out += 96) {
+      if (i % 2 == 0) PrefetchAhead(in);
+      if (!Rgb8PairsToRgb<Limited, Exceptions, Stream>(k, LoadHalves(in, in + 32),
+                                                       LoadHalves(in + 16, in + 48), out)) {
+        return i;
+      }
+    }
+    return blocks;
+  }
+};
+
+// 16 pairs of 8-bit "CbY0CrY1" bytes a block: each pair is already Cb, Y0, Cr, Y1.
+PXKT_AVX2 uint64_t Uyvy8ToRgb8(const uint8_t* in, uint8_t* out, uint64_t pairs,
+                               const YCbCrToRgb8Lanes& lanes) {
+  const uint64_t blocks = pairs / 16;
+  return 16 * RunRgb8Blocks<Uyvy8Loop>(lanes, out, 96 * blocks, in, blocks);
+}
+
+// Cb, Y0, Cr, Y1 of 16 pairs of a planar row: `a` pairs 0..3 and 8..11, `c` 4..7 and 12..15.
+PXKT_AVX2_INLINE void Planar420Samples(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                       __m256i& a, __m256i& c) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb));
+  const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr));
+  const __m128i low = _mm_unpacklo_epi8(b, r);
+  const __m128i high = _mm_unpackhi_epi8(b, r);
+  const __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+  const __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 16));
+  a = _mm256_set_m128i(_mm_unpacklo_epi8(high, y1), _mm_unpacklo_epi8(low, y0));
+  c = _mm256_set_m128i(_mm_unpackhi_epi8(high, y1), _mm_unpackhi_epi8(low, y0));
+}
+
+template <bool Limited, bool Exceptions, bool Stream>
+struct Planar420Loop {
+  PXKT_AVX2 static uint64_t Run(uint8_t* out, const Rgb8Lanes& k, const uint8_t* y,
+                                const uint8_t* cb, const uint8_t* cr, uint64_t blocks) {
+    for (uint64_t i = 0; i < blocks; ++i, y += 32, cb += 16, cr += 16, out += 96) {
+      __m256i a, c;
+      Planar420Samples(y, cb, cr, a, c);
+      if (!Rgb8PairsToRgb<Limited, Exceptions, Stream>(k, a, c, out)) return i;
+    }
+    return blocks;
+  }
+};
+
+// 16 pairs of one planar 4:2:0 row a block: 32 luma bytes and 16 of each chroma row.
+PXKT_AVX2 uint64_t Planar420ToRgb8(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                   uint8_t* out, uint64_t pairs, const YCbCrToRgb8Lanes& lanes) {
+  const uint64_t blocks = pairs / 16;
+  return 16 * RunRgb8Blocks<Planar420Loop>(lanes, out, 96 * blocks, y, cb, cr, blocks);
+}
+
 // Grey: each sample byte of a raw "QVARX" group (bytes 0..2 of 4) written three times. A block
 // of 16 groups, 48 samples, gives 9 output chunks of 16 bytes; chunk c shuffles a 16-byte window
 // of the block that starts at byte window[c].
@@ -374,6 +559,8 @@ FastKernels Avx2FastKernels() {
   k.qvarx420ToRgb8 = &Qvarx420ToRgb8;
   k.qvarx444ToRgb8 = &Qvarx444ToRgb8;
   k.rawQvarxToGrey8 = &RawQvarxToGrey8;
+  k.uyvyToRgb8 = &Uyvy8ToRgb8;
+  k.planar420ToRgb8 = &Planar420ToRgb8;
   return k;
 }
 

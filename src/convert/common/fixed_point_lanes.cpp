@@ -1,8 +1,7 @@
 #include "convert/common/fixed_point_lanes.h"
 
-#include <initializer_list>
-
 #include "convert/common/fixed_point_ycbcr.h"
+#include "convert/common/lane_fits.h"
 
 namespace pxkt {
 
@@ -19,47 +18,17 @@ constexpr int64_t ExactOffset(int64_t factor, int64_t c) {
   return FloorDivide(factor * c + 5000, 10000);
 }
 
-struct SlopeFit {
-  int16_t slope;
-  int16_t exception;
-  int failures;
-};
-
-// Failures of c + round(c x slope / 2^15) against the exact offset; a single one that falls one
-// short becomes the lane form's exception, any other miss rules the slope out.
-constexpr SlopeFit TrySlope(int64_t factor, int64_t slope) {
-  SlopeFit fit{static_cast<int16_t>(slope), kNoException, 0};
-  for (int64_t c = -128; c < 128; ++c) {
-    const int64_t miss = ExactOffset(factor, c) - (c + RoundingMultiply(c, slope));
-    if (miss == 0) continue;
-    fit.failures += miss == 1 ? 1 : 2;
-    fit.exception = static_cast<int16_t>(c);
-  }
-  return fit;
-}
-
-// The slope nearest (factor / 10^4 - 1) x 2^15 without failures, else the nearest with a single
-// exception; more than one failure means no fit.
-constexpr SlopeFit FitSlope(int64_t factor) {
+// The R or B offset as a rounding lane form of the centred sample; the fixed-point kernels
+// handle exceptions that add one only.
+constexpr RoundingFit FitOffset(int64_t factor) {
   const int64_t centre = RoundToNearest((factor - 10000) * 32768, 10000);
-  SlopeFit withException{0, kNoException, 99};
-  for (int64_t d = 0; d <= 64; ++d) {
-    for (int64_t slope : {centre - d, centre + d}) {
-      if (slope < -32768 || slope > 32767) continue;
-      const SlopeFit fit = TrySlope(factor, slope);
-      if (fit.failures == 0) return fit;
-      if (fit.failures == 1 && withException.failures > 1) withException = fit;
-    }
-  }
-  return withException;
+  return FitRounding(
+      256, [](int i) { return int64_t{i} - 128; },
+      [factor](int i) { return ExactOffset(factor, int64_t{i} - 128); }, centre);
 }
 
-constexpr bool SlopeExact(int64_t factor, const SlopeFit& fit) {
-  for (int64_t c = -128; c < 128; ++c) {
-    const int64_t lane = c + RoundingMultiply(c, fit.slope) + (c == fit.exception ? 1 : 0);
-    if (lane != ExactOffset(factor, c)) return false;
-  }
-  return true;
+constexpr bool OffsetExact(const RoundingFit& fit) {
+  return fit.exact && fit.minus == kNoException;
 }
 
 // The green slopes: -(gNumerator / gDivisor) / 10^4 at the binary point, rounded.
@@ -111,21 +80,21 @@ struct Derivation {
 };
 
 constexpr Derivation Derive(const FixedPointCoefficients& k) {
-  const SlopeFit b = FitSlope(k.cbFactor);
-  const SlopeFit r = FitSlope(k.crFactor);
+  const RoundingFit b = FitOffset(k.cbFactor);
+  const RoundingFit r = FitOffset(k.crFactor);
   const BiasRange bias = GreenBiasRange(k);
   const int64_t gCr = GreenSlope(k.gCrNumerator, k.gDivisor);
   const int64_t gCb = GreenSlope(k.gCbNumerator, k.gDivisor);
   const int64_t gBias = (bias.low + bias.high) / 2;
   const FixedPointLanes lanes{b.slope,
                               r.slope,
-                              b.exception,
-                              r.exception,
+                              b.plus,
+                              r.plus,
                               static_cast<int32_t>(gCr),
                               static_cast<int32_t>(gCb),
                               static_cast<int32_t>(gBias)};
-  const bool exact = SlopeExact(k.cbFactor, b) && SlopeExact(k.crFactor, r) &&
-                     bias.low <= bias.high && GreenLaneFits(gCr, gCb, gBias);
+  const bool exact =
+      OffsetExact(b) && OffsetExact(r) && bias.low <= bias.high && GreenLaneFits(gCr, gCb, gBias);
   return {lanes, exact};
 }
 

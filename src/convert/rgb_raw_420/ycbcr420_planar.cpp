@@ -1,6 +1,8 @@
 // Packed RGB to and from planar YCbCr 4:2:0, through the shared colour arithmetic.
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
+#include "convert/common/ycbcr8_lanes.h"
 #include "convert/rgb_raw_420/ycbcr420_converters.h"
 #include "convert/rgb_raw_420/ycbcr420_layout.h"
 #include "model/image_model.h"
@@ -52,19 +54,43 @@ void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
   const int toBits = destination.bitsPerComponent;
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t chromaWidth = width / 2;
-  uint64_t out = 0;
+  const auto pixel = [&](uint32_t y, uint32_t x) {
+    const uint64_t c = (y / 2) * chromaWidth + x / 2;
+    const Rgb p = YCbCrToRgbPixel(LoadUnit<S>(source.data, static_cast<uint64_t>(y) * width + x),
+                                  LoadUnit<S>(source.data, planes.cbOffset + c),
+                                  LoadUnit<S>(source.data, planes.crOffset + c), source.colorimetry,
+                                  depth, source.fullRange != 0);
+    uint64_t out = (static_cast<uint64_t>(y) * width + x) * components;
+    StoreUnit<D>(destination.data, out++, RescaleDepth(p.r, depth, toBits));
+    StoreUnit<D>(destination.data, out++, RescaleDepth(p.g, depth, toBits));
+    StoreUnit<D>(destination.data, out++, RescaleDepth(p.b, depth, toBits));
+    if (components == 4) StoreUnit<D>(destination.data, out, kUnitAllOnes<D>);
+  };
+  // 8-bit planes to 8-bit "RGB": the lane kernel takes the bulk of each row.
+  const auto kernel = ActiveFastKernels().planar420ToRgb8;
+  const YCbCrToRgb8Lanes* lanes =
+      kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 &&
+              components == 3
+          ? YCbCrToRgb8LanesFor(source.colorimetry, source.fullRange != 0)
+          : nullptr;
   for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint64_t c = (y / 2) * chromaWidth + x / 2;
-      const Rgb p = YCbCrToRgbPixel(LoadUnit<S>(source.data, static_cast<uint64_t>(y) * width + x),
-                                    LoadUnit<S>(source.data, planes.cbOffset + c),
-                                    LoadUnit<S>(source.data, planes.crOffset + c),
-                                    source.colorimetry, depth, source.fullRange != 0);
-      StoreUnit<D>(destination.data, out++, RescaleDepth(p.r, depth, toBits));
-      StoreUnit<D>(destination.data, out++, RescaleDepth(p.g, depth, toBits));
-      StoreUnit<D>(destination.data, out++, RescaleDepth(p.b, depth, toBits));
-      if (components == 4) StoreUnit<D>(destination.data, out++, kUnitAllOnes<D>);
+    if (lanes != nullptr) {
+      const uint64_t row = static_cast<uint64_t>(y) * width;
+      const uint64_t chromaRow = (y / 2) * chromaWidth;
+      RunKernel(
+          chromaWidth, 16,
+          [&](uint64_t p, uint64_t n) {
+            return kernel(source.data + row + 2 * p, source.data + planes.cbOffset + chromaRow + p,
+                          source.data + planes.crOffset + chromaRow + p,
+                          destination.data + 3 * (row + 2 * p), n, *lanes);
+          },
+          [&](uint64_t p) {
+            pixel(y, static_cast<uint32_t>(2 * p));
+            pixel(y, static_cast<uint32_t>(2 * p + 1));
+          });
+      continue;
     }
+    for (uint32_t x = 0; x < width; ++x) pixel(y, x);
   }
 }
 

@@ -1,7 +1,11 @@
 #include "convert/ycbcr422/ycbcr422_to_rgb.h"
 
+#include <type_traits>
+
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
+#include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
 namespace pxkt {
@@ -12,30 +16,75 @@ inline uint64_t RgbBytes(const Geometry& g, const PXKT_ImageParameters& p) {
   return g.Pixels() * (p.order == PixelOrder::RGBA ? 4 : 3) * StorageBytes(p.bitsPerComponent);
 }
 
-// Converts every pair of the frame row by row and writes the pixels densely: R, G, B (and the
+// One pair of the source to its two pixels of the destination, written densely: R, G, B (and the
 // all-ones A of the storage unit for "RGBA").
+template <template <typename> class SourceLayout, typename S, typename D>
+struct PairToRgb {
+  const SourceLayout<S> in;
+  uint8_t* const out;
+  const uint64_t pairsPerRow;
+  const int workingBits, toBits;
+  const uint32_t colorimetry;
+  const bool fullRange, alpha;
+
+  PairToRgb(const PXKT_Image& source, PXKT_Image& destination, const Geometry& g)
+      : in(source.data, g),
+        out(destination.data),
+        pairsPerRow(g.width / 2),
+        workingBits(static_cast<int>(EffectiveDepth(source))),
+        toBits(destination.bitsPerComponent),
+        colorimetry(source.colorimetry),
+        fullRange(source.fullRange != 0),
+        alpha(destination.order == PixelOrder::RGBA) {}
+
+  void operator()(uint64_t y, uint64_t k) const {
+    const PairSamples s = in.Read(y, k);
+    uint64_t unit = (y * pairsPerRow + k) * (alpha ? 8 : 6);
+    for (uint32_t luma : {s.y0, s.y1}) {
+      const Rgb rgb = YCbCrToRgbPixel(luma, s.cb, s.cr, colorimetry, workingBits, fullRange);
+      StoreUnit<D>(out, unit++, RescaleDepth(rgb.r, workingBits, toBits));
+      StoreUnit<D>(out, unit++, RescaleDepth(rgb.g, workingBits, toBits));
+      StoreUnit<D>(out, unit++, RescaleDepth(rgb.b, workingBits, toBits));
+      if (alpha) StoreUnit<D>(out, unit++, kUnitAllOnes<D>);
+    }
+  }
+};
+
+// 8-bit "CbY0CrY1" to 8-bit "RGB" is one run of 4-byte pairs to one run of 6-byte pixel pairs;
+// the lane kernel takes its bulk and the pair converter the rest. False when neither a kernel
+// nor exact lanes exist for the frame.
+template <template <typename> class SourceLayout, typename S, typename D>
+bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, D>& convert,
+                     const Geometry& g) {
+  if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>> &&
+                std::is_same_v<D, uint8_t>) {
+    const auto kernel = ActiveFastKernels().uyvyToRgb8;
+    if (kernel == nullptr || convert.workingBits != 8 || convert.toBits != 8 || convert.alpha) {
+      return false;
+    }
+    const YCbCrToRgb8Lanes* lanes = YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
+    if (lanes == nullptr) return false;
+    const uint64_t perRow = convert.pairsPerRow;
+    RunKernel(
+        g.height * perRow, 16,
+        [&](uint64_t p, uint64_t n) {
+          return kernel(source.data + 4 * p, convert.out + 6 * p, n, *lanes);
+        },
+        [&](uint64_t p) { convert(p / perRow, p % perRow); });
+    return true;
+  } else {
+    return false;
+  }
+}
+
+// Converts every pair of the frame row by row.
 template <template <typename> class SourceLayout, typename S, typename D>
 void PairsToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   const Geometry g(source);
-  const SourceLayout<S> in(source.data, g);
-  const int workingBits = static_cast<int>(EffectiveDepth(source));
-  const int toBits = destination.bitsPerComponent;
-  const bool fullRange = source.fullRange != 0;
-  const bool alpha = destination.order == PixelOrder::RGBA;
-  uint8_t* out = destination.data;
-  uint64_t unit = 0;
+  const PairToRgb<SourceLayout, S, D> convert(source, destination, g);
+  if (PairsToRgb8Fast(source, convert, g)) return;
   for (uint64_t y = 0; y < g.height; ++y) {
-    for (uint64_t k = 0; k < g.width / 2; ++k) {
-      const PairSamples s = in.Read(y, k);
-      for (uint32_t luma : {s.y0, s.y1}) {
-        const Rgb rgb =
-            YCbCrToRgbPixel(luma, s.cb, s.cr, source.colorimetry, workingBits, fullRange);
-        StoreUnit<D>(out, unit++, RescaleDepth(rgb.r, workingBits, toBits));
-        StoreUnit<D>(out, unit++, RescaleDepth(rgb.g, workingBits, toBits));
-        StoreUnit<D>(out, unit++, RescaleDepth(rgb.b, workingBits, toBits));
-        if (alpha) StoreUnit<D>(out, unit++, kUnitAllOnes<D>);
-      }
-    }
+    for (uint64_t k = 0; k < g.width / 2; ++k) convert(y, k);
   }
 }
 

@@ -1,0 +1,54 @@
+// YCbCrToRgbPixel at 8 bits rewritten in the lane forms of the fixed-point capture path: each
+// component is the (expanded) luma plus an offset that depends on the pair's chroma alone, then
+// clamped. The double-precision formula rounds (Y' + t) half away from zero for an integer Y'
+// and a chroma term t; unless t lies within 10^-9 of a half, the roundings of its additions
+// cannot reach the half, so the result is Y' + the nearest integer to t for every luma. Terms
+// that near a half are checked against the formula for every luma instead. The forms are derived
+// from the formula's own terms when first needed and checked on every 8-bit input; a
+// colorimetry and range without exact forms keeps the plain path.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/lane_fits.h"
+
+namespace pxkt {
+
+struct YCbCrToRgb8Lanes {
+  bool limited = false;
+  RoundingFit luma;    // Y' = form(Y - 16) in limited range; Y' = Y in full range
+  RoundingFit chroma;  // e = form(C - 128) in limited range; e = C - 128 in full range
+  RoundingFit b, r;    // offsets = form(e of Cb), form(e of Cr)
+  int32_t gCr = 0, gCb = 0, gBias = 0;  // G offset = (e of Cr x gCr + e of Cb x gCb + gBias) >> 23
+  // Chroma pairs (Cb | Cr << 16) whose pixels are not luma plus offset for every luma; the
+  // kernels leave the blocks that hold one to the plain code. 0xFFFFFFFF when unused.
+  uint32_t exceptions[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+};
+
+// The lanes of a colorimetry (1..3) and range, or null when the forms do not reproduce the
+// formula exactly.
+const YCbCrToRgb8Lanes* YCbCrToRgb8LanesFor(uint32_t colorimetry, bool fullRange);
+
+// True when the pair has its own exception entry.
+inline bool IsLaneException(const YCbCrToRgb8Lanes& k, uint32_t cb, uint32_t cr) {
+  const uint32_t pair = cb | (cr << 16);
+  return pair == k.exceptions[0] || pair == k.exceptions[1];
+}
+
+// One pixel as the lanes compute it.
+inline Rgb YCbCrToRgb8LaneModel(const YCbCrToRgb8Lanes& k, uint32_t y, uint32_t cb, uint32_t cr) {
+  const int64_t luma = k.limited ? RoundingForm(static_cast<int64_t>(y) - 16, k.luma) : y;
+  int64_t eb = static_cast<int64_t>(cb) - 128;
+  int64_t er = static_cast<int64_t>(cr) - 128;
+  if (k.limited) {
+    eb = RoundingForm(eb, k.chroma);
+    er = RoundingForm(er, k.chroma);
+  }
+  const int64_t g = detail::FloorDivide(k.gCr * er + k.gCb * eb + k.gBias, kGreenUnit);
+  return {static_cast<int32_t>(detail::Clamp(luma + RoundingForm(er, k.r), 255)),
+          static_cast<int32_t>(detail::Clamp(luma + g, 255)),
+          static_cast<int32_t>(detail::Clamp(luma + RoundingForm(eb, k.b), 255))};
+}
+
+}  // namespace pxkt
