@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -95,14 +96,14 @@ std::string CodeText(int32_t code) {
 }
 
 uint32_t ParseUnsigned(const std::string& text, const std::string& what) {
-  if (text.empty() || text.size() > 10)
-    throw UsageError(what + " must be a number, not '" + text + "'");
+  if (text.empty()) throw UsageError(what + " must be a number, not ''");
   uint64_t value = 0;
   for (char c : text) {
     if (!std::isdigit(static_cast<unsigned char>(c))) {
       throw UsageError(what + " must be a number, not '" + text + "'");
     }
-    value = value * 10 + static_cast<uint64_t>(c - '0');
+    // Once past the 32-bit range the value only needs to stay past it.
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), uint64_t{1} << 33);
   }
   if (value > UINT32_MAX) throw UsageError(what + " is too large: " + text);
   return static_cast<uint32_t>(value);

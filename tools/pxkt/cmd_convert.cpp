@@ -56,7 +56,7 @@ std::string ConvertOne(const std::string& in, const std::string& out, const Requ
   LoadFrame(in, keys, source);
   Frame converted;
   const Frame* result = &source;
-  std::string how = "saved as it is";
+  std::string how = "no --to: written from its own format";
   if (request.hasTarget) {
     const PXKT_ImageParameters destination = DestinationFor(*source.get(), request.target);
     if (NeedsConversion(*source.get(), destination, request.threeTap)) {

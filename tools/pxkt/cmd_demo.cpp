@@ -116,7 +116,7 @@ Row RunFormat(const DemoFormat& f, const std::string& directory, KeySource& keys
   }
   row.failed = true;
   Frame frame;
-  int32_t rc = PXKT_AllocImage(&params, frame.get());
+  int32_t rc = AllocateCleared(params, frame);
   if (rc == PxktResult::kOk) rc = PXKT_GeneratePattern(frame.get(), f.pattern);
   if (rc != PxktResult::kOk) {
     row.note = "cannot draw the pattern: " + CodeText(rc);

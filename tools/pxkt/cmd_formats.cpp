@@ -1,6 +1,7 @@
 // pxkt formats: the registered conversions, grouped by source format.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -31,9 +32,23 @@ PXKT_ImageParameters ParametersOf(const FormatKey& key) {
                        key.alignment);
 }
 
+const char* const kSamplingNames[] = {"unspecified", "4:4:4", "4:2:2", "4:2:0"};
+
+// The descriptor, marked where it reads back as another key: raw and Y-only descriptors carry
+// no sampling, yet some keys register one.
 std::string Name(const FormatKey& key) {
-  const std::string descriptor = FormatDescriptorOf(ParametersOf(key));
-  return descriptor.empty() ? "(" + DescribeFormat(ParametersOf(key)) + ")" : descriptor;
+  const PXKT_ImageParameters params = ParametersOf(key);
+  const std::string descriptor = FormatDescriptorOf(params);
+  if (descriptor.empty()) return "(" + DescribeFormat(params) + ")";
+  FormatKey readBack =
+      FormatKey::Of(PXKT_ExtractImageParams(("x[" + descriptor + "].bin").c_str()));
+  if (readBack == key) return descriptor;
+  readBack.sampling = key.sampling;
+  if (readBack == key && key.sampling < std::size(kSamplingNames)) {
+    return descriptor + " (sampling " + kSamplingNames[key.sampling] +
+           ", which a descriptor cannot name)";
+  }
+  return descriptor + " (" + DescribeFormat(params) + ")";
 }
 
 int RunFormats(const Args& args) {

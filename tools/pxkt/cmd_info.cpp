@@ -42,10 +42,8 @@ std::string Crc32Line(const PXKT_Image& image) {
 int RunInfo(const Args& args) {
   KeySource keys(args.Value("--key-file"));
   int status = kExitOk;
-  bool first = true;
+  bool shown = false;
   for (const std::string& path : args.positionals) {
-    if (!first) std::printf("\n");
-    first = false;
     Frame frame;
     try {
       LoadFrame(path, keys, frame);
@@ -56,6 +54,8 @@ int RunInfo(const Args& args) {
       continue;
     }
     const std::string descriptor = DescriptorOf(*frame.get());
+    if (shown) std::printf("\n");
+    shown = true;
     std::printf("%s\n", path.c_str());
     std::printf("  format      %s\n", Describe(*frame.get()).c_str());
     std::printf("  descriptor  %s\n", descriptor.empty() ? "(none)" : descriptor.c_str());

@@ -38,7 +38,7 @@ int RunPattern(const Args& args) {
   const bool threeTap = args.Has("--3tap");
 
   Frame frame;
-  const int32_t allocated = PXKT_AllocImage(&params, frame.get());
+  const int32_t allocated = AllocateCleared(params, frame);
   if (allocated != PxktResult::kOk)
     throw Failure("cannot allocate the frame: " + CodeText(allocated));
   const int32_t rc = threeTap ? PXKT_GeneratePattern_3Tap(frame.get(), pattern)

@@ -50,8 +50,9 @@ void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 void PrintSegment(const char* label, const AciSegment& s) {
-  std::printf("%s format 0x%02X, from payload byte %u, %u samples per block, %u blocks, %u bits\n",
-              label, s.format, s.startOffset, s.samplesPerBlock, s.blockCount, s.bitsPerSample);
+  std::printf("%s format 0x%02X, from payload byte %u, %u samples per block, %u block%s, %u bits\n",
+              label, s.format, s.startOffset, s.samplesPerBlock, s.blockCount,
+              s.blockCount == 1 ? "" : "s", s.bitsPerSample);
 }
 
 int RunDecodeAci(const Args& args) {

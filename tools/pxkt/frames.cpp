@@ -82,14 +82,13 @@ std::string LoadHint(const std::string& path, int32_t code) {
     return "; a raw frame's name needs a descriptor such as "
            "frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin";
   }
-  if (code == PxktResult::kErrNullArgument) return "; the file is empty";
   return "";
 }
 
 std::string SizeHint(const PXKT_Image& source) {
   const int64_t required = PXKT_GetRequiredBufferSize(&source);
   if (required < 0 || source.size == static_cast<uint64_t>(required)) return "";
-  return "; the input holds " + std::to_string(source.size) + " bytes but its format needs " +
+  return "; the frame holds " + std::to_string(source.size) + " bytes but its format needs " +
          std::to_string(required);
 }
 
@@ -110,10 +109,6 @@ PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string&
     throw UsageError(what + " " + text + ": a descriptor has no brackets inside");
   }
   const PXKT_ImageParameters params = ExtractFromName(body, what);
-  if (params.colorFormat == ColorFormat::Unknown || params.bitsPerComponent == 0) {
-    throw UsageError(what + " " + text + " names no colour format and depth; give one " + example +
-                     " (`pxkt formats` lists the formats)");
-  }
   // The parser skips what it does not know, so a mistyped token would silently change the
   // format; each token must change the record on its own ("Unknown" names the zero values).
   const PXKT_ImageParameters defaults = ExtractFromName("", what);
@@ -130,6 +125,10 @@ PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string&
       throw UsageError(what + " " + text + ": '" + token +
                        "' is not a descriptor token (`pxkt formats` lists the formats)");
     }
+  }
+  if (params.colorFormat == ColorFormat::Unknown || params.bitsPerComponent == 0) {
+    throw UsageError(what + " " + text + " names no colour format and depth; give one " + example +
+                     " (`pxkt formats` lists the formats)");
   }
   return params;
 }
@@ -248,15 +247,25 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
              FormatDescriptorOf(*frame.get()) + "` lists what is";
     } else if (rc == PxktResult::kErrUnsupported && kind == OutputKind::Raw) {
       hint = "; the library has no descriptor for this format";
+    } else {
+      hint = SizeHint(*frame.get());
     }
     throw Failure("cannot save " + (written.empty() ? path : written) + ": " + CodeText(rc) + hint);
   }
   return written;
 }
 
+int32_t AllocateCleared(const PXKT_ImageParameters& parameters, Frame& frame) {
+  const int32_t rc = PXKT_AllocImage(&parameters, frame.get());
+  // Bytes a converter leaves alone (padding, unused fields) are written as zeros, not as
+  // whatever the allocator returned.
+  if (rc == PxktResult::kOk && frame->size != 0) std::memset(frame->data, 0, frame->size);
+  return rc;
+}
+
 int32_t ConvertFrame(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
                      Frame& destination, double& milliseconds) {
-  const int32_t allocated = PXKT_AllocImage(&parameters, destination.get());
+  const int32_t allocated = AllocateCleared(parameters, destination);
   if (allocated != PxktResult::kOk) return allocated;
   const auto start = std::chrono::steady_clock::now();
   const int32_t rc = threeTap ? PXKT_Convert_3Tap(source.get(), destination.get())
@@ -276,22 +285,26 @@ std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
     return "\u22124: nothing is registered for this format pair; `pxkt formats --from " +
            FormatDescriptorOf(source) + "` lists what is";
   }
-  std::string text = CodeText(code);
+  const std::string text = CodeText(code);
+  const std::string size = SizeHint(source);
+  if (!size.empty()) return text + size;
   if (code == PxktResult::kErrMismatch) {
     if (source.width != destination.width || source.height != destination.height) {
       return text + "; the geometries differ (" + std::to_string(source.width) + "x" +
              std::to_string(source.height) + " and " + std::to_string(destination.width) + "x" +
              std::to_string(destination.height) + "): conversions do not scale";
     }
-    if ((source.colorFormat == ColorFormat::YCbCr ||
-         destination.colorFormat == ColorFormat::YCbCr) &&
-        source.colorFormat != destination.colorFormat) {
+    const bool sourceLacks =
+        source.colorFormat == ColorFormat::YCbCr && source.colorimetry == Colorimetry::Unknown;
+    const bool destinationLacks = destination.colorFormat == ColorFormat::YCbCr &&
+                                  destination.colorimetry == Colorimetry::Unknown;
+    if (source.colorFormat != destination.colorFormat && (sourceLacks || destinationLacks)) {
       return text +
              "; between RGB and YCbCr the YCbCr descriptor needs a colorimetry such as "
              "BT709";
     }
   }
-  return text + SizeHint(source);
+  return text;
 }
 
 std::string FrameStem(const std::string& path) {

@@ -59,6 +59,9 @@ OutputKind OutputKindOf(const std::string& path, const std::string& type);
 std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
                       const Frame& frame);
 
+// PXKT_AllocImage with the buffer cleared.
+int32_t AllocateCleared(const PXKT_ImageParameters& parameters, Frame& frame);
+
 // Allocates `destination` with the parameters and converts `source` into it, with the
 // three-tap filter when asked; the result code of the conversion and its time in ms.
 int32_t ConvertFrame(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
