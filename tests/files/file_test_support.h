@@ -89,6 +89,10 @@ inline Frame PatternFrame(const PXKT_ImageParameters& params, uint32_t seed = 1)
   return Frame(params, Pattern(static_cast<size_t>(PXKT_GetRequiredBufferSize(&params)), seed));
 }
 
+inline std::vector<uint8_t> AsBytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -138,7 +142,7 @@ class FileTest : public ::testing::Test {
 };
 
 // Runs a shell command and returns its standard output; `status` receives the exit status.
-inline std::string Run(const std::string& command, int* status = nullptr) {
+inline std::string RunCommand(const std::string& command, int* status = nullptr) {
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
@@ -154,7 +158,7 @@ inline std::string Run(const std::string& command, int* status = nullptr) {
 
 inline bool HaveTool(const std::string& name) {
   int status = 0;
-  Run("command -v " + name + " >/dev/null 2>&1", &status);
+  RunCommand("command -v " + name + " >/dev/null 2>&1", &status);
   return status == 0;
 }
 
