@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "api/process_objects.h"
-#include "engine/converter_registry.h"
 #include "file_test_support.h"
 #include "files/container.h"
 #include "files/file_name_descriptor.h"
@@ -327,16 +325,10 @@ TEST_F(RawFrameTest, ConvertedSavesMatchAConversionFollowedByADirectSave) {
               Packing::Planar, PixelOrder::YCbCr, Alignment::LSB),
        FileType::FileTypePpm},
   };
-  int tested = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.source));
     const uint8_t depth = c.fileType == FileType::FileTypeBmp ? 8 : c.source.bitsPerComponent;
     const PXKT_ImageParameters rgb = RgbParams(c.source.width, c.source.height, depth);
-    if (pxkt::ConversionRegistry().FindConversion(pxkt::FormatKey::Of(c.source),
-                                                  pxkt::FormatKey::Of(rgb)) == nullptr) {
-      continue;
-    }
-    ++tested;
     const Frame source = PatternFrame(c.source);
     const std::vector<uint8_t> before = source.bytes;
     Frame converted = PatternFrame(rgb);
@@ -347,7 +339,6 @@ TEST_F(RawFrameTest, ConvertedSavesMatchAConversionFollowedByADirectSave) {
     EXPECT_EQ(ReadBytes(Path("via" + extension)), ReadBytes(Path("direct" + extension)));
     EXPECT_EQ(source.bytes, before);
   }
-  if (tested == 0) GTEST_SKIP() << "no conversion to RGB is registered yet";
 }
 
 }  // namespace
