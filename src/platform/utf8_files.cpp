@@ -1,17 +1,19 @@
 #include "platform/utf8_files.h"
 
+#include <cerrno>
 #include <stdexcept>
 
 #include "platform/random_source.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace pxkt {
@@ -55,7 +57,18 @@ std::wstring WideName(const std::string& utf8) {
   return std::wstring(units.begin(), units.end());
 }
 
-std::FILE* CreateNew(const std::string& name) { return _wfopen(WideName(name).c_str(), L"wbx"); }
+std::FILE* CreateNew(const std::string& name) {
+  const std::wstring wide = WideName(name);
+  const int fd =
+      _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* file = _wfdopen(fd, L"wb");
+  if (file == nullptr) {
+    _close(fd);
+    _wremove(wide.c_str());
+  }
+  return file;
+}
 
 bool RemoveFile(const std::string& name) { return _wremove(WideName(name).c_str()) == 0; }
 
@@ -180,9 +193,7 @@ ReplacingFile::ReplacingFile(const std::string& utf8Target) : target_(utf8Target
   for (int attempt = 0; attempt < 8 && file_ == nullptr; ++attempt) {
     if (!TemporaryName(target_, temporary_)) return;
     file_ = CreateNew(temporary_);
-#if !defined(_WIN32)
     if (file_ == nullptr && errno != EEXIST) return;
-#endif
   }
 }
 
