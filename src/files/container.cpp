@@ -68,9 +68,9 @@ std::vector<uint8_t> ReadContainer(const std::string& path, const ContainerKey& 
   std::vector<uint8_t> payload;
   uint64_t remaining = 0;
   if (RemainingLength(file.get(), remaining)) payload.reserve(remaining);
-  uint8_t chunk[64 * 1024];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
-    payload.insert(payload.end(), chunk, chunk + n);
+  std::vector<uint8_t> chunk(64 * 1024);
+  for (size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0;) {
+    payload.insert(payload.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
   }
   ChaCha20Xor(key, header + 8, payload.data(), payload.size());
   return payload;

@@ -116,7 +116,6 @@ bool MayHold(std::FILE* file, uint64_t bytes) {
 
 bool ReadBinarySamples(std::FILE* file, const PpmHeader& header, uint8_t* buffer) {
   const uint64_t bytes = header.samples * header.sampleBytes;
-  if (!MayHold(file, bytes)) return false;
   if (std::fread(buffer, 1, bytes, file) != bytes) return false;
   if (header.sampleBytes == 2) {
     for (uint64_t i = 0; i < bytes; i += 2) std::swap(buffer[i], buffer[i + 1]);
@@ -125,8 +124,6 @@ bool ReadBinarySamples(std::FILE* file, const PpmHeader& header, uint8_t* buffer
 }
 
 bool ReadTextSamples(std::FILE* file, const PpmHeader& header, uint8_t* buffer) {
-  // Every number takes at least a digit and the whitespace after it.
-  if (!MayHold(file, 2 * header.samples)) return false;
   std::string token;
   int value = 0;
   for (uint64_t i = 0; i < header.samples; ++i) {
@@ -173,6 +170,11 @@ int32_t LoadPpmFrame(const std::string& path, PXKT_Image& image) {
   image.data = nullptr;
   image.size = 0;
   const uint64_t size = header.samples * header.sampleBytes;
+  // A text sample takes at least a digit and the whitespace after it; a file that cannot hold
+  // the samples fails now rather than after allocating for them.
+  if (!MayHold(file.get(), header.binary ? size : 2 * header.samples)) {
+    return PxktResult::kErrHasBuffer;
+  }
   uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size));
   if (buffer == nullptr) return PxktResult::kErrHasBuffer;
   const bool ok = header.binary ? ReadBinarySamples(file.get(), header, buffer)
