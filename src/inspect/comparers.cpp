@@ -62,7 +62,7 @@ int32_t CompareRGB(const PXKT_Image& first, const PXKT_Image& second, CompareInf
   if (info == nullptr) return PxktResult::kErrNullArgument;
   const uint32_t w = first.width, h = first.height;
   SampleComparison compare(first, second, *info);
-  if (h == 0) {
+  if (h == 0 || w == 0) {
     compare.Finish();
     return PxktResult::kOk;
   }
@@ -71,8 +71,8 @@ int32_t CompareRGB(const PXKT_Image& first, const PXKT_Image& second, CompareInf
   const uint32_t secondUnits = second.order == PixelOrder::RGBA ? 4 : 3;
   const uint64_t firstLine = uint64_t{w} * 3 * StorageBytes(first.bitsPerComponent);
   const uint64_t secondLine = uint64_t{w} * secondUnits * StorageBytes(second.bitsPerComponent);
-  if (!Covers(first, (h - 1) * firstStride + firstLine) ||
-      !Covers(second, (h - 1) * secondStride + secondLine)) {
+  if (firstStride < firstLine || secondStride < secondLine || !Covers(first, firstLine) ||
+      !Covers(second, secondLine)) {
     return PxktResult::kErrMismatch;
   }
   WithStorage(first, second, [&](auto a, auto b) {
