@@ -18,8 +18,8 @@ class ComponentStream {
   void Push(uint32_t word) {
     if (remaining_ == 0) return;
     --remaining_;
-    const uint8_t bytes[2] = {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
-    crc_ = Crc16Update(crc_, bytes, 2);
+    crc_ = Crc16UpdateByte(crc_, static_cast<uint8_t>(word >> 8));
+    crc_ = Crc16UpdateByte(crc_, static_cast<uint8_t>(word));
   }
 
   uint16_t Finish() {
