@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "api/process_objects.h"
 #include "engine/converter_registry.h"
 #include "model/image_model.h"
 #include "pxkt.h"
@@ -291,10 +290,6 @@ TEST(ChromaSubsamplerRegistration, ThirtyTwoDecimatingKeys) {
 TEST(ChromaSubsample, ConvertEntryPointDecimates) {
   const PXKT_ImageParameters from = PlanarParams(2, 1, 8, Sampling::Sampling444);
   const PXKT_ImageParameters to = PlanarParams(2, 1, 16, Sampling::Sampling422);
-  if (pxkt::ConversionRegistry().FindConversion(pxkt::FormatKey::Of(from),
-                                                pxkt::FormatKey::Of(to)) == nullptr) {
-    GTEST_SKIP() << "the 4:4:4 group does not register the subsamplers yet";
-  }
   PlanarFrame source(from, Planes({255, 1}, {1, 2}, {255, 0}));
   PlanarFrame destination(to, {});
   ASSERT_EQ(PXKT_Convert(&source.image, &destination.image), 0);

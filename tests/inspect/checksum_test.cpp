@@ -8,7 +8,6 @@
 #include <tuple>
 #include <vector>
 
-#include "api/process_objects.h"
 #include "inspect/checksum_registry.h"
 #include "inspect/crc.h"
 #include "inspect/frame_builder.h"
@@ -418,11 +417,6 @@ TEST(FrameChecksum, RawFramesWithoutRgbConversionOrPixels) {
 TEST(FrameChecksum, RawFrameIsChecksummedAsItsRgbConversion) {
   const PXKT_ImageParameters rawParams =
       Params(3, 1, 8, ColorFormat::Raw, 0, Packing::Packed, PixelOrder::QVARX, kMsb);
-  const PXKT_ImageParameters rgbParams = Rgb(3, 1, 8, PixelOrder::RGB);
-  if (pxkt::ConversionRegistry().FindConversion(pxkt::FormatKey::Of(rawParams),
-                                                pxkt::FormatKey::Of(rgbParams)) == nullptr) {
-    GTEST_SKIP() << "raw \"QVARX\" to RGB conversion not registered yet";
-  }
   std::vector<uint8_t> bytes = {0x10, 0x20, 0x30, 0xAA};
   PXKT_Image image = Frame(rawParams, bytes);
   PXKT_CRC16 crc{};

@@ -3,8 +3,6 @@
 #include <array>
 #include <vector>
 
-#include "api/process_objects.h"
-#include "engine/converter_registry.h"
 #include "pattern/test_patterns.h"
 #include "pxkt.h"
 
@@ -205,12 +203,6 @@ TEST(TestPattern, ThreeTapRouteOnlyServesPlanarYCbCr) {
 
 TEST(TestPattern, DecimatingRouteKeepsTheLeftChroma) {
   const PXKT_ImageParameters p = BarParams(128, 64, 10, Colorimetry::BT601, Sampling::Sampling420);
-  PXKT_ImageParameters full = p;
-  full.sampling = Sampling::Sampling444;
-  if (pxkt::ConversionRegistry().FindConversion(pxkt::FormatKey::Of(full),
-                                                pxkt::FormatKey::Of(p)) == nullptr) {
-    GTEST_SKIP() << "the 4:4:4 group does not register the subsamplers yet";
-  }
   OwnedFrame frame(p);
   ASSERT_EQ(PXKT_GeneratePattern(&frame.image, Pattern::ColourBars), 0);
   const uint64_t n = 128 * 64;
