@@ -1,6 +1,7 @@
 #include "inspect/checksum_registry.h"
 
 #include "convert/common/storage.h"
+#include "inspect/buffer_extent.h"
 #include "inspect/crc.h"
 #include "inspect/depth_set.h"
 #include "model/image_model.h"
@@ -90,7 +91,7 @@ int32_t ChecksumPacked444(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t order = image.order;
   const uint32_t stride = order == PixelOrder::RGBA || order == PixelOrder::BGRA ? 4 : 3;
   const uint64_t n = PixelCount(image);
-  if (!Covers(image, stride * n * StorageBytes(image.bitsPerComponent))) {
+  if (!CoversExtent(image, PixelExtent(image) * stride * StorageBytes(image.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }
   UnitMap map{0, 1, 2};
@@ -112,7 +113,7 @@ int32_t ChecksumQVARX444(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t n = image.bitsPerComponent;
   const uint64_t pixels = PixelCount(image);
   const uint64_t pixelBytes = n <= 10 ? 4 : 6;
-  if (!Covers(image, pixelBytes * pixels)) return PxktResult::kErrMismatch;
+  if (!CoversExtent(image, PixelExtent(image) * pixelBytes)) return PxktResult::kErrMismatch;
   Streams streams(pixels, pixels);
   for (uint64_t p = 0; p < pixels; ++p) {
     const uint8_t* px = image.data + pixelBytes * p;
@@ -138,7 +139,7 @@ int32_t ChecksumQVARX444(const PXKT_Image& image, PXKT_CRC16& crc) {
 int32_t ChecksumQVARX422(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t n = image.bitsPerComponent;
   const uint64_t pixels = PixelCount(image);
-  if (!Covers(image, 4 * pixels)) return PxktResult::kErrMismatch;
+  if (!CoversExtent(image, PixelExtent(image) * 4)) return PxktResult::kErrMismatch;
   const auto word = [n](const uint8_t* p) {
     const uint32_t b0 = p[0], b1 = p[1];
     switch (n) {
@@ -168,7 +169,7 @@ int32_t ChecksumQVARX420(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint64_t pixels = PixelCount(image);
   const uint64_t units = pixels / 2;
   const uint64_t unitBytes = n <= 10 ? 4 : 6;
-  if (!Covers(image, unitBytes * units)) return PxktResult::kErrMismatch;
+  if (!CoversExtent(image, Extent{units} * unitBytes)) return PxktResult::kErrMismatch;
   // A frame one pixel wide has no pairs; count each unit as a row of its own.
   const uint64_t unitsPerRow = image.width >= 2 ? image.width / 2 : 1;
   Streams streams(pixels, pixels / 4);
@@ -195,7 +196,8 @@ int32_t ChecksumQVARX420(const PXKT_Image& image, PXKT_CRC16& crc) {
 int32_t ChecksumCbY0CrY1(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t n = image.bitsPerComponent;
   const uint64_t pixels = PixelCount(image);
-  if (!Covers(image, 2 * pixels * StorageBytes(n))) return PxktResult::kErrMismatch;
+  if (!CoversExtent(image, PixelExtent(image) * 2 * StorageBytes(n)))
+    return PxktResult::kErrMismatch;
   Streams streams(pixels, pixels / 2);
   const auto feed = [&](auto tag) {
     using T = typename decltype(tag)::type;
@@ -223,7 +225,8 @@ int32_t ChecksumPlanar(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint64_t chroma = image.sampling == Sampling::Sampling444   ? pixels
                           : image.sampling == Sampling::Sampling422 ? pixels / 2
                                                                     : pixels / 4;
-  if (!Covers(image, (pixels + 2 * chroma) * StorageBytes(n))) return PxktResult::kErrMismatch;
+  if (!CoversExtent(image, (Extent{pixels} + 2 * Extent{chroma}) * StorageBytes(n)))
+    return PxktResult::kErrMismatch;
   Streams streams(pixels, chroma);
   const auto feed = [&](auto tag) {
     using T = typename decltype(tag)::type;

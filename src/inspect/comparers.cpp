@@ -1,6 +1,7 @@
 #include "inspect/comparers.h"
 
 #include "convert/common/storage.h"
+#include "inspect/buffer_extent.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -46,8 +47,8 @@ class SampleComparison {
 
 uint64_t PixelCount(const PXKT_Image& image) { return uint64_t{image.width} * image.height; }
 
-bool CoversUnits(const PXKT_Image& image, uint64_t units) {
-  return Covers(image, units * StorageBytes(image.bitsPerComponent));
+bool CoversUnits(const PXKT_Image& image, Extent units) {
+  return CoversExtent(image, units * StorageBytes(image.bitsPerComponent));
 }
 
 // Walks the two frames with the storage types their own depths select.
@@ -104,7 +105,7 @@ int32_t CompareYCbCr444Packed(const PXKT_Image& first, const PXKT_Image& second,
                               CompareInfo* info) {
   if (info == nullptr) return PxktResult::kErrNullArgument;
   const uint64_t n = PixelCount(first);
-  if (!CoversUnits(first, 3 * n) || !CoversUnits(second, 3 * n)) {
+  if (!CoversUnits(first, Extent{n} * 3) || !CoversUnits(second, Extent{n} * 3)) {
     return PxktResult::kErrMismatch;
   }
   SampleComparison compare(first, second, *info);
@@ -133,7 +134,7 @@ int32_t CompareCbY0CrY1(const PXKT_Image& first, const PXKT_Image& second, Compa
   if (info == nullptr) return PxktResult::kErrNullArgument;
   const uint64_t n = PixelCount(first);
   if (n % 2 != 0) return PxktResult::kErrMismatch;
-  if (!CoversUnits(first, 2 * n) || !CoversUnits(second, 2 * n)) {
+  if (!CoversUnits(first, Extent{n} * 2) || !CoversUnits(second, Extent{n} * 2)) {
     return PxktResult::kErrMismatch;
   }
   SampleComparison compare(first, second, *info);
@@ -169,7 +170,8 @@ int32_t CompareYCbCr420Planar(const PXKT_Image& first, const PXKT_Image& second,
   if (w % 2 != 0 || h % 2 != 0) return PxktResult::kErrMismatch;
   const uint64_t n = PixelCount(first);
   const uint64_t quarter = n / 4;
-  if (!CoversUnits(first, n + 2 * quarter) || !CoversUnits(second, n + 2 * quarter)) {
+  if (!CoversUnits(first, Extent{n} + 2 * quarter) ||
+      !CoversUnits(second, Extent{n} + 2 * quarter)) {
     return PxktResult::kErrMismatch;
   }
   SampleComparison compare(first, second, *info);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "convert/common/storage.h"
+#include "inspect/buffer_extent.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -201,8 +202,9 @@ int32_t DrawPattern(PXKT_Image& image, int32_t pattern) {
   // Both layouts are three samples per pixel; refuse a buffer that cannot take them.
   if (image.data == nullptr) return PxktResult::kErrNullArgument;
   const bool words = image.bitsPerComponent >= 10;
-  const uint64_t samples = uint64_t{image.width} * image.height * 3;
-  if (!Covers(image, samples * (words ? 2 : 1))) return PxktResult::kErrMismatch;
+  if (!CoversExtent(image, PixelExtent(image) * 3 * (words ? 2 : 1))) {
+    return PxktResult::kErrMismatch;
+  }
   if (ramp != nullptr) {
     if (words) {
       DrawRamps<uint16_t>(image, *ramp, true);

@@ -29,10 +29,14 @@ int32_t CheckSubsample(const PXKT_Image& source, const PXKT_Image& destination, 
   if (source.width != destination.width || source.height != destination.height) {
     return PxktResult::kErrMismatch;
   }
-  const uint64_t pixels = uint64_t{source.width} * source.height;
-  const uint64_t chromaSamples = chroma == Chroma::Sub422 ? pixels / 2 : pixels / 4;
-  if (!Covers(source, 3 * pixels * StorageBytes(source.bitsPerComponent)) ||
-      !Covers(destination,
+  using Wide = unsigned __int128;
+  const Wide pixels = Wide{source.width} * source.height;
+  const Wide chromaSamples = chroma == Chroma::Sub422 ? pixels / 2 : pixels / 4;
+  const auto covers = [](const PXKT_Image& image, Wide bytes) {
+    return bytes == 0 || (image.data != nullptr && bytes <= image.size);
+  };
+  if (!covers(source, 3 * pixels * StorageBytes(source.bitsPerComponent)) ||
+      !covers(destination,
               (pixels + 2 * chromaSamples) * StorageBytes(destination.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }
