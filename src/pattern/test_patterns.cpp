@@ -26,7 +26,7 @@ struct BarTable {
   BarColour colours[8];
 };
 
-// Taken as measured on the reference equipment, not recomputed from the colour matrix.
+// Used as listed rather than recomputed from the colour matrix: some entries differ from it.
 constexpr BarTable kBarTables[] = {
     {Colorimetry::BT601,
      8,
