@@ -1,0 +1,37 @@
+// The two checksums of frame inspection: CRC-16/UMTS per component stream and CRC-32C over
+// a whole buffer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace pxkt {
+
+namespace detail {
+
+constexpr std::array<uint16_t, 256> MakeCrc16Table() {
+  std::array<uint16_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t crc = i << 8;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000u) ? (crc << 1) ^ 0x8005u : crc << 1;
+    table[i] = static_cast<uint16_t>(crc);
+  }
+  return table;
+}
+
+inline constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
+
+}  // namespace detail
+
+// Polynomial 0x8005, MSB first, no reflection, no final XOR; start from 0.
+inline uint16_t Crc16UpdateByte(uint16_t crc, uint8_t byte) {
+  return static_cast<uint16_t>((crc << 8) ^ detail::kCrc16Table[((crc >> 8) ^ byte) & 0xFFu]);
+}
+
+uint16_t Crc16Update(uint16_t crc, const uint8_t* bytes, size_t count);
+
+// Castagnoli, reflected polynomial 0x82F63B78, initial value and final XOR 0xFFFFFFFF.
+uint32_t Crc32c(const uint8_t* bytes, size_t count);
+
+}  // namespace pxkt
