@@ -19,8 +19,7 @@ class ComponentStream {
   void Push(uint32_t word) {
     if (remaining_ == 0) return;
     --remaining_;
-    crc_ = Crc16UpdateByte(crc_, static_cast<uint8_t>(word >> 8));
-    crc_ = Crc16UpdateByte(crc_, static_cast<uint8_t>(word));
+    crc_ = Crc16UpdateWord(crc_, word);
   }
 
   uint16_t Finish() {
@@ -134,30 +133,57 @@ int32_t ChecksumQVARX444(const PXKT_Image& image, PXKT_CRC16& crc) {
   return streams.Store(crc);
 }
 
-// "QVARX" 4:2:2: per pixel a chroma word (Cb on even pixels, Cr on odd ones), then a luma
-// word. The low bits of 10- and 12-bit values come from the word's first byte.
+namespace {
+
+// A "QVARX" 4:2:2 word as the 16-bit MSB-aligned value: the low bits of 10- and 12-bit values
+// come from the word's first byte.
+template <uint32_t kBits>
+uint32_t QVARX422Word(const uint8_t* p) {
+  const uint32_t b0 = p[0], b1 = p[1];
+  if constexpr (kBits == 8) return b1 << 8;
+  if constexpr (kBits == 10) return (b1 << 8) + ((b0 & 3u) << 6);
+  if constexpr (kBits == 12) return (b1 << 8) + ((b0 & 15u) << 4);
+  return (b1 << 8) + b0;
+}
+
+// Pairs [Cb, Y0, Cr, Y1] in buffer order; a last unpaired pixel contributes its luma.
+template <uint32_t kBits>
+void FeedQVARX422(const uint8_t* data, uint64_t pixels, Streams& streams) {
+  const uint64_t pairs = pixels / 2;
+  for (uint64_t i = 0; i < pairs; ++i) {
+    const uint8_t* px = data + 8 * i;
+    streams.bCb.Push(QVARX422Word<kBits>(px));
+    streams.gY.Push(QVARX422Word<kBits>(px + 2));
+    streams.rCr.Push(QVARX422Word<kBits>(px + 4));
+    streams.gY.Push(QVARX422Word<kBits>(px + 6));
+  }
+  if (pixels % 2 != 0) {
+    const uint8_t* px = data + 8 * pairs;
+    streams.bCb.Push(QVARX422Word<kBits>(px));
+    streams.gY.Push(QVARX422Word<kBits>(px + 2));
+  }
+}
+
+}  // namespace
+
+// "QVARX" 4:2:2: per pixel a chroma word (Cb on even pixels, Cr on odd ones), then a luma word.
 int32_t ChecksumQVARX422(const PXKT_Image& image, PXKT_CRC16& crc) {
-  const uint32_t n = image.bitsPerComponent;
   const uint64_t pixels = PixelCount(image);
   if (!CoversExtent(image, PixelExtent(image) * 4)) return PxktResult::kErrMismatch;
-  const auto word = [n](const uint8_t* p) {
-    const uint32_t b0 = p[0], b1 = p[1];
-    switch (n) {
-      case 8:
-        return b1 << 8;
-      case 10:
-        return (b1 << 8) + ((b0 & 3u) << 6);
-      case 12:
-        return (b1 << 8) + ((b0 & 15u) << 4);
-      default:
-        return (b1 << 8) + b0;
-    }
-  };
   Streams streams(pixels, pixels / 2);
-  for (uint64_t p = 0; p < pixels; ++p) {
-    const uint8_t* px = image.data + 4 * p;
-    (p % 2 == 0 ? streams.bCb : streams.rCr).Push(word(px));
-    streams.gY.Push(word(px + 2));
+  switch (image.bitsPerComponent) {
+    case 8:
+      FeedQVARX422<8>(image.data, pixels, streams);
+      break;
+    case 10:
+      FeedQVARX422<10>(image.data, pixels, streams);
+      break;
+    case 12:
+      FeedQVARX422<12>(image.data, pixels, streams);
+      break;
+    default:
+      FeedQVARX422<16>(image.data, pixels, streams);
+      break;
   }
   return streams.Store(crc);
 }
