@@ -212,8 +212,8 @@ TEST(QVARX444Repack, ResultCodes) {
   const CodeCase cases[] = {
       {"to YCbCr, destination short", q8, 16, ycc8, 11, PxktResult::kErrFailed},
       {"to YCbCr, source short", q8, 15, ycc8, 12, PxktResult::kErrFailed},
-      {"to CbYCr 8, destination short", q8, 16, c16, 23, PxktResult::kErrFailed},
-      {"to CbYCr 10, destination short", q10, 16, c16, 23, PxktResult::kErrFailed},
+      {"to CbYCr 8, destination short", q8, 16, c16, 23, PxktResult::kErrMismatch},
+      {"to CbYCr 10, destination short", q10, 16, c16, 23, PxktResult::kErrMismatch},
       {"to CbYCr 16, destination smaller", q16, 24, c16, 23, PxktResult::kErrFailed},
       {"to BGRA 8, sizes differ", q8, 16, bgra, 20, PxktResult::kErrFailed},
       {"to BGRA 8, not whole groups", q8, 18, bgra, 18, PxktResult::kErrFailed},

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "convert/common/device_frames.h"
+#include "convert/rgb_raw_420/device_rgb_layouts.h"
 #include "convert/rgb_raw_420/qvatx_split.h"
 #include "convert/ycbcr444/chroma_subsample.h"
 #include "convert/ycbcr444/qvarx444_repack.h"
@@ -47,9 +47,9 @@ const std::vector<ExpectedRow>& ExpectedRows() {
       {kPlanarYCbCr, kYCbCrDepths, kCbY0CrY1, kYCbCrDepths, pxkt::Planar444ToCbY0CrY1},
       {kQVARX, kYCbCrDepths, kRgb, kYCbCrDepths, pxkt::ConvertQVARX444ToRGB},
       {kQVARX, kYCbCrDepths, kPackedYCbCr, kYCbCrDepths, pxkt::ConvertQVARX444ToYCbCr},
-      {kQVARX, {8}, kCbYCr, {16}, pxkt::device::ExpandQVARX8},
-      {kQVARX, {10}, kCbYCr, {16}, pxkt::device::ExpandQVARX10},
-      {kQVARX, {12, 16}, kCbYCr, {16}, pxkt::device::CopyDeviceFrame},
+      {kQVARX, {8}, kCbYCr, {16}, pxkt::ExpandQVARX8},
+      {kQVARX, {10}, kCbYCr, {16}, pxkt::ExpandQVARX10},
+      {kQVARX, {12, 16}, kCbYCr, {16}, pxkt::CopyDeviceFrame},
       {kQVARX, kYCbCrDepths, kBgraMsb, {8}, pxkt::ConvertQVARX444ToBGRA8},
       {kCbYCr, {8}, kPackedYCbCrMsb, {8}, pxkt::ConvertCbYCrToYCbCr},
       {kCbYCr, {10, 12, 16}, kPackedYCbCrMsb, {16}, pxkt::ConvertCbYCrToYCbCr},

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "convert/common/device_frames.h"
+#include "convert/rgb_raw_420/device_rgb_layouts.h"
 #include "convert/rgb_raw_420/qvatx_split.h"
 #include "convert/ycbcr444/chroma_subsample.h"
 #include "convert/ycbcr444/qvarx444_repack.h"
@@ -75,9 +75,9 @@ std::vector<Row> Rows() {
       {kQVARX, ycbcrDepths, kRgb, ycbcrDepths, ConvertQVARX444ToRGB},
 
       {kQVARX, ycbcrDepths, kPackedYCbCr, ycbcrDepths, ConvertQVARX444ToYCbCr},
-      {kQVARX, {8}, kCbYCr, {16}, device::ExpandQVARX8},
-      {kQVARX, {10}, kCbYCr, {16}, device::ExpandQVARX10},
-      {kQVARX, {12, 16}, kCbYCr, {16}, device::CopyDeviceFrame},
+      {kQVARX, {8}, kCbYCr, {16}, ExpandQVARX8},
+      {kQVARX, {10}, kCbYCr, {16}, ExpandQVARX10},
+      {kQVARX, {12, 16}, kCbYCr, {16}, CopyDeviceFrame},
       {kQVARX, ycbcrDepths, kBgraMsb, {8}, ConvertQVARX444ToBGRA8},
       {kCbYCr, {8}, kPackedYCbCrMsb, {8}, ConvertCbYCrToYCbCr},
       {kCbYCr, {10, 12, 16}, kPackedYCbCrMsb, {16}, ConvertCbYCrToYCbCr},
