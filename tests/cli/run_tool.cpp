@@ -1,6 +1,7 @@
 #include "cli/run_tool.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -126,8 +127,15 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<char*> argv = Pointers(argvStrings);
   std::vector<char*> envp = Pointers(envStrings);
   const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
-  return options.terminal ? RunOnTerminal(argv.data(), envp.data(), cwd)
-                          : RunOnPipes(argv.data(), envp.data(), cwd);
+  RunResult result = options.terminal ? RunOnTerminal(argv.data(), envp.data(), cwd)
+                                      : RunOnPipes(argv.data(), envp.data(), cwd);
+  // Under the sanitizer build a child's report fails the test whatever it goes on to check.
+  for (const std::string* text : {&result.out, &result.err}) {
+    if (Contains(*text, "ERROR: AddressSanitizer") || Contains(*text, "runtime error:")) {
+      ADD_FAILURE() << program << " reported:\n" << *text;
+    }
+  }
+  return result;
 }
 
 RunResult RunTool(const std::vector<std::string>& args, const RunOptions& options) {
