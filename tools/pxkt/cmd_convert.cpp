@@ -45,7 +45,8 @@ bool NeedsConversion(const PXKT_Image& source, const PXKT_ImageParameters& desti
                      bool threeTap) {
   return threeTap || !SameFormat(source, destination) || source.width != destination.width ||
          source.height != destination.height ||
-         (destination.colorimetry != Colorimetry::Unknown &&
+         (destination.colorFormat == ColorFormat::YCbCr &&
+          destination.colorimetry != Colorimetry::Unknown &&
           destination.colorimetry != source.colorimetry);
 }
 
@@ -56,7 +57,9 @@ std::string ConvertOne(const std::string& in, const std::string& out, const Requ
   LoadFrame(in, keys, source);
   Frame converted;
   const Frame* result = &source;
-  std::string how = "no --to: written from its own format";
+  std::string how = request.kind == OutputKind::Raw
+                        ? "no --to: saved in its own format"
+                        : "no --to: written as an RGB picture by the library";
   if (request.hasTarget) {
     const PXKT_ImageParameters destination = DestinationFor(*source.get(), request.target);
     if (NeedsConversion(*source.get(), destination, request.threeTap)) {

@@ -26,7 +26,7 @@ int RunPixel(const Args& args) {
   if (rc != PxktResult::kOk) {
     std::string hint;
     if (rc == PxktResult::kErrNotRegistered) {
-      hint = "; no pixel reader is registered for " + FormatDescriptorOf(*frame.get());
+      hint = "; no pixel reader is registered for " + KeyDescriptorOf(*frame.get());
     } else if (rc == PxktResult::kErrHasBuffer || rc == PxktResult::kErrMismatch) {
       hint = "; the file holds " + std::to_string(frame->size) + " bytes, too few for this pixel";
     }

@@ -155,6 +155,12 @@ std::string FormatDescriptorOf(const PXKT_ImageParameters& params) {
   return descriptor;
 }
 
+std::string KeyDescriptorOf(const PXKT_ImageParameters& params) {
+  PXKT_ImageParameters key = params;
+  key.colorimetry = Colorimetry::Unknown;
+  return FormatDescriptorOf(key);
+}
+
 std::string DescribeFormat(const PXKT_ImageParameters& p) {
   std::string text = NameOf(kColorFormatNames, p.colorFormat);
   if ((p.colorFormat == ColorFormat::RGB || p.colorFormat == ColorFormat::YCbCr) &&
@@ -244,7 +250,7 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
       hint = "; check that the directory exists and is writable";
     } else if (rc == PxktResult::kErrNotRegistered) {
       hint = "; nothing converts this format to RGB for the picture file; `pxkt formats --from " +
-             FormatDescriptorOf(*frame.get()) + "` lists what is";
+             KeyDescriptorOf(*frame.get()) + "` lists what is";
     } else if (rc == PxktResult::kErrUnsupported && kind == OutputKind::Raw) {
       hint = "; the library has no descriptor for this format";
     } else {
@@ -283,7 +289,7 @@ std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
              "YCbCr 4:4:4 to planar YCbCr 4:2:2 or 4:2:0 only";
     }
     return "\u22124: nothing is registered for this format pair; `pxkt formats --from " +
-           FormatDescriptorOf(source) + "` lists what is";
+           KeyDescriptorOf(source) + "` lists what is";
   }
   const std::string text = CodeText(code);
   const std::string size = SizeHint(source);
@@ -309,10 +315,13 @@ std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
 
 std::string FrameStem(const std::string& path) {
   std::string name = path.substr(LastComponentStart(path));
+  // A dot inside the descriptor ("BT.709") is not the extension's.
   const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  static const char* const kNoEndings[] = {""};
-  name = StripDescriptorAndExtension(name, kNoEndings, 0);
+  const size_t close = name.find_last_of(']');
+  if (dot != std::string::npos && dot > 0 && (close == std::string::npos || dot > close)) {
+    name.resize(dot);
+  }
+  name = StripDescriptorAndExtension(name, nullptr, 0);
   return name.empty() ? "frame" : name;
 }
 

@@ -36,6 +36,8 @@ PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string&
 std::string DescriptorOf(const PXKT_ImageParameters& params);
 // The same without the geometry: the format alone, as `formats` lists it.
 std::string FormatDescriptorOf(const PXKT_ImageParameters& params);
+// The same without the colorimetry: what selects a conversion, as `formats --from` takes it.
+std::string KeyDescriptorOf(const PXKT_ImageParameters& params);
 // "YCbCr 4:2:2, 10 bits, BT.709, Packed, order "CbY0CrY1", LSB": the format alone.
 std::string DescribeFormat(const PXKT_ImageParameters& params);
 // "1920 x 1080, YCbCr 4:2:2, 10 bits, BT.709, Packed, order "CbY0CrY1", LSB, full range".
