@@ -1,5 +1,8 @@
 #include "convert/ycbcr444/chroma_subsample.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/storage.h"
 #include "engine/converter_registry.h"
@@ -47,6 +50,21 @@ struct Planes {
   uint64_t cb, cr;
 };
 
+// Copies `count` samples, rescaling each; equal depths and storage make it a plain copy.
+template <typename S, typename D>
+void RescaleRun(const uint8_t* src, uint64_t from, uint8_t* dst, uint64_t to, uint64_t count,
+                uint64_t step, int s, int d) {
+  if (std::is_same<S, D>::value && s == d && step == 1) {
+    if (count != 0) std::memcpy(dst + to * sizeof(D), src + from * sizeof(S), count * sizeof(S));
+    return;
+  }
+  for (uint64_t k = 0; k < count; ++k) {
+    StoreUnit<D>(dst, to + k, RescaleDepth(LoadUnit<S>(src, from + k * step), s, d));
+  }
+}
+
+// Keeps the luma plane and the chroma of even columns (of every row for 4:2:2, of even rows for
+// 4:2:0), each rescaled to the destination depth.
 template <typename S, typename D>
 void Decimate444(const PXKT_Image& source, PXKT_Image& destination, Chroma chroma) {
   const uint32_t w = source.width, h = source.height;
@@ -55,26 +73,32 @@ void Decimate444(const PXKT_Image& source, PXKT_Image& destination, Chroma chrom
   const Planes out{n, chroma == Chroma::Sub422 ? n + n / 2 : n + n / 4};
   const uint8_t* src = source.data;
   uint8_t* dst = destination.data;
+  RescaleRun<S, D>(src, 0, dst, 0, n, 1, s, d);
+  const uint32_t rowStep = chroma == Chroma::Sub422 ? 1 : 2;
+  const uint64_t perRow = (w + 1) / 2;
   uint64_t chromaIndex = 0;
-  for (uint32_t y = 0; y < h; ++y) {
-    const bool chromaRow = chroma == Chroma::Sub422 || y % 2 == 0;
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint64_t i = uint64_t{y} * w + x;
-      StoreUnit<D>(dst, i, RescaleDepth(LoadUnit<S>(src, i), s, d));
-      if (chromaRow && x % 2 == 0) {
-        StoreUnit<D>(dst, out.cb + chromaIndex, RescaleDepth(LoadUnit<S>(src, n + i), s, d));
-        StoreUnit<D>(dst, out.cr + chromaIndex, RescaleDepth(LoadUnit<S>(src, 2 * n + i), s, d));
-        ++chromaIndex;
-      }
-    }
+  for (uint32_t y = 0; y < h; y += rowStep) {
+    const uint64_t row = uint64_t{y} * w;
+    RescaleRun<S, D>(src, n + row, dst, out.cb + chromaIndex, perRow, 2, s, d);
+    RescaleRun<S, D>(src, 2 * n + row, dst, out.cr + chromaIndex, perRow, 2, s, d);
+    chromaIndex += perRow;
   }
 }
 
-// [1 2 1] / 4 at even column x of a chroma row, repeating the first sample at the left edge.
-template <typename S>
-uint32_t HorizontalTap(const uint8_t* row, uint32_t x) {
-  const uint32_t left = LoadUnit<S>(row, x == 0 ? 0 : x - 1);
-  return (left + 2 * LoadUnit<S>(row, x) + LoadUnit<S>(row, x + 1)) >> 2;
+// [1 2 1] / 4 around each even column of a chroma row, the first sample repeated at the left
+// edge; for 4:2:0 the mean of the filtered row and the row below it.
+template <typename T>
+void FilterChromaRow(const uint8_t* row, const uint8_t* below, uint8_t* dst, uint64_t out,
+                     uint32_t w) {
+  const auto tap = [](const uint8_t* r, uint32_t left, uint32_t x) {
+    return (LoadUnit<T>(r, left) + 2 * LoadUnit<T>(r, x) + LoadUnit<T>(r, x + 1)) >> 2;
+  };
+  for (uint32_t x = 0; x < w; x += 2) {
+    const uint32_t left = x == 0 ? 0 : x - 1;
+    uint32_t value = tap(row, left, x);
+    if (below != nullptr) value = (value + tap(below, left, x)) >> 1;
+    StoreUnit<T>(dst, out + x / 2, value);
+  }
 }
 
 template <typename T>
@@ -85,20 +109,16 @@ void Filter444(const PXKT_Image& source, PXKT_Image& destination, Chroma chroma)
   const uint64_t outPlanes[2] = {n, chroma == Chroma::Sub422 ? n + n / 2 : n + n / 4};
   const uint8_t* src = source.data;
   uint8_t* dst = destination.data;
-  for (uint64_t i = 0; i < n; ++i) StoreUnit<T>(dst, i, LoadUnit<T>(src, i));
+  if (n != 0) std::memcpy(dst, src, n * sizeof(T));
   const uint32_t rowStep = chroma == Chroma::Sub422 ? 1 : 2;
-  uint64_t chromaIndex = 0;
-  for (uint32_t y = 0; y < h; y += rowStep) {
-    for (uint32_t x = 0; x < w; x += 2) {
-      for (int p = 0; p < 2; ++p) {
-        const uint8_t* row = src + (inPlanes[p] + uint64_t{y} * w) * sizeof(T);
-        uint32_t value = HorizontalTap<T>(row, x);
-        if (chroma == Chroma::Sub420) {
-          value = (value + HorizontalTap<T>(row + uint64_t{w} * sizeof(T), x)) >> 1;
-        }
-        StoreUnit<T>(dst, outPlanes[p] + chromaIndex, value);
-      }
-      ++chromaIndex;
+  const uint64_t lineBytes = uint64_t{w} * sizeof(T);
+  for (int p = 0; p < 2; ++p) {
+    uint64_t chromaIndex = outPlanes[p];
+    for (uint32_t y = 0; y < h; y += rowStep) {
+      const uint8_t* row = src + inPlanes[p] * sizeof(T) + uint64_t{y} * lineBytes;
+      FilterChromaRow<T>(row, chroma == Chroma::Sub420 ? row + lineBytes : nullptr, dst,
+                         chromaIndex, w);
+      chromaIndex += w / 2;
     }
   }
 }
