@@ -118,7 +118,8 @@ TEST_F(CliTest, ConvertToBmpWritesTheExactFileAStandardReaderOpens) {
   const std::string in = WriteFrame("two", "2x1_rgb_8bpc_Packed_RGB_LSB", {255, 0, 0, 0, 0, 255});
   const RunResult r = RunTool({"convert", in, dir_ / "two.bmp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, in + " -> " + (dir_ / "two.bmp") + " (no --to: written as an RGB picture by the library)\n");
+  EXPECT_EQ(r.out, in + " -> " + (dir_ / "two.bmp") +
+                       " (no --to: written as an RGB picture by the library)\n");
   const std::vector<uint8_t> bmp = ReadBytes(dir_ / "two.bmp");
   ASSERT_EQ(bmp.size(), 62u);
   EXPECT_EQ(bmp[0], 'B');
