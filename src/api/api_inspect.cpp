@@ -9,8 +9,7 @@ using namespace pxkt;
 
 extern "C" {
 
-int32_t PXKT_GetPixelData(const PXKT_Image* image, PixelData* pixel, int32_t line,
-                          int32_t column) {
+int32_t PXKT_GetPixelData(const PXKT_Image* image, PixelData* pixel, int32_t line, int32_t column) {
   if (image == nullptr || pixel == nullptr) return PxktResult::kErrNullArgument;
   // Compared as unsigned, so a negative coordinate is outside the frame too.
   if (static_cast<uint32_t>(line) >= image->height ||
@@ -20,8 +19,7 @@ int32_t PXKT_GetPixelData(const PXKT_Image* image, PixelData* pixel, int32_t lin
   return PixelReaderRegistry().GetPixelData(*image, *pixel, line, column);
 }
 
-int32_t PXKT_CompareImages(const PXKT_Image* first, const PXKT_Image* second,
-                           CompareInfo* info) {
+int32_t PXKT_CompareImages(const PXKT_Image* first, const PXKT_Image* second, CompareInfo* info) {
   if (first == nullptr || second == nullptr || info == nullptr) {
     return PxktResult::kErrNullArgument;
   }

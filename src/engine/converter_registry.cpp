@@ -98,8 +98,7 @@ int32_t ConverterRegistry::CompareImages(const PXKT_Image& first, const PXKT_Ima
 }
 
 int32_t ConverterRegistry::ConvertPixel(const PixelData* input,
-                                        const PXKT_ImageParameters& sourceParams,
-                                        PixelData* output,
+                                        const PXKT_ImageParameters& sourceParams, PixelData* output,
                                         const PXKT_ImageParameters& destinationParams) const {
   const FormatKeyPair key{FormatKey::Of(sourceParams), FormatKey::Of(destinationParams)};
   for (const auto& entry : pixelConverters_) {

@@ -74,8 +74,7 @@ class ConverterRegistry {
   int32_t Convert(const PXKT_Image& source, PXKT_Image& destination) const;
   int32_t GetPixelData(const PXKT_Image& image, PixelData& pixel, int32_t line,
                        int32_t column) const;
-  int32_t CompareImages(const PXKT_Image& first, const PXKT_Image& second,
-                        CompareInfo* info) const;
+  int32_t CompareImages(const PXKT_Image& first, const PXKT_Image& second, CompareInfo* info) const;
   int32_t ConvertPixel(const PixelData* input, const PXKT_ImageParameters& sourceParams,
                        PixelData* output, const PXKT_ImageParameters& destinationParams) const;
 

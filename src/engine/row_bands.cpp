@@ -6,7 +6,13 @@
 
 namespace pxkt {
 
+uint32_t& RowBandTaskOverride() {
+  thread_local uint32_t override = 0;
+  return override;
+}
+
 BandLayout PlanRowBands(uint32_t height, bool evenBands, uint32_t taskCount) {
+  if (taskCount == 0) taskCount = RowBandTaskOverride();
   uint32_t tasks = taskCount != 0 ? taskCount : HardwareThreads();
   if (tasks < 1) tasks = 1;
   // Even bands keep line pairs that share chroma together; tiny frames go on one task.
@@ -20,9 +26,8 @@ BandLayout PlanRowBands(uint32_t height, bool evenBands, uint32_t taskCount) {
   }
 }
 
-int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source,
-                      PXKT_Image& destination, uint32_t lineBytes, uint32_t pixelBytes,
-                      bool evenBands, uint32_t taskCount) {
+int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source, PXKT_Image& destination,
+                      uint32_t lineBytes, uint32_t pixelBytes, bool evenBands, uint32_t taskCount) {
   const BandLayout layout = PlanRowBands(source.height, evenBands, taskCount);
   const uint32_t t = layout.tasks;
   const uint32_t q = layout.linesPerBand;

@@ -63,11 +63,16 @@ uint64_t RawSize(uint32_t order, uint32_t n, uint64_t pixels, uint64_t width, ui
       return 2 * pixels;
     case PixelOrder::TalvikRaw:
       switch (n) {
-        case 8: return pixels;
-        case 10: return 5 * ((pixels + 3) / 4);
-        case 12: return 3 * ((pixels + 1) / 2);
-        case 16: return 2 * pixels;
-        default: return 0;
+        case 8:
+          return pixels;
+        case 10:
+          return 5 * ((pixels + 3) / 4);
+        case 12:
+          return 3 * ((pixels + 1) / 2);
+        case 16:
+          return 2 * pixels;
+        default:
+          return 0;
       }
     default:
       if (n <= 10) return 4 * ((width + 2) / 3) * height;

@@ -43,6 +43,7 @@ int main() {
   std::printf("PXKT_ChangeAlign: LSB word 0x03FF became 0x%02X%02X\n", msb[1], msb[0]);
   PXKT_ReleaseBuffer(msb);
   rc = PXKT_FreeImage(&frame);
-  std::printf("PXKT_FreeImage: %d, size now %llu\n", rc, static_cast<unsigned long long>(frame.size));
+  std::printf("PXKT_FreeImage: %d, size now %llu\n", rc,
+              static_cast<unsigned long long>(frame.size));
   return 0;
 }

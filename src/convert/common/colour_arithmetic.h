@@ -106,8 +106,7 @@ inline uint32_t RescaleDepth(uint32_t v, int fromBits, int toBits) {
   if (fromBits <= 0 || toBits <= 0 || fromBits > 16 || toBits > 16) return v;
   if (fromBits < toBits) {
     const float factor = detail::Factors().factor[fromBits][toBits];
-    return static_cast<uint32_t>(
-        static_cast<int64_t>(std::roundf(static_cast<float>(v) * factor)));
+    return static_cast<uint32_t>(static_cast<int64_t>(std::roundf(static_cast<float>(v) * factor)));
   }
   if (fromBits > toBits) return v >> (fromBits - toBits);
   return v;
@@ -133,8 +132,7 @@ inline YCbCr RgbToYCbCrPixel(int32_t r, int32_t g, int32_t b, uint32_t colorimet
   const float rf = static_cast<float>(r), gf = static_cast<float>(g), bf = static_cast<float>(b);
   const float yf = ((((f.kg * gf) + (rf * f.kr)) + (bf * f.kb)) * 219.0f) / 255.0f;
   const double offset = 16.0 * std::ldexp(1.0, bits - 8);
-  const int64_t y =
-      static_cast<int64_t>(std::floor((static_cast<double>(yf) + offset) + 0.5));
+  const int64_t y = static_cast<int64_t>(std::floor((static_cast<double>(yf) + offset) + 0.5));
   const float half = static_cast<float>(std::ldexp(1.0, bits - 1));
   const float cbf = ((((f.cbG * gf) - (f.cbR * rf)) + (bf * 0.5f)) * 224.0f) / 255.0f + half;
   const float crf = ((((f.crG * gf) + (rf * 0.5f)) - (f.crB * bf)) * 224.0f) / 255.0f + half;
@@ -166,7 +164,8 @@ inline Rgb YCbCrToRgbPixel(int32_t y, int32_t cb, int32_t cr, uint32_t colorimet
   const double cbd = static_cast<double>(cbp);
   const double crd = static_cast<double>(crp);
   const int64_t rr = static_cast<int64_t>(std::round(crd * k.crScale + ypd));
-  const int64_t gg = static_cast<int64_t>(std::round((ypd - ig.crFactor * crd) - ig.cbFactor * cbd));
+  const int64_t gg =
+      static_cast<int64_t>(std::round((ypd - ig.crFactor * crd) - ig.cbFactor * cbd));
   const int64_t bb = static_cast<int64_t>(std::round(cbd * k.cbScale + ypd));
   const int64_t maxValue = static_cast<int64_t>(std::ldexp(1.0, bits) - 1.0);
   return {static_cast<int32_t>(detail::Clamp(rr, maxValue)),

@@ -1,0 +1,312 @@
+// Full-frame conversions of the library beside their nearest peer conversions and a memcpy of
+// the same bytes, in one process on the same 1920 x 1080 frames. Prints one table at the end.
+#include <benchmark/benchmark.h>
+#include <libyuv.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/row_bands.h"
+#include "platform/worker_pool.h"
+#include "pxkt.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1920;
+constexpr uint32_t kHeight = 1080;
+
+struct Frame {
+  std::vector<uint8_t> bytes;
+  PXKT_Image image{};
+};
+
+Frame MakeFrame(uint32_t bits, uint32_t colorFormat, uint32_t sampling, uint32_t packing,
+                uint32_t order, uint32_t alignment, uint32_t colorimetry = Colorimetry::BT709,
+                uint8_t fullRange = 1, uint32_t width = kWidth, uint32_t height = kHeight) {
+  Frame f;
+  PXKT_Image& im = f.image;
+  im.width = width;
+  im.height = height;
+  im.bitsPerComponent = static_cast<uint8_t>(bits);
+  im.colorFormat = colorFormat;
+  im.sampling = sampling;
+  im.packing = packing;
+  im.order = order;
+  im.alignment = alignment;
+  im.colorimetry = colorimetry;
+  im.fullRange = fullRange;
+  f.bytes.resize(static_cast<size_t>(PXKT_GetRequiredBufferSize(&im)));
+  std::mt19937 rng(7);
+  for (uint8_t& b : f.bytes) b = static_cast<uint8_t>(rng());
+  im.data = f.bytes.data();
+  im.size = f.bytes.size();
+  return f;
+}
+
+Frame Rgb8() {
+  return MakeFrame(8, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, PixelOrder::RGB,
+                   Alignment::LSB);
+}
+
+struct Case {
+  std::string name;
+  std::string peerName;
+  size_t bytes;  // bytes the memcpy columns copy
+};
+
+std::vector<Case> gCases;
+std::map<std::string, double> gMilliseconds;
+
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      gMilliseconds[run.run_name.function_name] =
+          run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+void Register(const std::string& name, std::function<void(benchmark::State&)> fn) {
+  benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& state) { fn(state); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(0.3);
+}
+
+void MemcpyAllCores(uint8_t* dst, const uint8_t* src, size_t bytes) {
+  const unsigned n = pxkt::HardwareThreads();
+  std::vector<std::function<void()>> tasks;
+  const size_t chunk = (bytes + n - 1) / n;
+  for (unsigned i = 0; i < n; ++i) {
+    const size_t begin = std::min(bytes, i * chunk);
+    const size_t end = std::min(bytes, begin + chunk);
+    tasks.emplace_back([=] { std::memcpy(dst + begin, src + begin, end - begin); });
+  }
+  pxkt::RunTasks(tasks.data(), tasks.size());
+}
+
+void AddMemcpy(size_t bytes) {
+  const std::string key = std::to_string(bytes);
+  if (gMilliseconds.count("memcpy 1 core/" + key) != 0) return;
+  static std::map<size_t, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> buffers;
+  auto& pair = buffers[bytes];
+  pair.first.assign(bytes, 1);
+  pair.second.assign(bytes, 2);
+  gMilliseconds["memcpy 1 core/" + key] = 0;
+  Register("memcpy 1 core/" + key, [&pair, bytes](benchmark::State& state) {
+    for (auto _ : state) {
+      std::memcpy(pair.second.data(), pair.first.data(), bytes);
+      benchmark::ClobberMemory();
+    }
+  });
+  Register("memcpy all cores/" + key, [&pair, bytes](benchmark::State& state) {
+    for (auto _ : state) {
+      MemcpyAllCores(pair.second.data(), pair.first.data(), bytes);
+      benchmark::ClobberMemory();
+    }
+  });
+}
+
+// One library conversion beside one peer.
+void AddCase(const std::string& name, Frame source, Frame destination, const std::string& peer,
+             std::function<void()> peerRun, bool threeTap = false, uint32_t tasks = 0) {
+  auto src = std::make_shared<Frame>(std::move(source));
+  auto dst = std::make_shared<Frame>(std::move(destination));
+  src->image.data = src->bytes.data();
+  dst->image.data = dst->bytes.data();
+  const size_t bytes = std::max(src->bytes.size(), dst->bytes.size());
+  gCases.push_back({name, peer, bytes});
+  Register(name, [src, dst, threeTap, tasks](benchmark::State& state) {
+    pxkt::RowBandTaskOverride() = tasks;
+    for (auto _ : state) {
+      const int32_t rc = threeTap ? PXKT_Convert_3Tap(&src->image, &dst->image)
+                                  : PXKT_Convert(&src->image, &dst->image);
+      if (rc != 0) {
+        state.SkipWithError(("result " + std::to_string(rc)).c_str());
+        break;
+      }
+    }
+    pxkt::RowBandTaskOverride() = 0;
+  });
+  if (peerRun && gMilliseconds.count(peer) == 0) {
+    gMilliseconds[peer] = 0;
+    Register(peer, [peerRun](benchmark::State& state) {
+      for (auto _ : state) peerRun();
+    });
+  }
+  AddMemcpy(bytes);
+}
+
+struct PeerBuffers {
+  std::vector<uint8_t> uyvy = std::vector<uint8_t>(kWidth * kHeight * 2, 0x80);
+  std::vector<uint8_t> argb = std::vector<uint8_t>(kWidth * kHeight * 4, 0x40);
+  std::vector<uint8_t> rgb24 = std::vector<uint8_t>(kWidth * kHeight * 3, 0x40);
+  std::vector<uint8_t> y = std::vector<uint8_t>(kWidth * kHeight, 0x50);
+  std::vector<uint8_t> u = std::vector<uint8_t>(kWidth * kHeight, 0x60);
+  std::vector<uint8_t> v = std::vector<uint8_t>(kWidth * kHeight, 0x70);
+  std::vector<uint16_t> y16 = std::vector<uint16_t>(kWidth * kHeight, 0x150);
+  std::vector<uint16_t> u16 = std::vector<uint16_t>(kWidth * kHeight / 2, 0x160);
+  std::vector<uint16_t> v16 = std::vector<uint16_t>(kWidth * kHeight / 2, 0x170);
+  std::vector<uint16_t> out16 = std::vector<uint16_t>(kWidth * kHeight * 3, 0);
+  std::vector<uint8_t> y2 = std::vector<uint8_t>(kWidth * kHeight, 0);
+  std::vector<uint8_t> u2 = std::vector<uint8_t>(kWidth * kHeight / 4, 0);
+  std::vector<uint8_t> v2 = std::vector<uint8_t>(kWidth * kHeight / 4, 0);
+};
+
+PeerBuffers& Peers() {
+  static PeerBuffers buffers;
+  return buffers;
+}
+
+void RegisterCases() {
+  PeerBuffers& p = Peers();
+  const int w = kWidth, h = kHeight;
+  auto uyvyToArgb = [&p, w, h] {
+    libyuv::UYVYToARGB(p.uyvy.data(), w * 2, p.argb.data(), w * 4, w, h);
+  };
+  static SwsContext* accurate =
+      sws_getContext(w, h, AV_PIX_FMT_UYVY422, w, h, AV_PIX_FMT_RGB24,
+                     SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+  auto swscaleAccurate = [&p, w, h] {
+    const uint8_t* src[1] = {p.uyvy.data()};
+    const int srcStride[1] = {w * 2};
+    uint8_t* dst[1] = {p.rgb24.data()};
+    const int dstStride[1] = {w * 3};
+    sws_scale(accurate, src, srcStride, 0, h, dst, dstStride);
+  };
+  auto i420ToRgb24 = [&p, w, h] {
+    libyuv::I420ToRGB24(p.y.data(), w, p.u.data(), w / 2, p.v.data(), w / 2, p.rgb24.data(), w * 3,
+                        w, h);
+  };
+  auto rgb24ToI420 = [&p, w, h] {
+    libyuv::RGB24ToI420(p.rgb24.data(), w * 3, p.y2.data(), w, p.u2.data(), w / 2, p.v2.data(),
+                        w / 2, w, h);
+  };
+  auto argbToUyvy = [&p, w, h] {
+    libyuv::ARGBToUYVY(p.argb.data(), w * 4, p.uyvy.data(), w * 2, w, h);
+  };
+  auto i444ToI420 = [&p, w, h] {
+    libyuv::I444ToI420(p.y.data(), w, p.u.data(), w, p.v.data(), w, p.y2.data(), w, p.u2.data(),
+                       w / 2, p.v2.data(), w / 2, w, h);
+  };
+  auto i210ToArgb = [&p, w, h] {
+    libyuv::I210ToARGB(p.y16.data(), w, p.u16.data(), w / 2, p.v16.data(), w / 2, p.argb.data(),
+                       w * 4, w, h);
+  };
+  auto eightTo16 = [&p, w, h] {
+    libyuv::Convert8To16Plane(p.rgb24.data(), w * 3, p.out16.data(), w * 3, 1024, w * 3, h);
+  };
+
+  using namespace ColorFormat;
+  namespace S = Sampling;
+  namespace K = Packing;
+  namespace O = PixelOrder;
+  namespace A = Alignment;
+  const Frame qvarx422 = MakeFrame(10, YCbCr, S::Sampling422, K::Packed, O::QVARX, A::MSB);
+  AddCase("4:2:2 QVARX 10 -> RGB 8, banded", qvarx422, Rgb8(), "libyuv UYVYToARGB", uyvyToArgb);
+  AddCase("4:2:2 QVARX 10 -> RGB 8, one band", qvarx422, Rgb8(), "libyuv UYVYToARGB", uyvyToArgb,
+          false, 1);
+  const Frame cby0 =
+      MakeFrame(8, YCbCr, S::Sampling422, K::Packed, O::CbY0CrY1, A::LSB, Colorimetry::BT709, 0);
+  AddCase("CbY0CrY1 8 -> RGB 8, BT.709 limited", cby0, Rgb8(), "libyuv UYVYToARGB", uyvyToArgb);
+  AddCase("CbY0CrY1 8 -> RGB 8, BT.709 limited ", cby0, Rgb8(), "swscale UYVY422 -> RGB24 accurate",
+          swscaleAccurate);
+  const Frame i420 = MakeFrame(8, YCbCr, S::Sampling420, K::Planar, O::YCbCr, A::LSB);
+  AddCase("planar 4:2:0 8 -> RGB 8", i420, Rgb8(), "libyuv I420ToRGB24", i420ToRgb24);
+  AddCase("RGB 8 -> planar 4:2:0 8", Rgb8(), i420, "libyuv RGB24ToI420", rgb24ToI420);
+  AddCase("RGB 8 -> CbY0CrY1 8", Rgb8(), cby0, "libyuv ARGBToUYVY", argbToUyvy);
+  const Frame i444 = MakeFrame(8, YCbCr, S::Sampling444, K::Planar, O::YCbCr, A::LSB);
+  AddCase("planar 4:4:4 -> 4:2:0, decimate", i444, i420, "libyuv I444ToI420", i444ToI420);
+  AddCase("planar 4:4:4 -> 4:2:0, three-tap", i444, i420, "libyuv I444ToI420", i444ToI420, true);
+  const Frame qvarx420 = MakeFrame(10, YCbCr, S::Sampling420, K::Packed, O::QVARX, A::MSB);
+  AddCase("4:2:0 QVARX 10 -> RGB 8, banded", qvarx420, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
+  const Frame qvarx444 = MakeFrame(10, YCbCr, S::Sampling444, K::Packed, O::QVARX, A::MSB);
+  AddCase("4:4:4 QVARX 10 -> RGB 8, banded", qvarx444, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
+  const Frame rawQvarx = MakeFrame(10, Raw, S::Unspecified, K::Unknown, O::QVARX, A::MSB);
+  AddCase("raw QVARX 10 -> RGB 8, banded", rawQvarx, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
+  const Frame rgb10 = MakeFrame(10, RGB, S::Sampling444, K::Packed, O::RGB, A::LSB);
+  AddCase("RGB 8 -> RGB 10", Rgb8(), rgb10, "libyuv Convert8To16Plane", eightTo16);
+
+  auto crcFrame = std::make_shared<Frame>(qvarx422);
+  crcFrame->image.data = crcFrame->bytes.data();
+  gCases.push_back({"CRC-16 per component, 4:2:2 QVARX 10", "", crcFrame->bytes.size()});
+  Register("CRC-16 per component, 4:2:2 QVARX 10", [crcFrame](benchmark::State& state) {
+    PXKT_CRC16 crc{};
+    for (auto _ : state) {
+      if (PXKT_CalculateCRC16(&crcFrame->image, &crc) != 0) {
+        state.SkipWithError("CRC-16 failed");
+        break;
+      }
+      benchmark::DoNotOptimize(crc);
+    }
+  });
+  AddMemcpy(crcFrame->bytes.size());
+  auto block =
+      std::make_shared<Frame>(MakeFrame(8, RGB, S::Sampling444, K::Packed, O::RGBA, A::LSB));
+  block->image.data = block->bytes.data();
+  gCases.push_back({"CRC-32C of 8.3 MB", "", block->bytes.size()});
+  Register("CRC-32C of 8.3 MB", [block](benchmark::State& state) {
+    uint32_t crc = 0;
+    for (auto _ : state) {
+      PXKT_CalculateCRCFast(&block->image, &crc);
+      benchmark::DoNotOptimize(crc);
+    }
+  });
+  AddMemcpy(block->bytes.size());
+  auto tinySource = std::make_shared<Frame>(
+      MakeFrame(8, RGB, S::Sampling444, K::Packed, O::RGB, A::LSB, 2, 1, 2, 2));
+  auto tinyDestination = std::make_shared<Frame>(
+      MakeFrame(10, RGB, S::Sampling444, K::Packed, O::RGB, A::LSB, 2, 1, 2, 2));
+  tinySource->image.data = tinySource->bytes.data();
+  tinyDestination->image.data = tinyDestination->bytes.data();
+  gCases.push_back({"PXKT_Convert on 2 x 2 (lookup and dispatch)", "", 0});
+  Register("PXKT_Convert on 2 x 2 (lookup and dispatch)",
+           [tinySource, tinyDestination](benchmark::State& state) {
+             for (auto _ : state) {
+               benchmark::DoNotOptimize(PXKT_Convert(&tinySource->image, &tinyDestination->image));
+             }
+           });
+}
+
+void PrintTable() {
+  std::printf("\n%-46s %10s  %-36s %9s %7s %12s %12s\n", "case", "pxkt ms", "peer", "peer ms",
+              "ratio", "memcpy 1c ms", "memcpy all ms");
+  for (const Case& c : gCases) {
+    const auto own = gMilliseconds.find(c.name);
+    const double ms = own == gMilliseconds.end() ? 0 : own->second;
+    const double peer = c.peerName.empty() ? 0 : gMilliseconds[c.peerName];
+    const std::string key = std::to_string(c.bytes);
+    const double m1 = c.bytes ? gMilliseconds["memcpy 1 core/" + key] : 0;
+    const double mn = c.bytes ? gMilliseconds["memcpy all cores/" + key] : 0;
+    char ratio[16] = "-";
+    if (peer > 0 && ms > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ms / peer);
+    std::printf("%-46s %10.4f  %-36s %9.4f %7s %12.3f %12.3f\n", c.name.c_str(), ms,
+                c.peerName.empty() ? "-" : c.peerName.c_str(), peer, ratio, m1, mn);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterCases();
+  benchmark::Initialize(&argc, argv);
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintTable();
+  benchmark::Shutdown();
+  return 0;
+}
