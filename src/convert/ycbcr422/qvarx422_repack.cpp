@@ -1,0 +1,81 @@
+#include "convert/ycbcr422/qvarx422_repack.h"
+
+#include <cstring>
+
+#include "convert/common/storage.h"
+#include "convert/ycbcr422/ycbcr422_layouts.h"
+
+namespace pxkt {
+
+int32_t ConvertQVARX422ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
+  const bool byteForm = source.bitsPerComponent == 8 && destination.bitsPerComponent == 8;
+  const uint64_t pixels = PixelCount(source);
+  if (source.width % 2 != 0 || source.height % 2 != 0) return PxktResult::kErrMismatch;
+  if (source.size != 4 * pixels) return PxktResult::kErrMismatch;
+  if (destination.size != (byteForm ? 2 : 4) * pixels) return PxktResult::kErrMismatch;
+  if (!Covers(source, source.size) || !Covers(destination, destination.size)) {
+    return PxktResult::kErrMismatch;
+  }
+  const uint64_t groups = source.size / kQVARX422GroupBytes;
+  const uint8_t* in = source.data;
+  uint8_t* out = destination.data;
+  if (byteForm) {
+    for (uint64_t g = 0; g < groups; ++g, in += kQVARX422GroupBytes, out += 4) {
+      const PairSamples s = LoadQVARX422Pair<uint8_t>(in);
+      out[0] = static_cast<uint8_t>(s.cb);
+      out[1] = static_cast<uint8_t>(s.y0);
+      out[2] = static_cast<uint8_t>(s.cr);
+      out[3] = static_cast<uint8_t>(s.y1);
+    }
+    return PxktResult::kOk;
+  }
+  if (destination.bitsPerComponent >= 16) {
+    if (source.size != 0) std::memcpy(out, in, source.size);
+    return PxktResult::kOk;
+  }
+  // MSB words to LSB values of the destination depth: drop the unused low bits.
+  const uint32_t shift = 16u - destination.bitsPerComponent;
+  for (uint64_t w = 0; w < source.size / 2; ++w) {
+    StoreUnit<uint16_t>(out, w, LoadUnit<uint16_t>(in, w) >> shift);
+  }
+  return PxktResult::kOk;
+}
+
+int32_t ConvertCbY0CrY1ToQVARX422(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t pixels = PixelCount(source);
+  if (pixels % 2 != 0) return PxktResult::kErrMismatch;
+  if (source.size != 2 * pixels || destination.size != 4 * pixels) return PxktResult::kErrMismatch;
+  if (!Covers(source, source.size) || !Covers(destination, destination.size)) {
+    return PxktResult::kErrMismatch;
+  }
+  // Each byte becomes the high byte of its word; the low byte carries nothing and is cleared so
+  // the output does not depend on what the buffer held.
+  for (uint64_t i = 0; i < source.size; ++i) {
+    destination.data[2 * i] = 0;
+    destination.data[2 * i + 1] = source.data[i];
+  }
+  return PxktResult::kOk;
+}
+
+int32_t ConvertQVARX422ToCbYCr16(const PXKT_Image& source, PXKT_Image& destination) {
+  // Only whole groups are read; each widens to two 4:4:4 pixels of 6 bytes.
+  const uint64_t groups = source.size / kQVARX422GroupBytes;
+  if (source.width % 2 != 0) return PxktResult::kErrMismatch;
+  if (!Covers(source, groups * kQVARX422GroupBytes) || !Covers(destination, groups * 12)) {
+    return PxktResult::kErrMismatch;
+  }
+  const uint8_t* in = source.data;
+  uint8_t* out = destination.data;
+  for (uint64_t g = 0; g < groups; ++g, in += kQVARX422GroupBytes, out += 12) {
+    const PairSamples s = LoadQVARX422Pair<uint16_t>(in);
+    StoreLe16(out, s.cb);
+    StoreLe16(out + 2, s.y0);
+    StoreLe16(out + 4, s.cr);
+    StoreLe16(out + 6, s.cb);
+    StoreLe16(out + 8, s.y1);
+    StoreLe16(out + 10, s.cr);
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace pxkt

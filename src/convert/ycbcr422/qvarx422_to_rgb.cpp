@@ -1,0 +1,137 @@
+#include "convert/ycbcr422/qvarx422_to_rgb.h"
+
+#include <cstdint>
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/fixed_point_ycbcr.h"
+#include "convert/common/storage.h"
+#include "convert/ycbcr422/ycbcr422_layouts.h"
+#include "engine/row_bands.h"
+
+namespace pxkt {
+
+namespace {
+
+// The fixed-point path reads the top 8 bits of every value: the high byte of each word.
+template <typename S>
+inline PairSamples LoadTop8(const uint8_t* group) {
+  PairSamples s = LoadQVARX422Pair<S>(group);
+  if constexpr (sizeof(S) == 2) s = {s.cb >> 8, s.y0 >> 8, s.cr >> 8, s.y1 >> 8};
+  return s;
+}
+
+// One band: every whole pair of the band's source, 6 destination bytes per pair. The coefficient
+// set is a template constant so the divisions compile to multiplications.
+template <uint32_t Colorimetry, typename S>
+int32_t QVARX422BandToRgb8(const PXKT_Image& source, PXKT_Image& destination) {
+  constexpr FixedPointCoefficients k = kFixedPointCoefficients[Colorimetry - 1];
+  const uint64_t pairs = source.size / kQVARX422GroupBytes;
+  if (!Covers(source, pairs * kQVARX422GroupBytes) || !Covers(destination, pairs * 6)) {
+    return PxktResult::kErrFailed;
+  }
+  const uint8_t* in = source.data;
+  uint8_t* out = destination.data;
+  for (uint64_t p = 0; p < pairs; ++p, in += kQVARX422GroupBytes, out += 6) {
+    const PairSamples s = LoadTop8<S>(in);
+    const FixedPointChroma c = MakeFixedPointChroma(k, s.cb, s.cr);
+    FixedPointPixel(k, c, s.y0, out);
+    FixedPointPixel(k, c, s.y1, out + 3);
+  }
+  return PxktResult::kOk;
+}
+
+using BandConverter = int32_t (*)(const PXKT_Image&, PXKT_Image&);
+
+// Indexed by colorimetry - 1, then byte (0) or word (1) source storage.
+constexpr BandConverter kBandConverters[3][2] = {
+    {&QVARX422BandToRgb8<1, uint8_t>, &QVARX422BandToRgb8<1, uint16_t>},
+    {&QVARX422BandToRgb8<2, uint8_t>, &QVARX422BandToRgb8<2, uint16_t>},
+    {&QVARX422BandToRgb8<3, uint8_t>, &QVARX422BandToRgb8<3, uint16_t>},
+};
+
+int32_t FixedPointToRgb8(const PXKT_Image& source, PXKT_Image& destination, uint32_t taskCount) {
+  const uint64_t rowBytes = static_cast<uint64_t>(source.width / 2) * kQVARX422GroupBytes;
+  if (!Covers(source, rowBytes * source.height)) return PxktResult::kErrFailed;
+  if (!IsValidColorimetry(source.colorimetry)) return PxktResult::kErrFailed;
+  if (!Covers(destination, PixelCount(source) * 3)) return PxktResult::kErrFailed;
+  // An odd width leaves its last pixel without a pair and would shift every following row.
+  if (source.width % 2 != 0) return PxktResult::kErrFailed;
+  // The band executor counts line lengths in 32 bits; longer rows are outside the frame model.
+  if (rowBytes > UINT32_MAX) return PxktResult::kErrFailed;
+  const BandFunction band =
+      kBandConverters[source.colorimetry - 1][source.bitsPerComponent <= 8 ? 0 : 1];
+  return RunInRowBands(band, source, destination, static_cast<uint32_t>(rowBytes), 3, false,
+                       taskCount);
+}
+
+template <typename S>
+void FloatingPointToRgb16(const PXKT_Image& source, PXKT_Image& destination) {
+  const int workingBits = sizeof(S) == 1 ? 8 : 16;
+  const int toBits = destination.bitsPerComponent;
+  const uint64_t pairs = PixelCount(source) / 2;
+  const uint8_t* in = source.data;
+  uint8_t* out = destination.data;
+  for (uint64_t p = 0; p < pairs; ++p, in += kQVARX422GroupBytes) {
+    const PairSamples s = LoadQVARX422Pair<S>(in);
+    for (uint32_t luma : {s.y0, s.y1}) {
+      const Rgb rgb =
+          YCbCrToRgbPixel(luma, s.cb, s.cr, source.colorimetry, workingBits, source.fullRange != 0);
+      StoreLe16(out, RescaleDepth(rgb.r, workingBits, toBits));
+      StoreLe16(out + 2, RescaleDepth(rgb.g, workingBits, toBits));
+      StoreLe16(out + 4, RescaleDepth(rgb.b, workingBits, toBits));
+      out += 6;
+    }
+  }
+}
+
+int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t rowBytes = static_cast<uint64_t>(source.width / 2) * kQVARX422GroupBytes;
+  if (!Covers(destination, PixelCount(source) * 6) || !Covers(source, rowBytes * source.height)) {
+    return PxktResult::kErrMismatch;
+  }
+  if (source.width % 2 != 0) return PxktResult::kErrMismatch;
+  if (source.bitsPerComponent <= 8) {
+    FloatingPointToRgb16<uint8_t>(source, destination);
+  } else {
+    FloatingPointToRgb16<uint16_t>(source, destination);
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+int32_t ConvertQVARX422ToRGBInBands(const PXKT_Image& source, PXKT_Image& destination,
+                                    uint32_t taskCount) {
+  if (destination.bitsPerComponent == 8) return FixedPointToRgb8(source, destination, taskCount);
+  return FloatingPointToRgb(source, destination);
+}
+
+int32_t ConvertQVARX422ToRGB(const PXKT_Image& source, PXKT_Image& destination) {
+  return ConvertQVARX422ToRGBInBands(source, destination, 0);
+}
+
+int32_t ConvertQVARX422ToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
+  if (source.data == nullptr || destination.data == nullptr || source.size == 0 ||
+      destination.size == 0 || source.size != destination.size || source.size % 4 != 0) {
+    return PxktResult::kErrFailed;
+  }
+  if (source.width % 2 != 0) return PxktResult::kErrFailed;
+  // The working depth is fixed at 8 bits and always full range.
+  const uint64_t pairs = source.size / kQVARX422GroupBytes;
+  const uint8_t* in = source.data;
+  uint8_t* out = destination.data;
+  for (uint64_t p = 0; p < pairs; ++p, in += kQVARX422GroupBytes) {
+    const PairSamples s = LoadQVARX422Pair<uint8_t>(in);
+    for (uint32_t luma : {s.y0, s.y1}) {
+      const Rgb rgb = YCbCrToRgbPixel(luma, s.cb, s.cr, source.colorimetry, 8, true);
+      out[0] = static_cast<uint8_t>(rgb.b);
+      out[1] = static_cast<uint8_t>(rgb.g);
+      out[2] = static_cast<uint8_t>(rgb.r);
+      out[3] = 0;
+      out += 4;
+    }
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace pxkt

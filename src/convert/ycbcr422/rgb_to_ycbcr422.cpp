@@ -1,0 +1,128 @@
+#include "convert/ycbcr422/rgb_to_ycbcr422.h"
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/storage.h"
+#include "convert/ycbcr422/ycbcr422_layouts.h"
+
+namespace pxkt {
+
+namespace {
+
+inline uint64_t RgbPixelUnits(const PXKT_ImageParameters& p) {
+  return p.order == PixelOrder::RGBA ? 4 : 3;
+}
+
+// The source holds `height` rows of `width` pixels at its stride of size / height bytes.
+inline bool HoldsRgbRows(const PXKT_Image& source) {
+  return Covers(source,
+                PixelCount(source) * RgbPixelUnits(source) * StorageBytes(source.bitsPerComponent));
+}
+
+// Reads pixel x of row y at the source stride, rescales it to the destination depth and
+// converts it with the destination's colorimetry and range.
+template <typename S>
+struct RgbRows {
+  const uint8_t* base;
+  uint64_t stride, pixelUnits;
+  int fromBits, toBits;
+  uint32_t colorimetry;
+  bool fullRange;
+
+  RgbRows(const PXKT_Image& source, const PXKT_Image& destination)
+      : base(source.data),
+        stride(source.height == 0 ? 0 : source.size / source.height),
+        pixelUnits(RgbPixelUnits(source)),
+        fromBits(source.bitsPerComponent),
+        toBits(destination.bitsPerComponent),
+        colorimetry(destination.colorimetry),
+        fullRange(destination.fullRange != 0) {}
+
+  YCbCr Convert(uint64_t y, uint64_t x) const {
+    const uint8_t* pixel = base + y * stride + x * pixelUnits * sizeof(S);
+    const int32_t r = static_cast<int32_t>(RescaleDepth(LoadUnit<S>(pixel, 0), fromBits, toBits));
+    const int32_t g = static_cast<int32_t>(RescaleDepth(LoadUnit<S>(pixel, 1), fromBits, toBits));
+    const int32_t b = static_cast<int32_t>(RescaleDepth(LoadUnit<S>(pixel, 2), fromBits, toBits));
+    return RgbToYCbCrPixel(r, g, b, colorimetry, toBits, fullRange);
+  }
+};
+
+// The pairing flag runs over the whole frame, so with an odd width a pair continues from the
+// last pixel of one row to the first of the next. `shift` places 8-bit "QVARX" values in the
+// high byte of their word, whose low byte is written as 0 rather than left as the buffer held.
+template <typename S, typename D>
+void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_t shift) {
+  const RgbRows<S> rows(source, destination);
+  uint8_t* out = destination.data;
+  uint64_t unit = 0;
+  bool even = true;
+  for (uint64_t y = 0; y < source.height; ++y) {
+    for (uint64_t x = 0; x < source.width; ++x) {
+      const YCbCr c = rows.Convert(y, x);
+      if (even) {
+        StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
+        StoreUnit<D>(out, unit + 1, static_cast<uint32_t>(c.y) << shift);
+        StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
+        unit += 3;
+      } else {
+        StoreUnit<D>(out, unit++, static_cast<uint32_t>(c.y) << shift);
+      }
+      even = !even;
+    }
+  }
+}
+
+template <typename S, typename D>
+void RgbToPlanarPairs(const PXKT_Image& source, PXKT_Image& destination) {
+  const RgbRows<S> rows(source, destination);
+  const Planar422<D> out(destination.data, Geometry(source));
+  for (uint64_t y = 0; y < source.height; ++y) {
+    for (uint64_t k = 0; k < source.width / 2; ++k) {
+      const YCbCr even = rows.Convert(y, 2 * k);
+      const YCbCr odd = rows.Convert(y, 2 * k + 1);
+      out.Write(y, k,
+                {static_cast<uint32_t>(odd.cb), static_cast<uint32_t>(even.y),
+                 static_cast<uint32_t>(odd.cr), static_cast<uint32_t>(odd.y)});
+    }
+  }
+}
+
+}  // namespace
+
+int32_t ConvertRGBToYCbCr422Packed(const PXKT_Image& source, PXKT_Image& destination) {
+  const bool qvarx8 = destination.order == PixelOrder::QVARX && destination.bitsPerComponent <= 8;
+  const bool wordUnits = qvarx8 || destination.bitsPerComponent > 8;
+  const uint64_t pixels = Geometry(source).Pixels();
+  if (!Covers(destination, pixels * (wordUnits ? 4 : 2))) return PxktResult::kErrFailed;
+  // An odd pixel count ends on a pair's first pixel, whose Cb, Y0 and Cr take one unit more
+  // than the layout's two per pixel.
+  const uint64_t units = 4 * (pixels / 2) + (pixels % 2 != 0 ? 3 : 0);
+  if (!Covers(destination, units * (wordUnits ? 2 : 1))) return PxktResult::kErrFailed;
+  if (!HoldsRgbRows(source)) return PxktResult::kErrFailed;
+  if (source.height == 0) return PxktResult::kOk;
+  const uint32_t shift = qvarx8 ? 8 : 0;
+  const uint32_t destinationBits = wordUnits ? 16 : 8;
+  DispatchStorage(source.bitsPerComponent, destinationBits, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    RgbToPackedPairs<S, D>(source, destination, shift);
+  });
+  return PxktResult::kOk;
+}
+
+int32_t ConvertRGBToYCbCr422Planar(const PXKT_Image& source, PXKT_Image& destination) {
+  if (source.width % 2 != 0 || source.height % 2 != 0) return PxktResult::kErrMismatch;
+  const uint64_t destinationBytes =
+      LayoutBytes<Planar422>(Geometry(source), destination.bitsPerComponent);
+  if (!HoldsRgbRows(source) || !Covers(destination, destinationBytes)) {
+    return PxktResult::kErrMismatch;
+  }
+  if (source.height == 0) return PxktResult::kOk;
+  DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    RgbToPlanarPairs<S, D>(source, destination);
+  });
+  return PxktResult::kOk;
+}
+
+}  // namespace pxkt

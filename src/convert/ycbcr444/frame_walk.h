@@ -1,0 +1,33 @@
+// Walk sizes of the 4:4:4 converters, formed in 64-bit arithmetic so that no frame geometry
+// wraps a guard.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/common/storage.h"
+#include "model/image_model.h"
+#include "pxkt.h"
+
+namespace pxkt {
+
+inline uint64_t PixelCount(const PXKT_ImageParameters& p) {
+  return static_cast<uint64_t>(p.width) * p.height;
+}
+
+// Bytes taken by `units` storage units of a component of `bits` bits.
+inline uint64_t UnitBytes(uint64_t units, uint32_t bits) { return units * StorageBytes(bits); }
+
+inline bool IsOdd(uint32_t v) { return (v & 1u) != 0; }
+
+// A source read row by row with a stride of size / height bytes: true when every row of
+// `rowBytes` lies inside the buffer.
+inline bool StridedRowsFit(const PXKT_Image& image, uint64_t rowBytes) {
+  if (image.height == 0 || rowBytes == 0) return true;
+  return image.data != nullptr && image.size / image.height >= rowBytes;
+}
+
+inline uint64_t RowStride(const PXKT_Image& image) {
+  return image.height == 0 ? 0 : image.size / image.height;
+}
+
+}  // namespace pxkt

@@ -1,0 +1,158 @@
+#include "convert/ycbcr444/qvarx444_repack.h"
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/device_codecs.h"
+#include "convert/common/storage.h"
+#include "convert/ycbcr444/frame_walk.h"
+#include "convert/ycbcr444/qvarx444_samples.h"
+#include "model/image_model.h"
+
+namespace pxkt {
+
+namespace {
+
+constexpr uint64_t kBgraPixelBytes = 4;
+
+// Moves a value from `from` to `to` bits by shifting, as the device layouts do.
+inline uint32_t ShiftDepth(uint32_t v, uint32_t from, uint32_t to) {
+  return to >= from ? v << (to - from) : v >> (from - to);
+}
+
+template <typename Reader, typename D>
+void QVARX444ToPacked(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels,
+                      uint32_t from) {
+  const uint32_t to = destination.bitsPerComponent;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const CbYCrSample v = Reader::Read(source.data + i * Reader::kPixelBytes);
+    StoreUnit<D>(destination.data, 3 * i, ShiftDepth(v.y, from, to));
+    StoreUnit<D>(destination.data, 3 * i + 1, ShiftDepth(v.cb, from, to));
+    StoreUnit<D>(destination.data, 3 * i + 2, ShiftDepth(v.cr, from, to));
+  }
+}
+
+template <typename Reader>
+int32_t QVARX444ToYCbCr(const PXKT_Image& source, PXKT_Image& destination, uint32_t from) {
+  const uint64_t pixels = PixelCount(source);
+  if (destination.size < RequiredBufferSize(destination) ||
+      !Covers(destination, UnitBytes(3 * pixels, destination.bitsPerComponent)) ||
+      !Covers(source, pixels * Reader::kPixelBytes)) {
+    return PxktResult::kErrFailed;
+  }
+  if (destination.bitsPerComponent <= 8) {
+    QVARX444ToPacked<Reader, uint8_t>(source, destination, pixels, from);
+  } else {
+    QVARX444ToPacked<Reader, uint16_t>(source, destination, pixels, from);
+  }
+  return PxktResult::kOk;
+}
+
+template <typename Reader>
+void QVARX444ToBgra(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const CbYCrSample v = Reader::Read(source.data + i * Reader::kPixelBytes);
+    const Rgb c = YCbCrToRgbPixel(static_cast<int32_t>(v.y), static_cast<int32_t>(v.cb),
+                                  static_cast<int32_t>(v.cr), source.colorimetry, 8, true);
+    uint8_t* out = destination.data + i * kBgraPixelBytes;
+    out[0] = static_cast<uint8_t>(c.b);
+    out[1] = static_cast<uint8_t>(c.g);
+    out[2] = static_cast<uint8_t>(c.r);
+    out[3] = 0;
+  }
+}
+
+bool HasBytes(const PXKT_Image& image) { return image.data != nullptr && image.size != 0; }
+
+// 8 -> 8 bits: bytes (Y, Cb, Cr) = group bytes 1, 0, 2.
+int32_t CbYCr8ToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
+  if (source.size != destination.size || source.size % 4 != 0) return PxktResult::kErrFailed;
+  const uint64_t pixels = source.size / 4;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const uint8_t* g = source.data + 4 * i;
+    uint8_t* out = destination.data + 3 * i;
+    out[0] = g[1];
+    out[1] = g[0];
+    out[2] = g[2];
+  }
+  return PxktResult::kOk;
+}
+
+// 10 -> 16 bits: the 10-bit values of each group as words Y, Cb, Cr in their low bits.
+int32_t CbYCr10ToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t pixels = source.size / 4;
+  // "Smaller than the destination" alone lets the words of a large source run past its end.
+  if (source.size >= destination.size || source.size % 4 != 0 || destination.size % 6 != 0 ||
+      destination.size < 6 * pixels) {
+    return PxktResult::kErrFailed;
+  }
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const Group10 v = DecodeGroup10(source.data + 4 * i);
+    uint8_t* out = destination.data + 6 * i;
+    StoreLe16(out, v.c1);
+    StoreLe16(out + 2, v.c0);
+    StoreLe16(out + 4, v.c2);
+  }
+  return PxktResult::kOk;
+}
+
+// 12 and 16 bits: the MSB-aligned words Cb, Y, Cr become words Y, Cb, Cr in their low bits.
+int32_t CbYCrWordsToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
+  if (source.size != destination.size || source.size % 6 != 0) return PxktResult::kErrFailed;
+  const uint32_t shift = 16 - source.bitsPerComponent;
+  const uint64_t pixels = source.size / 6;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const CbYCrSample v = QVARX444Words::Read(source.data + 6 * i);
+    uint8_t* out = destination.data + 6 * i;
+    StoreLe16(out, v.y >> shift);
+    StoreLe16(out + 2, v.cb >> shift);
+    StoreLe16(out + 4, v.cr >> shift);
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+int32_t ConvertQVARX444ToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
+  // Shifts are taken up to the 16-bit storage word only.
+  if (destination.bitsPerComponent == 0 || destination.bitsPerComponent > 16) {
+    return PxktResult::kErrMismatch;
+  }
+  switch (source.bitsPerComponent) {
+    case 8:
+      return QVARX444ToYCbCr<QVARX444Bytes>(source, destination, 8);
+    case 10:
+      return QVARX444ToYCbCr<QVARX444Group10>(source, destination, 10);
+    case 12:
+    case 16:
+      return QVARX444ToYCbCr<QVARX444Words>(source, destination, 16);
+    default:
+      return PxktResult::kErrMismatch;
+  }
+}
+
+int32_t ConvertQVARX444ToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
+  if (!HasBytes(source) || !HasBytes(destination)) return PxktResult::kErrFailed;
+  if (QVARX444PixelBytes(source.bitsPerComponent) == 4) {
+    if (source.size != destination.size || source.size % 4 != 0) return PxktResult::kErrFailed;
+    QVARX444ToBgra<QVARX444Bytes>(source, destination, source.size / 4);
+    return PxktResult::kOk;
+  }
+  const uint64_t pixels = source.size / 6;
+  // A source merely larger than the destination may still hold more pixels than it can take.
+  if (source.size <= destination.size || source.size % 6 != 0 || destination.size % 4 != 0 ||
+      destination.size < pixels * kBgraPixelBytes) {
+    return PxktResult::kErrFailed;
+  }
+  QVARX444ToBgra<QVARX444HighBytes>(source, destination, pixels);
+  return PxktResult::kOk;
+}
+
+int32_t ConvertCbYCrToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
+  if (!HasBytes(source) || !HasBytes(destination)) return PxktResult::kErrFailed;
+  const uint32_t bits = source.bitsPerComponent;
+  if (bits <= 8) return CbYCr8ToYCbCr(source, destination);
+  if (bits <= 10) return CbYCr10ToYCbCr(source, destination);
+  if (bits <= 16) return CbYCrWordsToYCbCr(source, destination);
+  return PxktResult::kErrFailed;
+}
+
+}  // namespace pxkt

@@ -1,0 +1,90 @@
+#include "convert/ycbcr444/qvarx444_to_rgb.h"
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/fixed_point_ycbcr.h"
+#include "convert/common/storage.h"
+#include "convert/ycbcr444/frame_walk.h"
+#include "convert/ycbcr444/qvarx444_samples.h"
+#include "engine/row_bands.h"
+#include "model/image_model.h"
+
+namespace pxkt {
+
+namespace {
+
+constexpr uint64_t kRgb8PixelBytes = 3;
+
+// floor(bytes * 3 / 4) without the product wrapping.
+uint64_t ThreeQuarters(uint64_t bytes) { return bytes / 4 * 3 + bytes % 4 * 3 / 4; }
+
+// Converts every whole pixel of the band's source lines; each pixel uses its own chroma.
+template <typename Reader>
+int32_t FixedPointBand(const FixedPointCoefficients& k, const PXKT_Image& source,
+                       PXKT_Image& destination) {
+  const uint64_t needed = Reader::kPixelBytes == 4 ? ThreeQuarters(source.size) : source.size / 2;
+  if (destination.size < needed) return PxktResult::kErrFailed;
+  const uint64_t pixels = source.data == nullptr ? 0 : source.size / Reader::kPixelBytes;
+  if (!Covers(destination, pixels * kRgb8PixelBytes)) return PxktResult::kErrFailed;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const CbYCrSample v = Reader::Read(source.data + i * Reader::kPixelBytes);
+    FixedPointPixel(k, MakeFixedPointChroma(k, v.cb, v.cr), v.y,
+                    destination.data + i * kRgb8PixelBytes);
+  }
+  return PxktResult::kOk;
+}
+
+template <typename Reader>
+int32_t RunFixedPoint(const PXKT_Image& source, PXKT_Image& destination, uint32_t taskCount) {
+  const FixedPointCoefficients& k = kFixedPointCoefficients[source.colorimetry - 1];
+  const BandFunction band = [&k](const PXKT_Image& s, PXKT_Image& d) {
+    return FixedPointBand<Reader>(k, s, d);
+  };
+  const uint32_t lineBytes = Reader::kPixelBytes * source.width;
+  return RunInRowBands(band, source, destination, lineBytes, kRgb8PixelBytes, false, taskCount);
+}
+
+template <typename Reader>
+int32_t FloatingPoint(const PXKT_Image& source, PXKT_Image& destination, int workingBits) {
+  const uint64_t pixels = PixelCount(source);
+  if (!Covers(source, pixels * Reader::kPixelBytes)) return PxktResult::kErrMismatch;
+  const int destinationBits = destination.bitsPerComponent;
+  const bool fullRange = source.fullRange != 0;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const CbYCrSample v = Reader::Read(source.data + i * Reader::kPixelBytes);
+    const Rgb c =
+        YCbCrToRgbPixel(static_cast<int32_t>(v.y), static_cast<int32_t>(v.cb),
+                        static_cast<int32_t>(v.cr), source.colorimetry, workingBits, fullRange);
+    uint8_t* out = destination.data + 6 * i;
+    StoreLe16(out, RescaleDepth(c.r, workingBits, destinationBits));
+    StoreLe16(out + 2, RescaleDepth(c.g, workingBits, destinationBits));
+    StoreLe16(out + 4, RescaleDepth(c.b, workingBits, destinationBits));
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+int32_t ConvertQVARX444ToRGBInBands(const PXKT_Image& source, PXKT_Image& destination,
+                                    uint32_t taskCount) {
+  const uint32_t sourceBits = source.bitsPerComponent;
+  if (destination.bitsPerComponent == 8) {
+    if (!IsValidColorimetry(source.colorimetry)) return PxktResult::kErrNotRegistered;
+    if (sourceBits <= 10) return RunFixedPoint<QVARX444Bytes>(source, destination, taskCount);
+    return RunFixedPoint<QVARX444HighBytes>(source, destination, taskCount);
+  }
+  // The floating path always writes words, whatever the destination's size rule says.
+  const uint64_t pixels = PixelCount(source);
+  if (destination.size < RequiredBufferSize(destination) ||
+      !Covers(destination, pixels * 3 * sizeof(uint16_t))) {
+    return PxktResult::kErrMismatch;
+  }
+  if (sourceBits <= 8) return FloatingPoint<QVARX444Bytes>(source, destination, 8);
+  if (sourceBits <= 10) return FloatingPoint<QVARX444Group10>(source, destination, 10);
+  return FloatingPoint<QVARX444Words>(source, destination, 16);
+}
+
+int32_t ConvertQVARX444ToRGB(const PXKT_Image& source, PXKT_Image& destination) {
+  return ConvertQVARX444ToRGBInBands(source, destination, 0);
+}
+
+}  // namespace pxkt

@@ -1,0 +1,51 @@
+#include "convert/ycbcr444/qvatx444_split.h"
+
+#include "convert/common/device_codecs.h"
+#include "convert/common/storage.h"
+
+namespace pxkt {
+
+namespace {
+
+constexpr uint64_t kHiPixelBytes = 4;
+constexpr uint64_t kLoPixelBytes = 2;
+
+// Every pixel is encoded on its own, so an odd trailing pixel needs no partner.
+template <typename Encode>
+int32_t Split16(const PXKT_Image& source, PXKT_Image& destination, uint64_t outBytes,
+                Encode encode) {
+  const uint64_t pixels = source.data == nullptr ? 0 : source.size / 6;
+  if (!Covers(destination, pixels * outBytes)) return PxktResult::kErrMismatch;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const uint8_t* p = source.data + 6 * i;
+    // Source words Y, Cb, Cr; the encoders take R, G, B, which are Cr, Y, Cb here.
+    encode(LoadLe16(p + 4), LoadLe16(p), LoadLe16(p + 2), destination.data + i * outBytes);
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+int32_t SplitYCbCrHiFrom8(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t pixels = source.data == nullptr ? 0 : source.size / 3;
+  if (!Covers(destination, pixels * kHiPixelBytes)) return PxktResult::kErrMismatch;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const uint8_t* p = source.data + 3 * i;
+    uint8_t* out = destination.data + i * kHiPixelBytes;
+    out[0] = p[1];
+    out[1] = p[0];
+    out[2] = p[2];
+    out[3] = 0;
+  }
+  return PxktResult::kOk;
+}
+
+int32_t SplitYCbCrHiFrom16(const PXKT_Image& source, PXKT_Image& destination) {
+  return Split16(source, destination, kHiPixelBytes, EncodeQVATXHi);
+}
+
+int32_t SplitYCbCrLoFrom16(const PXKT_Image& source, PXKT_Image& destination) {
+  return Split16(source, destination, kLoPixelBytes, EncodeQVATXLo);
+}
+
+}  // namespace pxkt

@@ -1,0 +1,182 @@
+#include "convert/ycbcr444/ycbcr444_repack.h"
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/storage.h"
+#include "convert/ycbcr444/frame_walk.h"
+#include "model/image_model.h"
+
+namespace pxkt {
+
+namespace {
+
+// Rescales one sample from the source depth to the destination depth.
+struct Change {
+  int from;
+  int to;
+  uint32_t operator()(uint32_t v) const { return RescaleDepth(v, from, to); }
+};
+
+Change MakeChange(const PXKT_Image& source, const PXKT_Image& destination) {
+  return {source.bitsPerComponent, destination.bitsPerComponent};
+}
+
+template <typename Walk>
+int32_t WithStorage(const PXKT_Image& source, const PXKT_Image& destination, Walk walk) {
+  DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
+    walk(UnitTag<typename decltype(s)::type>{}, UnitTag<typename decltype(d)::type>{});
+  });
+  return PxktResult::kOk;
+}
+
+// Units of a planar 4:2:x destination: the Y plane and two chroma planes of chromaUnits each.
+bool PlanarCovers(const PXKT_Image& image, uint64_t pixels, uint64_t chromaUnits) {
+  return Covers(image, UnitBytes(pixels + 2 * chromaUnits, image.bitsPerComponent));
+}
+
+bool BothCover(const PXKT_Image& source, uint64_t sourceUnits, const PXKT_Image& destination,
+               uint64_t destinationUnits) {
+  return Covers(source, UnitBytes(sourceUnits, source.bitsPerComponent)) &&
+         Covers(destination, UnitBytes(destinationUnits, destination.bitsPerComponent));
+}
+
+// Writes Cb, Y0, Cr, Y1 with each chroma the truncated mean of the changed pair.
+template <typename D>
+void StorePair(uint8_t* base, uint64_t at, uint32_t y0, uint32_t y1, uint32_t cb0, uint32_t cb1,
+               uint32_t cr0, uint32_t cr1) {
+  StoreUnit<D>(base, at, (cb0 + cb1) / 2);
+  StoreUnit<D>(base, at + 1, y0);
+  StoreUnit<D>(base, at + 2, (cr0 + cr1) / 2);
+  StoreUnit<D>(base, at + 3, y1);
+}
+
+}  // namespace
+
+int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t pixels = PixelCount(source);
+  if (!BothCover(source, 3 * pixels, destination, 3 * pixels)) return PxktResult::kErrMismatch;
+  const Change change = MakeChange(source, destination);
+  return WithStorage(source, destination, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    for (uint64_t i = 0; i < pixels; ++i) {
+      StoreUnit<D>(destination.data, i, change(LoadUnit<S>(source.data, 3 * i)));
+      StoreUnit<D>(destination.data, pixels + i, change(LoadUnit<S>(source.data, 3 * i + 1)));
+      StoreUnit<D>(destination.data, 2 * pixels + i, change(LoadUnit<S>(source.data, 3 * i + 2)));
+    }
+  });
+}
+
+int32_t Planar444ToPacked444(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t pixels = PixelCount(source);
+  if (!BothCover(source, 3 * pixels, destination, 3 * pixels)) return PxktResult::kErrMismatch;
+  const Change change = MakeChange(source, destination);
+  return WithStorage(source, destination, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    for (uint64_t i = 0; i < pixels; ++i) {
+      StoreUnit<D>(destination.data, 3 * i, change(LoadUnit<S>(source.data, i)));
+      StoreUnit<D>(destination.data, 3 * i + 1, change(LoadUnit<S>(source.data, pixels + i)));
+      StoreUnit<D>(destination.data, 3 * i + 2, change(LoadUnit<S>(source.data, 2 * pixels + i)));
+    }
+  });
+}
+
+int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t pixels = PixelCount(source);
+  // Each chroma plane holds pixels / 2 samples: with an odd pixel count the last pixel's
+  // chroma has no place, and writing it would overrun the Cb plane into the Cr plane.
+  const uint64_t chroma = pixels / 2;
+  if (!Covers(source, UnitBytes(3 * pixels, source.bitsPerComponent)) ||
+      !PlanarCovers(destination, pixels, chroma)) {
+    return PxktResult::kErrMismatch;
+  }
+  const Change change = MakeChange(source, destination);
+  return WithStorage(source, destination, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    for (uint64_t k = 0; k < pixels; ++k) {
+      StoreUnit<D>(destination.data, k, change(LoadUnit<S>(source.data, 3 * k)));
+      const uint64_t c = k / 2;
+      if ((k & 1u) != 0 || c >= chroma) continue;
+      StoreUnit<D>(destination.data, pixels + c, change(LoadUnit<S>(source.data, 3 * k + 1)));
+      StoreUnit<D>(destination.data, pixels + chroma + c,
+                   change(LoadUnit<S>(source.data, 3 * k + 2)));
+    }
+  });
+}
+
+int32_t Packed444ToPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
+  if (IsOdd(source.width) || IsOdd(source.height)) return PxktResult::kErrMismatch;
+  const uint64_t pixels = PixelCount(source);
+  const uint64_t chroma = pixels / 4;
+  if (!StridedRowsFit(source, UnitBytes(3ull * source.width, source.bitsPerComponent)) ||
+      !PlanarCovers(destination, pixels, chroma)) {
+    return PxktResult::kErrMismatch;
+  }
+  const Change change = MakeChange(source, destination);
+  const uint64_t stride = RowStride(source);
+  const uint64_t chromaWidth = source.width / 2;
+  return WithStorage(source, destination, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    uint64_t k = 0;
+    for (uint32_t y = 0; y < source.height; ++y) {
+      const uint8_t* row = source.data + y * stride;
+      for (uint32_t x = 0; x < source.width; ++x, ++k) {
+        const uint64_t at = 3ull * x;
+        const uint64_t c = (y / 2) * chromaWidth + x / 2;
+        StoreUnit<D>(destination.data, k, change(LoadUnit<S>(row, at)));
+        StoreUnit<D>(destination.data, pixels + c, change(LoadUnit<S>(row, at + 1)));
+        StoreUnit<D>(destination.data, pixels + chroma + c, change(LoadUnit<S>(row, at + 2)));
+      }
+    }
+  });
+}
+
+int32_t Packed444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
+  if (source.size < RequiredBufferSize(source) ||
+      destination.size < RequiredBufferSize(destination) || IsOdd(destination.width) ||
+      IsOdd(destination.height)) {
+    return PxktResult::kErrMismatch;
+  }
+  const uint64_t pixels = PixelCount(source);
+  if (!BothCover(source, 3 * pixels, destination, 2 * pixels)) return PxktResult::kErrMismatch;
+  const Change change = MakeChange(source, destination);
+  return WithStorage(source, destination, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    for (uint64_t k = 0; k + 1 < pixels; k += 2) {
+      const uint64_t at = 3 * k;
+      StorePair<D>(
+          destination.data, 2 * k, change(LoadUnit<S>(source.data, at)),
+          change(LoadUnit<S>(source.data, at + 3)), change(LoadUnit<S>(source.data, at + 1)),
+          change(LoadUnit<S>(source.data, at + 4)), change(LoadUnit<S>(source.data, at + 2)),
+          change(LoadUnit<S>(source.data, at + 5)));
+    }
+  });
+}
+
+int32_t Planar444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
+  if (source.size < RequiredBufferSize(source) ||
+      destination.size < RequiredBufferSize(destination) || IsOdd(destination.width)) {
+    return PxktResult::kErrMismatch;
+  }
+  const uint64_t pixels = PixelCount(source);
+  if (!BothCover(source, 3 * pixels, destination, 2 * pixels)) return PxktResult::kErrMismatch;
+  const Change change = MakeChange(source, destination);
+  return WithStorage(source, destination, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    // The planes are dense and the width even, so the pairs of every row follow each other.
+    for (uint64_t k = 0; k + 1 < pixels; k += 2) {
+      const uint64_t cb = pixels + k;
+      const uint64_t cr = 2 * pixels + k;
+      StorePair<D>(destination.data, 2 * k, change(LoadUnit<S>(source.data, k)),
+                   change(LoadUnit<S>(source.data, k + 1)), change(LoadUnit<S>(source.data, cb)),
+                   change(LoadUnit<S>(source.data, cb + 1)), change(LoadUnit<S>(source.data, cr)),
+                   change(LoadUnit<S>(source.data, cr + 1)));
+    }
+  });
+}
+
+}  // namespace pxkt
