@@ -15,7 +15,7 @@ std::string Args::Value(const std::string& option, const std::string& fallback) 
   return it == values.end() ? fallback : it->second;
 }
 
-Args ParseArgs(const std::vector<std::string>& argv, const OptionSpec& spec) {
+Args ParseArgs(const std::vector<std::string>& argv, const OptionSet& options) {
   Args args;
   bool optionsEnded = false;
   for (size_t i = 0; i < argv.size(); ++i) {
@@ -36,12 +36,12 @@ Args ParseArgs(const std::vector<std::string>& argv, const OptionSpec& spec) {
     }
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
-    if (spec.flags.count(name) != 0) {
+    if (options.flags.count(name) != 0) {
       if (eq != std::string::npos) throw UsageError(name + " takes no value");
       if (!args.flags.insert(name).second) throw UsageError(name + " is given twice");
       continue;
     }
-    if (spec.valued.count(name) != 0) {
+    if (options.valued.count(name) != 0) {
       std::string value;
       if (eq != std::string::npos) {
         value = arg.substr(eq + 1);
@@ -55,9 +55,9 @@ Args ParseArgs(const std::vector<std::string>& argv, const OptionSpec& spec) {
     }
     throw UsageError("unknown option " + name);
   }
-  if (args.positionals.size() < spec.minPositionals) throw UsageError("missing arguments");
-  if (args.positionals.size() > spec.maxPositionals) {
-    throw UsageError("unexpected argument " + args.positionals[spec.maxPositionals]);
+  if (args.positionals.size() < options.minPositionals) throw UsageError("missing arguments");
+  if (args.positionals.size() > options.maxPositionals) {
+    throw UsageError("unexpected argument " + args.positionals[options.maxPositionals]);
   }
   return args;
 }

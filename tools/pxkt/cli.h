@@ -38,7 +38,7 @@ struct Args {
   std::string Value(const std::string& option, const std::string& fallback = "") const;
 };
 
-struct OptionSpec {
+struct OptionSet {
   std::set<std::string> flags;   // options without a value, e.g. "--3tap"
   std::set<std::string> valued;  // options with a value, e.g. "--to"
   size_t minPositionals = 0;
@@ -47,7 +47,7 @@ struct OptionSpec {
 
 // Parses argv after the subcommand name. "--help" and "-h" set the "--help" flag and stop
 // checking; "--name=value" and "--name value" both work; "--" ends the options.
-Args ParseArgs(const std::vector<std::string>& argv, const OptionSpec& spec);
+Args ParseArgs(const std::vector<std::string>& argv, const OptionSet& options);
 
 // "−4: nothing is registered for this format pair" and the like.
 std::string CodeText(int32_t code);

@@ -13,7 +13,7 @@ struct Command {
   std::string usage;    // the synopsis, after "usage: "
   std::string summary;  // one line for `pxkt --help`
   std::string help;     // the body of `pxkt NAME --help`
-  OptionSpec options;
+  OptionSet options;
   int (*run)(const Args& args);
   int failureExit = kExitFailed;  // compare keeps 1 for "the frames differ"
 };
