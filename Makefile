@@ -17,8 +17,7 @@ test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	@if [ -x build/tools/pxkt/pxkt ]; then build/tools/pxkt/pxkt demo; \
-	else build/tools/demo/pxkt_frame_demo; fi
+	build/tools/pxkt/pxkt demo
 
 asan:
 	$(CMAKE) -S . -B build-asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DPXKT_SANITIZE=ON

@@ -41,7 +41,8 @@ void ShiftUnits(const uint8_t* src, uint8_t* dst, uint64_t bytes, uint32_t n) {
 }
 
 int32_t ShiftToMSB(const PXKT_Image& source, PXKT_Image& destination) {
-  if (!SameGeometry(source, destination) || source.size != destination.size) {
+  if (!SameGeometry(source, destination) || source.size != destination.size ||
+      !Covers(source, source.size) || !Covers(destination, source.size)) {
     return PxktResult::kErrMismatch;
   }
   ShiftUnits<true>(source.data, destination.data, source.size, source.bitsPerComponent);
@@ -49,7 +50,8 @@ int32_t ShiftToMSB(const PXKT_Image& source, PXKT_Image& destination) {
 }
 
 int32_t ShiftToLSB(const PXKT_Image& source, PXKT_Image& destination) {
-  if (!SameGeometry(source, destination) || source.size > destination.size) {
+  if (!SameGeometry(source, destination) || source.size > destination.size ||
+      !Covers(source, source.size) || !Covers(destination, source.size)) {
     return PxktResult::kErrMismatch;
   }
   ShiftUnits<false>(source.data, destination.data, source.size, source.bitsPerComponent);

@@ -1,7 +1,65 @@
+// One pixel between RGB and YCbCr: the matrix runs at the source depth with the YCbCr side's
+// colorimetry and range, and the depth change comes last.
+#include "convert/common/colour_arithmetic.h"
 #include "engine/converter_registry.h"
+#include "model/image_model.h"
 
 namespace pxkt {
 
-void RegisterPixelConverters(ConverterRegistry&) {}
+namespace {
+
+int32_t RgbToYCbCrPixelConverter(const PixelData* input, const PXKT_ImageParameters& sourceParams,
+                                 PixelData* output, const PXKT_ImageParameters& destinationParams) {
+  if (input == nullptr || output == nullptr) return PxktResult::kErrNullArgument;
+  const uint32_t c = destinationParams.colorimetry;
+  if (!IsValidColorimetry(c)) return PxktResult::kErrMismatch;
+  const int s = sourceParams.bitsPerComponent, d = destinationParams.bitsPerComponent;
+  const YCbCr v = RgbToYCbCrPixel(
+      static_cast<int32_t>(input->components[0]), static_cast<int32_t>(input->components[1]),
+      static_cast<int32_t>(input->components[2]), c, s, destinationParams.fullRange != 0);
+  output->components[0] = RescaleDepth(static_cast<uint32_t>(v.cr), s, d);
+  output->components[1] = RescaleDepth(static_cast<uint32_t>(v.cb), s, d);
+  output->components[2] = RescaleDepth(static_cast<uint32_t>(v.y), s, d);
+  return PxktResult::kOk;
+}
+
+int32_t YCbCrToRgbPixelConverter(const PixelData* input, const PXKT_ImageParameters& sourceParams,
+                                 PixelData* output, const PXKT_ImageParameters& destinationParams) {
+  if (input == nullptr || output == nullptr) return PxktResult::kErrNullArgument;
+  const uint32_t c = sourceParams.colorimetry;
+  if (!IsValidColorimetry(c)) return PxktResult::kErrMismatch;
+  const int s = sourceParams.bitsPerComponent, d = destinationParams.bitsPerComponent;
+  const Rgb v = YCbCrToRgbPixel(
+      static_cast<int32_t>(input->components[2]), static_cast<int32_t>(input->components[1]),
+      static_cast<int32_t>(input->components[0]), c, s, sourceParams.fullRange != 0);
+  output->components[0] = RescaleDepth(static_cast<uint32_t>(v.r), s, d);
+  output->components[1] = RescaleDepth(static_cast<uint32_t>(v.g), s, d);
+  output->components[2] = RescaleDepth(static_cast<uint32_t>(v.b), s, d);
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+void RegisterPixelConverters(ConverterRegistry& registry) {
+  struct Row {
+    uint32_t sourceFormat, destinationFormat;
+    int32_t (*converter)(const PixelData*, const PXKT_ImageParameters&, PixelData*,
+                         const PXKT_ImageParameters&);
+  };
+  static const Row kRows[] = {
+      {ColorFormat::RGB, ColorFormat::YCbCr, RgbToYCbCrPixelConverter},
+      {ColorFormat::YCbCr, ColorFormat::RGB, YCbCrToRgbPixelConverter},
+  };
+  static const uint32_t kDepths[] = {6, 8, 10, 12, 16};
+  for (const Row& row : kRows) {
+    for (uint32_t s : kDepths) {
+      for (uint32_t d : kDepths) {
+        registry.RegisterPixelConverter(MakeKey(s, row.sourceFormat, 0, 0, 0, Alignment::LSB),
+                                        MakeKey(d, row.destinationFormat, 0, 0, 0, Alignment::LSB),
+                                        row.converter);
+      }
+    }
+  }
+}
 
 }  // namespace pxkt

@@ -7,10 +7,10 @@ namespace {
 // The registry as the library builds it; each converter family adds its registrations.
 TEST(RegistryCensus, CountsEveryTable) {
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
-  EXPECT_EQ(registry.ConversionCount(), 1511u);
-  EXPECT_EQ(registry.ReaderCount(), 0u);
-  EXPECT_EQ(registry.ComparerCount(), 0u);
-  EXPECT_EQ(registry.PixelConverterCount(), 0u);
+  EXPECT_EQ(registry.ConversionCount(), 1543u);
+  EXPECT_EQ(registry.ReaderCount(), 65u);
+  EXPECT_EQ(registry.ComparerCount(), 17u);
+  EXPECT_EQ(registry.PixelConverterCount(), 50u);
 }
 
 }  // namespace

@@ -1,17 +1,180 @@
 #include "convert/ycbcr444/chroma_subsample.h"
 
+#include <cstring>
+#include <type_traits>
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/storage.h"
 #include "engine/converter_registry.h"
+#include "model/image_model.h"
 
 namespace pxkt {
 
-int32_t SubsamplePlanar422(const PXKT_Image&, PXKT_Image&, int32_t) {
-  return PxktResult::kErrNotRegistered;
+namespace {
+
+enum class Chroma { Sub422, Sub420 };
+
+// Checks shared by both subsamplers, in the order callers rely on; kOk means go on.
+int32_t CheckSubsample(const PXKT_Image& source, const PXKT_Image& destination, int32_t mode,
+                       Chroma chroma) {
+  if (mode != Decimate && mode != ThreeTap) return PxktResult::kErrMismatch;
+  if (mode == ThreeTap && (source.bitsPerComponent > 8) != (destination.bitsPerComponent > 8)) {
+    return PxktResult::kErrMismatch;
+  }
+  if (source.size < RequiredBufferSize(source)) return PxktResult::kErrMismatch;
+  if (destination.size < RequiredBufferSize(destination)) return PxktResult::kErrMismatch;
+  if (destination.width % 2 != 0) return PxktResult::kErrMismatch;
+  const bool oddHeightAllowed = chroma == Chroma::Sub422 && mode == Decimate;
+  if (destination.height % 2 != 0 && !oddHeightAllowed) return PxktResult::kErrMismatch;
+  // The loops walk the source geometry over both buffers, so the two must agree, and each
+  // buffer must hold its planes at its own storage width (the size rule sizes 9-bit frames
+  // in bytes although their samples are words).
+  if (source.width != destination.width || source.height != destination.height) {
+    return PxktResult::kErrMismatch;
+  }
+  using Wide = unsigned __int128;
+  const Wide pixels = Wide{source.width} * source.height;
+  const Wide chromaSamples = chroma == Chroma::Sub422 ? pixels / 2 : pixels / 4;
+  const auto covers = [](const PXKT_Image& image, Wide bytes) {
+    return bytes == 0 || (image.data != nullptr && bytes <= image.size);
+  };
+  if (!covers(source, 3 * pixels * StorageBytes(source.bitsPerComponent)) ||
+      !covers(destination,
+              (pixels + 2 * chromaSamples) * StorageBytes(destination.bitsPerComponent))) {
+    return PxktResult::kErrMismatch;
+  }
+  return PxktResult::kOk;
 }
 
-int32_t SubsamplePlanar420(const PXKT_Image&, PXKT_Image&, int32_t) {
-  return PxktResult::kErrNotRegistered;
+struct Planes {
+  uint64_t cb, cr;
+};
+
+// Copies `count` samples, rescaling each; equal depths and storage make it a plain copy.
+template <typename S, typename D>
+void RescaleRun(const uint8_t* src, uint64_t from, uint8_t* dst, uint64_t to, uint64_t count,
+                uint64_t step, int s, int d) {
+  if (std::is_same<S, D>::value && s == d && step == 1) {
+    if (count != 0) std::memcpy(dst + to * sizeof(D), src + from * sizeof(S), count * sizeof(S));
+    return;
+  }
+  for (uint64_t k = 0; k < count; ++k) {
+    StoreUnit<D>(dst, to + k, RescaleDepth(LoadUnit<S>(src, from + k * step), s, d));
+  }
 }
 
-void RegisterChromaSubsamplers(ConverterRegistry&) {}
+// Keeps the luma plane and the chroma of even columns (of every row for 4:2:2, of even rows for
+// 4:2:0), each rescaled to the destination depth.
+template <typename S, typename D>
+void Decimate444(const PXKT_Image& source, PXKT_Image& destination, Chroma chroma) {
+  const uint32_t w = source.width, h = source.height;
+  const int s = source.bitsPerComponent, d = destination.bitsPerComponent;
+  const uint64_t n = uint64_t{w} * h;
+  const Planes out{n, chroma == Chroma::Sub422 ? n + n / 2 : n + n / 4};
+  const uint8_t* src = source.data;
+  uint8_t* dst = destination.data;
+  RescaleRun<S, D>(src, 0, dst, 0, n, 1, s, d);
+  const uint32_t rowStep = chroma == Chroma::Sub422 ? 1 : 2;
+  const uint64_t perRow = (w + 1) / 2;
+  uint64_t chromaIndex = 0;
+  for (uint32_t y = 0; y < h; y += rowStep) {
+    const uint64_t row = uint64_t{y} * w;
+    RescaleRun<S, D>(src, n + row, dst, out.cb + chromaIndex, perRow, 2, s, d);
+    RescaleRun<S, D>(src, 2 * n + row, dst, out.cr + chromaIndex, perRow, 2, s, d);
+    chromaIndex += perRow;
+  }
+}
+
+// [1 2 1] / 4 around each even column of a chroma row, the first sample repeated at the left
+// edge; for 4:2:0 the mean of the filtered row and the row below it.
+template <typename T>
+void FilterChromaRow(const uint8_t* row, const uint8_t* below, uint8_t* dst, uint64_t out,
+                     uint32_t w) {
+  const auto tap = [](const uint8_t* r, uint32_t left, uint32_t x) {
+    return (LoadUnit<T>(r, left) + 2 * LoadUnit<T>(r, x) + LoadUnit<T>(r, x + 1)) >> 2;
+  };
+  for (uint32_t x = 0; x < w; x += 2) {
+    const uint32_t left = x == 0 ? 0 : x - 1;
+    uint32_t value = tap(row, left, x);
+    if (below != nullptr) value = (value + tap(below, left, x)) >> 1;
+    StoreUnit<T>(dst, out + x / 2, value);
+  }
+}
+
+template <typename T>
+void Filter444(const PXKT_Image& source, PXKT_Image& destination, Chroma chroma) {
+  const uint32_t w = source.width, h = source.height;
+  const uint64_t n = uint64_t{w} * h;
+  const uint64_t inPlanes[2] = {n, 2 * n};
+  const uint64_t outPlanes[2] = {n, chroma == Chroma::Sub422 ? n + n / 2 : n + n / 4};
+  const uint8_t* src = source.data;
+  uint8_t* dst = destination.data;
+  if (n != 0) std::memcpy(dst, src, n * sizeof(T));
+  const uint32_t rowStep = chroma == Chroma::Sub422 ? 1 : 2;
+  const uint64_t lineBytes = uint64_t{w} * sizeof(T);
+  for (int p = 0; p < 2; ++p) {
+    uint64_t chromaIndex = outPlanes[p];
+    for (uint32_t y = 0; y < h; y += rowStep) {
+      const uint8_t* row = src + inPlanes[p] * sizeof(T) + uint64_t{y} * lineBytes;
+      FilterChromaRow<T>(row, chroma == Chroma::Sub420 ? row + lineBytes : nullptr, dst,
+                         chromaIndex, w);
+      chromaIndex += w / 2;
+    }
+  }
+}
+
+int32_t Subsample(const PXKT_Image& source, PXKT_Image& destination, int32_t mode, Chroma chroma) {
+  const int32_t check = CheckSubsample(source, destination, mode, chroma);
+  if (check != PxktResult::kOk) return check;
+  if (source.height == 0) return PxktResult::kOk;
+  DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    if (mode == Decimate) {
+      Decimate444<S, D>(source, destination, chroma);
+    } else if constexpr (sizeof(S) == sizeof(D)) {
+      Filter444<S>(source, destination, chroma);
+    }
+  });
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+int32_t SubsamplePlanar422(const PXKT_Image& source, PXKT_Image& destination, int32_t mode) {
+  return Subsample(source, destination, mode, Chroma::Sub422);
+}
+
+int32_t SubsamplePlanar420(const PXKT_Image& source, PXKT_Image& destination, int32_t mode) {
+  return Subsample(source, destination, mode, Chroma::Sub420);
+}
+
+void RegisterChromaSubsamplers(ConverterRegistry& registry) {
+  struct Row {
+    uint32_t sampling;
+    int32_t (*function)(const PXKT_Image&, PXKT_Image&, int32_t);
+  };
+  static const Row kRows[] = {
+      {Sampling::Sampling422, SubsamplePlanar422},
+      {Sampling::Sampling420, SubsamplePlanar420},
+  };
+  static const uint32_t kDepths[] = {8, 10, 12, 16};
+  for (const Row& row : kRows) {
+    for (uint32_t s : kDepths) {
+      for (uint32_t d : kDepths) {
+        const PXKT_ImageParameters from =
+            MakeKey(s, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
+                    PixelOrder::YCbCr, Alignment::LSB);
+        const PXKT_ImageParameters to = MakeKey(d, ColorFormat::YCbCr, row.sampling,
+                                                Packing::Planar, PixelOrder::YCbCr, Alignment::LSB);
+        auto function = row.function;
+        registry.RegisterConversion(from, to,
+                                    [function](const PXKT_Image& source, PXKT_Image& destination) {
+                                      return function(source, destination, Decimate);
+                                    });
+      }
+    }
+  }
+}
 
 }  // namespace pxkt

@@ -1,0 +1,23 @@
+// The ChaCha20 stream cipher of RFC 8439: 20 rounds, 32-bit block counter, 96-bit nonce.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace pxkt {
+
+using ContainerKey = std::array<uint8_t, 32>;
+
+constexpr size_t kChaCha20NonceBytes = 12;
+constexpr size_t kChaCha20BlockBytes = 64;
+
+// The 64 keystream bytes of one block.
+void ChaCha20Block(const ContainerKey& key, uint32_t counter, const uint8_t* nonce, uint8_t* block);
+
+// Exclusive-or of `length` bytes in place with the keystream that starts at block `counter`;
+// enciphering and deciphering are the same operation.
+void ChaCha20Xor(const ContainerKey& key, const uint8_t* nonce, uint8_t* bytes, size_t length,
+                 uint32_t counter = 0);
+
+}  // namespace pxkt

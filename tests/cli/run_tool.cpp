@@ -1,0 +1,189 @@
+#include "cli/run_tool.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace pxkt_cli_test {
+
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Our environment without the key setting, so that no run sees a key it was not given.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "PXKT_KEY_FILE=", 14) != 0) environment.emplace_back(*e);
+  }
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return environment;
+}
+
+// Child side after fork: only async-signal-safe calls until exec.
+[[noreturn]] void Exec(const char* cwd, char* const* argv, char* const* envp) {
+  if (cwd != nullptr && chdir(cwd) != 0) _exit(126);
+  execve(argv[0], argv, envp);
+  _exit(127);
+}
+
+void Drain(int fd, std::string& into, bool& open) {
+  char buffer[4096];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    into.append(buffer, static_cast<size_t>(n));
+  } else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    open = false;
+  }
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+RunResult RunOnPipes(char* const* argv, char* const* envp, const char* cwd) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(out[0]);
+    close(err[0]);
+    Exec(cwd, argv, envp);
+  }
+  close(out[1]);
+  close(err[1]);
+  RunResult result;
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents != 0) Drain(out[0], result.out, outOpen);
+    if (fds[1].revents != 0) Drain(err[0], result.err, errOpen);
+  }
+  close(out[0]);
+  close(err[0]);
+  result.exitCode = Wait(pid);
+  return result;
+}
+
+RunResult RunOnTerminal(char* const* argv, char* const* envp, const char* cwd) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 100;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) Exec(cwd, argv, envp);
+  RunResult result;
+  // The terminal reports EIO once the child and its descendants have closed it.
+  for (bool open = true; open;) Drain(master, result.out, open);
+  close(master);
+  result.exitCode = Wait(pid);
+  return result;
+}
+
+}  // namespace
+
+std::string ToolPath() { return PXKT_BINARY_DIR "/tools/pxkt/pxkt"; }
+
+bool ToolBuilt() { return access(ToolPath().c_str(), X_OK) == 0; }
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  std::vector<std::string> argvStrings = {program};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<std::string> envStrings = ChildEnvironment(options.environment);
+  std::vector<char*> argv = Pointers(argvStrings);
+  std::vector<char*> envp = Pointers(envStrings);
+  const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
+  RunResult result = options.terminal ? RunOnTerminal(argv.data(), envp.data(), cwd)
+                                      : RunOnPipes(argv.data(), envp.data(), cwd);
+  // Under the sanitizer build a child's report fails the test whatever it goes on to check.
+  for (const std::string* text : {&result.out, &result.err}) {
+    if (Contains(*text, "ERROR: AddressSanitizer") || Contains(*text, "runtime error:")) {
+      ADD_FAILURE() << program << " reported:\n" << *text;
+    }
+  }
+  return result;
+}
+
+RunResult RunTool(const std::vector<std::string>& args, const RunOptions& options) {
+  return RunProgram(ToolPath(), args, options);
+}
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  size_t begin = 0;
+  while (begin <= directories.size()) {
+    size_t end = directories.find(':', begin);
+    if (end == std::string::npos) end = directories.size();
+    const std::string candidate = directories.substr(begin, end - begin) + "/" + name;
+    if (end > begin && access(candidate.c_str(), X_OK) == 0) return candidate;
+    begin = end + 1;
+  }
+  return "";
+}
+
+ScratchDirectory::ScratchDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/pxkt-cli-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace pxkt_cli_test

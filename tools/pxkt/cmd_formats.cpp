@@ -1,0 +1,111 @@
+// pxkt formats: the registered conversions, grouped by source format.
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "api/process_objects.h"
+#include "commands.h"
+#include "frames.h"
+
+namespace pxkt_cli {
+
+namespace {
+
+using pxkt::FormatKey;
+
+// Formats by colour format, with the any-layout alignment changers last.
+auto SortKey(const FormatKey& k) {
+  return std::make_tuple(k.colorFormat == ColorFormat::Unknown, k.colorFormat, k.sampling,
+                         k.bitsPerComponent, k.packing, k.order, k.alignment);
+}
+
+struct KeyLess {
+  bool operator()(const FormatKey& a, const FormatKey& b) const { return SortKey(a) < SortKey(b); }
+};
+
+PXKT_ImageParameters ParametersOf(const FormatKey& key) {
+  return pxkt::MakeKey(key.bitsPerComponent, key.colorFormat, key.sampling, key.packing, key.order,
+                       key.alignment);
+}
+
+const char* const kSamplingNames[] = {"unspecified", "4:4:4", "4:2:2", "4:2:0"};
+
+// The descriptor, marked where it reads back as another key: raw and Y-only descriptors carry
+// no sampling, yet some keys register one.
+std::string Name(const FormatKey& key) {
+  const PXKT_ImageParameters params = ParametersOf(key);
+  const std::string descriptor = FormatDescriptorOf(params);
+  if (descriptor.empty()) return "(" + DescribeFormat(params) + ")";
+  FormatKey readBack =
+      FormatKey::Of(PXKT_ExtractImageParams(("x[" + descriptor + "].bin").c_str()));
+  if (readBack == key) return descriptor;
+  readBack.sampling = key.sampling;
+  if (readBack == key && key.sampling < std::size(kSamplingNames)) {
+    return descriptor + " (sampling " + kSamplingNames[key.sampling] +
+           ", which a descriptor cannot name)";
+  }
+  return descriptor + " (" + DescribeFormat(params) + ")";
+}
+
+int RunFormats(const Args& args) {
+  const bool hasFrom = args.Has("--from");
+  const bool hasTo = args.Has("--to");
+  FormatKey from, to;
+  if (hasFrom) from = FormatKey::Of(ParseDescriptor(args.Value("--from"), "--from"));
+  if (hasTo) to = FormatKey::Of(ParseDescriptor(args.Value("--to"), "--to"));
+
+  std::map<FormatKey, std::vector<FormatKey>, KeyLess> bySource;
+  size_t pairs = 0;
+  for (const pxkt::FormatKeyPair& pair : pxkt::ConversionRegistry().ConversionKeys()) {
+    if (hasFrom && pair.source != from) continue;
+    if (hasTo && pair.destination != to) continue;
+    bySource[pair.source].push_back(pair.destination);
+    ++pairs;
+  }
+  if (pairs == 0) {
+    std::string what = "no conversion is registered";
+    if (hasFrom) what += " from " + Name(from);
+    if (hasTo) what += " to " + Name(to);
+    throw Failure(what + "; `pxkt formats` lists every registered pair");
+  }
+  if (hasFrom && hasTo) {
+    std::printf("%s converts to %s\n", Name(from).c_str(), Name(to).c_str());
+    return kExitOk;
+  }
+  std::printf("%zu conversion%s from %zu source format%s\n", pairs, pairs == 1 ? "" : "s",
+              bySource.size(), bySource.size() == 1 ? "" : "s");
+  for (auto& [source, destinations] : bySource) {
+    std::sort(destinations.begin(), destinations.end(), KeyLess());
+    std::printf("\n%s to:\n", Name(source).c_str());
+    for (const FormatKey& destination : destinations) {
+      std::printf("  %s\n", Name(destination).c_str());
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+Command FormatsCommand() {
+  Command c;
+  c.name = "formats";
+  c.usage = "pxkt formats [--from DESCRIPTOR] [--to DESCRIPTOR]";
+  c.summary = "the registered conversions, or those from or to one format";
+  c.help =
+      "Lists every registered conversion, grouped by source format, as descriptors that\n"
+      "`pxkt convert --to` and `pxkt pattern --format` take. Geometry and colorimetry do\n"
+      "not choose a conversion, so the list carries neither.\n\n"
+      "Options:\n"
+      "  --from DESCRIPTOR  only the conversions from this format\n"
+      "  --to DESCRIPTOR    only the conversions to this format; with --from, whether\n"
+      "                     that one pair is registered (exit status 1 if not)\n";
+  c.options.valued = {"--from", "--to"};
+  c.run = RunFormats;
+  return c;
+}
+
+}  // namespace pxkt_cli

@@ -1,0 +1,328 @@
+#include "frames.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iterator>
+
+#include "cli.h"
+
+namespace pxkt_cli {
+
+namespace {
+
+const char* const kColorFormatNames[] = {"unknown colour format", "RGB", "YCbCr", "raw", "Y-only"};
+const char* const kSamplingNames[] = {"", "4:4:4", "4:2:2", "4:2:0"};
+
+template <size_t N>
+std::string NameOf(const char* const (&names)[N], uint32_t value) {
+  return value < N ? names[value] : "value " + std::to_string(value);
+}
+
+bool SameParameters(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b) {
+  return a.width == b.width && a.height == b.height && a.fullRange == b.fullRange &&
+         a.colorimetry == b.colorimetry && SameFormat(a, b);
+}
+
+PXKT_ImageParameters ExtractFromName(const std::string& descriptor, const std::string& what) {
+  try {
+    return PXKT_ExtractImageParams(("pxkt[" + descriptor + "].bin").c_str());
+  } catch (const std::exception& e) {
+    throw UsageError(what + " " + descriptor + ": " + e.what());
+  }
+}
+
+// Names of the form stem[descriptor]: the descriptor is the last bracketed group of the last
+// path component.
+size_t LastComponentStart(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string StripDescriptorAndExtension(std::string name, const char* const* extensions,
+                                        size_t extensionCount) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    const size_t start = LastComponentStart(name);
+    for (size_t i = 0; i < extensionCount; ++i) {
+      const std::string ext = extensions[i];
+      if (name.size() - start > ext.size() && EndsWithNoCase(name, ext)) {
+        name.resize(name.size() - ext.size());
+        changed = true;
+        break;
+      }
+    }
+    const size_t open = name.find_last_of('[');
+    if (!name.empty() && name.back() == ']' && open != std::string::npos && open >= start) {
+      name.resize(open);
+      changed = true;
+    }
+  }
+  return name;
+}
+
+bool WritableFile(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+std::string LoadHint(const std::string& path, int32_t code) {
+  if (EndsWithNoCase(path, ".bmp")) {
+    return "; BMP files are written, not read: load a raw frame or a PPM file";
+  }
+  if (EndsWithNoCase(path, ".ppm")) {
+    return code == PxktResult::kErrHasBuffer ? "; it is not a P6 or P3 PPM file the library reads"
+                                             : "";
+  }
+  if (code == PxktResult::kErrMismatch) {
+    if (!WritableFile(path)) {
+      return "; raw frames are opened for update, so the file must be writable";
+    }
+    return "; a raw frame's name needs a descriptor such as "
+           "frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin";
+  }
+  return "";
+}
+
+std::string SizeHint(const PXKT_Image& source) {
+  const int64_t required = PXKT_GetRequiredBufferSize(&source);
+  if (required < 0 || source.size == static_cast<uint64_t>(required)) return "";
+  return "; the frame holds " + std::to_string(source.size) + " bytes but its format needs " +
+         std::to_string(required);
+}
+
+}  // namespace
+
+Frame::Frame() : image_{} { image_.fullRange = 1; }
+
+Frame::~Frame() { PXKT_FreeImage(&image_); }
+
+PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string& what) {
+  std::string body = text;
+  if (body.size() >= 2 && body.front() == '[' && body.back() == ']') {
+    body = body.substr(1, body.size() - 2);
+  }
+  const std::string example = "such as 1920x1080_rgb_8bpc_Packed_RGB_LSB";
+  if (body.empty()) throw UsageError(what + " needs a descriptor " + example);
+  if (body.find_first_of("[]") != std::string::npos) {
+    throw UsageError(what + " " + text + ": a descriptor has no brackets inside");
+  }
+  const PXKT_ImageParameters params = ExtractFromName(body, what);
+  // The parser skips what it does not know, so a mistyped token would silently change the
+  // format; each token must change the record on its own ("Unknown" names the zero values).
+  const PXKT_ImageParameters defaults = ExtractFromName("", what);
+  for (size_t begin = 0; begin <= body.size();) {
+    size_t end = body.find('_', begin);
+    if (end == std::string::npos) end = body.size();
+    const std::string token = body.substr(begin, end - begin);
+    begin = end + 1;
+    if (token.empty() || token.back() == '-' ||
+        (token.size() >= 7 && token.compare(token.size() - 7, 7, "Unknown") == 0)) {
+      continue;
+    }
+    if (SameParameters(ExtractFromName(token, what), defaults)) {
+      throw UsageError(what + " " + text + ": '" + token +
+                       "' is not a descriptor token (`pxkt formats` lists the formats)");
+    }
+  }
+  if (params.colorFormat == ColorFormat::Unknown || params.bitsPerComponent == 0) {
+    throw UsageError(what + " " + text + " names no colour format and depth; give one " + example +
+                     " (`pxkt formats` lists the formats)");
+  }
+  return params;
+}
+
+std::string DescriptorOf(const PXKT_ImageParameters& params) {
+  const std::string name = PXKT_GenerateFileName("", &params);
+  const std::string ending = "].bin";
+  if (name.size() < ending.size() + 1 || name.front() != '[' ||
+      name.compare(name.size() - ending.size(), ending.size(), ending) != 0) {
+    return "";
+  }
+  return name.substr(1, name.size() - 1 - ending.size());
+}
+
+std::string FormatDescriptorOf(const PXKT_ImageParameters& params) {
+  PXKT_ImageParameters format = params;
+  format.width = 0;
+  format.height = 0;
+  const std::string descriptor = DescriptorOf(format);
+  const std::string geometry = "0x0_";
+  if (descriptor.compare(0, geometry.size(), geometry) == 0) {
+    return descriptor.substr(geometry.size());
+  }
+  return descriptor;
+}
+
+std::string KeyDescriptorOf(const PXKT_ImageParameters& params) {
+  PXKT_ImageParameters key = params;
+  key.colorimetry = Colorimetry::Unknown;
+  return FormatDescriptorOf(key);
+}
+
+std::string DescribeFormat(const PXKT_ImageParameters& p) {
+  std::string text = NameOf(kColorFormatNames, p.colorFormat);
+  if ((p.colorFormat == ColorFormat::RGB || p.colorFormat == ColorFormat::YCbCr) &&
+      p.sampling != Sampling::Unspecified) {
+    text += " " + NameOf(kSamplingNames, p.sampling);
+  }
+  text += ", " + std::to_string(p.bitsPerComponent) + " bits";
+  if (p.colorimetry != Colorimetry::Unknown) {
+    text += ", " + NameOf(kColorimetryLongNames, p.colorimetry);
+  }
+  if (p.packing != Packing::Unknown) text += ", " + NameOf(kPackingLongNames, p.packing);
+  text += ", order \"" + NameOf(kPixelOrderNames, p.order) + "\"";
+  return text + ", alignment " + NameOf(kAlignmentNames, p.alignment);
+}
+
+std::string Describe(const PXKT_ImageParameters& p) {
+  return std::to_string(p.width) + " x " + std::to_string(p.height) + ", " + DescribeFormat(p) +
+         (p.fullRange != 0 ? ", full range" : ", limited range");
+}
+
+bool SameFormat(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b) {
+  return a.bitsPerComponent == b.bitsPerComponent && a.colorFormat == b.colorFormat &&
+         a.sampling == b.sampling && a.packing == b.packing && a.order == b.order &&
+         a.alignment == b.alignment;
+}
+
+void LoadFrame(const std::string& path, KeySource& keys, Frame& frame) {
+  if (IsContainerName(path)) keys.Require("reading the container " + path);
+  FILE* probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) throw Failure("cannot open " + path + ": " + std::strerror(errno));
+  std::fclose(probe);
+  int32_t rc = 0;
+  try {
+    rc = PXKT_LoadFromFile(path.c_str(), frame.get());
+  } catch (const std::exception& e) {
+    throw Failure(path + ": " + e.what());
+  }
+  if (rc < 0) throw Failure(path + ": " + CodeText(rc) + LoadHint(path, rc));
+}
+
+OutputKind OutputKindOf(const std::string& path, const std::string& type) {
+  if (type == "bmp") return OutputKind::Bmp;
+  if (type == "ppm") return OutputKind::Ppm;
+  if (type == "raw") return OutputKind::Raw;
+  if (!type.empty()) throw UsageError("--type must be bmp, ppm or raw, not '" + type + "'");
+  if (EndsWithNoCase(path, ".bmp")) return OutputKind::Bmp;
+  if (EndsWithNoCase(path, ".ppm")) return OutputKind::Ppm;
+  return OutputKind::Raw;
+}
+
+std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
+                      const Frame& frame) {
+  if (encrypt && kind != OutputKind::Raw) {
+    throw UsageError("--encrypt writes raw frames only, not BMP or PPM files");
+  }
+  if (encrypt) keys.Require("--encrypt");
+  std::string target = path;
+  std::string written = path;
+  uint32_t fileType = FileType::FileTypeRaw;
+  if (kind == OutputKind::Bmp) {
+    fileType = FileType::FileTypeBmp;
+    // The BMP writer appends ".bmp" unless the name holds it in lower case.
+    if (path.size() < 4 || path.find(".bmp") == std::string::npos) written += ".bmp";
+  } else if (kind == OutputKind::Ppm) {
+    fileType = FileType::FileTypePpm;
+    if (!EndsWithNoCase(path, ".ppm")) written += ".ppm";
+  } else {
+    static const char* const kRawEndings[] = {".binc", ".bin", ".yuv"};
+    target = StripDescriptorAndExtension(path, kRawEndings, std::size(kRawEndings));
+    if (target.size() == LastComponentStart(target)) target += "frame";
+    written = PXKT_GenerateFileName(target.c_str(), frame.get());
+    if (encrypt) {
+      const size_t dot = written.find_last_of('.');
+      if (dot != std::string::npos && dot >= LastComponentStart(written)) written.resize(dot);
+      written += ".binc";
+    }
+  }
+  int32_t rc = 0;
+  try {
+    rc = PXKT_SaveToFile(target.c_str(), frame.get(), fileType, encrypt ? 1 : 0);
+  } catch (const std::exception& e) {
+    throw Failure("cannot save " + path + ": " + e.what());
+  }
+  if (rc < 0) {
+    std::string hint;
+    if (rc == PxktResult::kErrHasBuffer) {
+      hint = "; check that the directory exists and is writable";
+    } else if (rc == PxktResult::kErrNotRegistered) {
+      hint = "; nothing converts this format to RGB for the picture file; `pxkt formats --from " +
+             KeyDescriptorOf(*frame.get()) + "` lists what is";
+    } else if (rc == PxktResult::kErrUnsupported && kind == OutputKind::Raw) {
+      hint = "; the library has no descriptor for this format";
+    } else {
+      hint = SizeHint(*frame.get());
+    }
+    throw Failure("cannot save " + (written.empty() ? path : written) + ": " + CodeText(rc) + hint);
+  }
+  return written;
+}
+
+int32_t AllocateCleared(const PXKT_ImageParameters& parameters, Frame& frame) {
+  const int32_t rc = PXKT_AllocImage(&parameters, frame.get());
+  // Bytes a converter leaves alone (padding, unused fields) are written as zeros, not as
+  // whatever the allocator returned.
+  if (rc == PxktResult::kOk && frame->size != 0) std::memset(frame->data, 0, frame->size);
+  return rc;
+}
+
+int32_t ConvertFrame(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
+                     Frame& destination, double& milliseconds) {
+  const int32_t allocated = AllocateCleared(parameters, destination);
+  if (allocated != PxktResult::kOk) return allocated;
+  const auto start = std::chrono::steady_clock::now();
+  const int32_t rc = threeTap ? PXKT_Convert_3Tap(source.get(), destination.get())
+                              : PXKT_Convert(source.get(), destination.get());
+  milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return rc;
+}
+
+std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
+                                  const PXKT_ImageParameters& destination, bool threeTap) {
+  if (code == PxktResult::kErrNotRegistered) {
+    if (threeTap) {
+      return "\u22124: nothing is registered for this format pair; --3tap converts planar "
+             "YCbCr 4:4:4 to planar YCbCr 4:2:2 or 4:2:0 only";
+    }
+    return "\u22124: nothing is registered for this format pair; `pxkt formats --from " +
+           KeyDescriptorOf(source) + "` lists what is";
+  }
+  const std::string text = CodeText(code);
+  const std::string size = SizeHint(source);
+  if (!size.empty()) return text + size;
+  if (code == PxktResult::kErrMismatch) {
+    if (source.width != destination.width || source.height != destination.height) {
+      return text + "; the geometries differ (" + std::to_string(source.width) + "x" +
+             std::to_string(source.height) + " and " + std::to_string(destination.width) + "x" +
+             std::to_string(destination.height) + "): conversions do not scale";
+    }
+    const bool sourceLacks =
+        source.colorFormat == ColorFormat::YCbCr && source.colorimetry == Colorimetry::Unknown;
+    const bool destinationLacks = destination.colorFormat == ColorFormat::YCbCr &&
+                                  destination.colorimetry == Colorimetry::Unknown;
+    if (source.colorFormat != destination.colorFormat && (sourceLacks || destinationLacks)) {
+      return text +
+             "; between RGB and YCbCr the YCbCr descriptor needs a colorimetry such as "
+             "BT709";
+    }
+  }
+  return text;
+}
+
+std::string FrameStem(const std::string& path) {
+  std::string name = path.substr(LastComponentStart(path));
+  // A dot inside the descriptor ("BT.709") is not the extension's.
+  const size_t dot = name.find_last_of('.');
+  const size_t close = name.find_last_of(']');
+  if (dot != std::string::npos && dot > 0 && (close == std::string::npos || dot > close)) {
+    name.resize(dot);
+  }
+  name = StripDescriptorAndExtension(name, nullptr, 0);
+  return name.empty() ? "frame" : name;
+}
+
+}  // namespace pxkt_cli
