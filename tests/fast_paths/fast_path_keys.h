@@ -60,6 +60,21 @@ inline const std::vector<FastPathFamily>& FastPathFamilies() {
                    PixelOrder::YCbCr, k.source.alignment) &&
                 IsRgb8(k.destination);
        }},
+      {"packed or planar 4:4:4 8-bit to 8-bit RGB",
+       [](const pxkt::FormatKeyPair& k) {
+         return k.source.bitsPerComponent == 8 && k.source.colorFormat == ColorFormat::YCbCr &&
+                k.source.sampling == Sampling::Sampling444 && k.source.order == PixelOrder::YCbCr &&
+                IsRgb8(k.destination);
+       }},
+      {"8-bit RGB to 8-bit planar 4:2:0, CbY0CrY1 or 4:4:4",
+       [](const pxkt::FormatKeyPair& k) {
+         const pxkt::FormatKey& d = k.destination;
+         return k.source.bitsPerComponent == 8 && k.source.colorFormat == ColorFormat::RGB &&
+                k.source.order == PixelOrder::RGB && d.bitsPerComponent == 8 &&
+                d.colorFormat == ColorFormat::YCbCr &&
+                (d.order == PixelOrder::CbY0CrY1 ||
+                 (d.order == PixelOrder::YCbCr && d.sampling != Sampling::Sampling422));
+       }},
       {"raw QVARX to grey 8-bit RGB",
        [](const pxkt::FormatKeyPair& k) {
          return k.source.bitsPerComponent <= 10 && k.source.order == PixelOrder::QVARX &&

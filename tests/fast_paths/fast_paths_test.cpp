@@ -203,5 +203,43 @@ TEST(FastPaths, EveryChromaPairMatchesThePlainPath) {
   }
 }
 
+// Every 8-bit RGB triple once, converted to packed 4:4:4 YCbCr both ways in each colorimetry and
+// range: the forward kernels' luma and chroma meet every input.
+TEST(FastPaths, EveryRgbTripleMatchesThePlainPath) {
+  using namespace ColorFormat;
+  namespace S = Sampling;
+  namespace K = Packing;
+  namespace O = PixelOrder;
+  namespace A = Alignment;
+  const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
+  const pxkt::FormatKeyPair key{Key(8, RGB, S::Sampling444, K::Packed, O::RGB, A::LSB),
+                                Key(8, YCbCr, S::Sampling444, K::Packed, O::YCbCr, A::LSB)};
+  ASSERT_TRUE(HasFastPath(key));
+  const pxkt::ConversionFunction* convert = registry.FindConversion(key.source, key.destination);
+  ASSERT_NE(convert, nullptr);
+  const Geometry g{4096, 4096};
+  const PXKT_ImageParameters sp = ParamsOf(key.source, g.width, g.height, 1, 1);
+  GuardedBuffer in(FrameBytes(sp), 0);
+  for (uint64_t i = 0; i < uint64_t{g.width} * g.height; ++i) {
+    in.data()[3 * i] = static_cast<uint8_t>(i >> 16);
+    in.data()[3 * i + 1] = static_cast<uint8_t>(i >> 8);
+    in.data()[3 * i + 2] = static_cast<uint8_t>(i);
+  }
+  for (uint32_t colorimetry : {1u, 2u, 3u}) {
+    for (uint8_t fullRange : {uint8_t{0}, uint8_t{1}}) {
+      SCOPED_TRACE(testing::Message()
+                   << "colorimetry " << colorimetry << ", range " << int{fullRange});
+      const PXKT_ImageParameters dp =
+          ParamsOf(key.destination, g.width, g.height, colorimetry, fullRange);
+      PXKT_Image source = ImageOf(sp, in);
+      const PathResults r = ConvertBothWays(*convert, source, dp, FrameBytes(dp), 0, colorimetry);
+      EXPECT_EQ(r.fastCode, 0);
+      EXPECT_EQ(r.plainCode, 0);
+      EXPECT_TRUE(r.fast == r.plain);
+      EXPECT_TRUE(r.guardsIntact);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pxkt_test

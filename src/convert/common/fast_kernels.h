@@ -34,7 +34,35 @@ struct FastKernels {
   // One row of 8-bit planar 4:2:0: its luma and its row pair's Cb and Cr; unit: one pair.
   uint64_t (*planar420ToRgb8)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* rgb,
                               uint64_t pairs, const YCbCrToRgb8Lanes& k) = nullptr;
+  // Packed 8-bit "YCbCr" 4:4:4 (Y, Cb, Cr bytes) to 8-bit RGB; unit: one pixel. Reads 4 bytes past
+  // the pixels it converts.
+  uint64_t (*packed444ToRgb8)(const uint8_t* pixels, uint8_t* rgb, uint64_t count,
+                              const YCbCrToRgb8Lanes& k) = nullptr;
+  // Planar 8-bit 4:4:4 to 8-bit RGB; unit: one pixel.
+  uint64_t (*planar444ToRgb8)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* rgb,
+                              uint64_t count, const YCbCrToRgb8Lanes& k) = nullptr;
+
+  // RgbToYCbCrPixel at 8 bits on packed 8-bit RGB (3 bytes a pixel); each reads 4 bytes past the
+  // pixels it converts.
+  // One row to planar 4:2:0: luma, and the chroma of the odd pixels when `cb` is not null; unit:
+  // one pair.
+  uint64_t (*rgb8ToPlanar420)(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                              uint64_t pairs, const RgbToYCbCr8Lanes& k) = nullptr;
+  // One row to "CbY0CrY1" bytes, each pair's chroma from its even pixel; unit: one pair.
+  uint64_t (*rgb8ToUyvy)(const uint8_t* rgb, uint8_t* out, uint64_t pairs,
+                         const RgbToYCbCr8Lanes& k) = nullptr;
+  // One row to 4:4:4: packed Y, Cb, Cr bytes at `y` when `cb` is null, else three planes; unit:
+  // one pixel.
+  uint64_t (*rgb8To444)(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr, uint64_t pixels,
+                        const RgbToYCbCr8Lanes& k) = nullptr;
 };
+
+// How many of `units` units of `unitBytes` bytes a kernel that reads 4 bytes past its last unit
+// may take from a run with `available` bytes left in the buffer.
+inline uint64_t UnitsWithSlack(uint64_t available, uint64_t unitBytes, uint64_t units) {
+  const uint64_t fit = available >= 4 ? (available - 4) / unitBytes : 0;
+  return fit < units ? fit : units;
+}
 
 // Converts units [0, count) with `kernel(first, count)`, which returns how many leading units it
 // took, and `plain(unit)` for the rest: the kernel's tail and any block it stopped before.

@@ -189,7 +189,85 @@ const Entry& EntryFor() {
   return entry;
 }
 
+struct ForwardEntry {
+  RgbToYCbCr8Lanes lanes;
+  bool exact = false;
+};
+
+// round(d / scale) for d = -255..255, as RgbToYCbCrPixel computes it, as a rounding form of d.
+RoundingFit FitQuotient(double scale) {
+  return FitRounding(
+      511, [](int i) { return int64_t{i} - 255; },
+      [scale](int i) {
+        return static_cast<int64_t>(std::round(static_cast<double>(i - 255) / scale));
+      },
+      Centre(1.0 / scale));
+}
+
+// kx x 10^4 when kx is a four-decimal number to within 10^-13, else 0.
+int16_t Decimal(double k) {
+  const double scaled = k * 10000.0;
+  const double nearest = std::round(scaled);
+  return std::fabs(scaled - nearest) < 1e-9 && nearest > 0 && nearest < 10000
+             ? static_cast<int16_t>(nearest)
+             : int16_t{0};
+}
+
+ForwardEntry BuildForward(uint32_t colorimetry, bool fullRange) {
+  ForwardEntry entry;
+  const ColorimetryCoefficients& k = kColorimetryTable[colorimetry - 1];
+  entry.lanes.limited = !fullRange;
+  entry.lanes.kr = k.kr;
+  entry.lanes.kg = k.kg;
+  entry.lanes.kb = k.kb;
+  entry.lanes.factors = detail::LimitedForwardFor(colorimetry);
+  if (!fullRange) {
+    entry.exact = true;
+    return entry;
+  }
+  entry.lanes.cb = FitQuotient(k.cbScale);
+  entry.lanes.cr = FitQuotient(k.crScale);
+  entry.lanes.decimalR = Decimal(k.kr);
+  entry.lanes.decimalG = Decimal(k.kg);
+  entry.lanes.decimalB = Decimal(k.kb);
+  entry.exact = entry.lanes.cb.exact && entry.lanes.cr.exact && entry.lanes.decimalR != 0 &&
+                entry.lanes.decimalG != 0 && entry.lanes.decimalB != 0;
+  return entry;
+}
+
+template <int Index>
+const ForwardEntry& ForwardEntryFor() {
+  static const ForwardEntry entry = BuildForward(Index / 2 + 1, Index % 2 != 0);
+  return entry;
+}
+
 }  // namespace
+
+const RgbToYCbCr8Lanes* RgbToYCbCr8LanesFor(uint32_t colorimetry, bool fullRange) {
+  if (!IsValidColorimetry(colorimetry)) return nullptr;
+  const ForwardEntry* entry = nullptr;
+  switch (2 * (colorimetry - 1) + (fullRange ? 1 : 0)) {
+    case 0:
+      entry = &ForwardEntryFor<0>();
+      break;
+    case 1:
+      entry = &ForwardEntryFor<1>();
+      break;
+    case 2:
+      entry = &ForwardEntryFor<2>();
+      break;
+    case 3:
+      entry = &ForwardEntryFor<3>();
+      break;
+    case 4:
+      entry = &ForwardEntryFor<4>();
+      break;
+    default:
+      entry = &ForwardEntryFor<5>();
+      break;
+  }
+  return entry->exact ? &entry->lanes : nullptr;
+}
 
 const YCbCrToRgb8Lanes* YCbCrToRgb8LanesFor(uint32_t colorimetry, bool fullRange) {
   if (!IsValidColorimetry(colorimetry)) return nullptr;

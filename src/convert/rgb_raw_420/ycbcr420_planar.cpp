@@ -26,10 +26,27 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
   const int toBits = destination.bitsPerComponent;
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t chromaWidth = width / 2;
+  // 8-bit "RGB" to 8-bit planes: the lane kernel takes the bulk of each row.
+  const auto kernel = ActiveFastKernels().rgb8ToPlanar420;
+  const RgbToYCbCr8Lanes* lanes =
+      kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && fromBits == 8 && toBits == 8 &&
+              components == 3
+          ? RgbToYCbCr8LanesFor(destination.colorimetry, destination.fullRange != 0)
+          : nullptr;
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = source.data + y * strideBytes;
-    uint64_t in = 0;
-    for (uint32_t x = 0; x < width; ++x, in += components) {
+    uint32_t x = 0;
+    if (lanes != nullptr) {
+      const uint64_t chroma = (y / 2) * chromaWidth;
+      const bool odd = (y & 1u) != 0;
+      const uint64_t pairs = UnitsWithSlack(source.size - y * strideBytes, 6, chromaWidth);
+      x = static_cast<uint32_t>(
+          2 * kernel(row, destination.data + static_cast<uint64_t>(y) * width,
+                     odd ? destination.data + planes.cbOffset + chroma : nullptr,
+                     odd ? destination.data + planes.crOffset + chroma : nullptr, pairs, *lanes));
+    }
+    uint64_t in = static_cast<uint64_t>(x) * components;
+    for (; x < width; ++x, in += components) {
       const uint32_t r = RescaleDepth(LoadUnit<S>(row, in), fromBits, toBits);
       const uint32_t g = RescaleDepth(LoadUnit<S>(row, in + 1), fromBits, toBits);
       const uint32_t b = RescaleDepth(LoadUnit<S>(row, in + 2), fromBits, toBits);

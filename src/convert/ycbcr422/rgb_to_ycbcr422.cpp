@@ -1,7 +1,9 @@
 #include "convert/ycbcr422/rgb_to_ycbcr422.h"
 
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
+#include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
 namespace pxkt {
@@ -49,14 +51,28 @@ struct RgbRows {
 // The pairing flag runs over the whole frame, so with an odd width a pair continues from the
 // last pixel of one row to the first of the next. `shift` places 8-bit "QVARX" values in the
 // high byte of their word, whose low byte is written as 0 rather than left as the buffer held.
+// 8-bit "RGB" to 8-bit "CbY0CrY1" has a lane kernel for the bulk of each row when rows hold whole
+// pairs.
 template <typename S, typename D>
 void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_t shift) {
   const RgbRows<S> rows(source, destination);
   uint8_t* out = destination.data;
+  const auto kernel = ActiveFastKernels().rgb8ToUyvy;
+  const RgbToYCbCr8Lanes* lanes = kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 &&
+                                          shift == 0 && rows.fromBits == 8 && rows.toBits == 8 &&
+                                          rows.pixelUnits == 3 && source.width % 2 == 0
+                                      ? RgbToYCbCr8LanesFor(rows.colorimetry, rows.fullRange)
+                                      : nullptr;
   uint64_t unit = 0;
   bool even = true;
   for (uint64_t y = 0; y < source.height; ++y) {
-    for (uint64_t x = 0; x < source.width; ++x) {
+    uint64_t x = 0;
+    if (lanes != nullptr) {
+      const uint64_t pairs = UnitsWithSlack(source.size - y * rows.stride, 6, source.width / 2);
+      x = 2 * kernel(rows.base + y * rows.stride, out + unit, pairs, *lanes);
+      unit += 2 * x;
+    }
+    for (; x < source.width; ++x) {
       const YCbCr c = rows.Convert(y, x);
       if (even) {
         StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);

@@ -1,7 +1,9 @@
 #include "convert/ycbcr444/rgb_ycbcr444.h"
 
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
+#include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "model/image_model.h"
 
@@ -54,24 +56,46 @@ ToYCbCr MakeToYCbCr(const PXKT_Image& source, const PXKT_Image& destination) {
           static_cast<int>(destination.bitsPerComponent), destination.fullRange != 0};
 }
 
+// The lanes of YCbCrToRgbPixel at 8 bits when the walk is 8-bit to 8-bit and a kernel exists.
+template <typename S, typename D>
+const YCbCrToRgb8Lanes* InverseLanes(const ToRgb& convert, bool kernel) {
+  if (!kernel || sizeof(S) != 1 || sizeof(D) != 1 || convert.workingBits != 8 ||
+      convert.destinationBits != 8) {
+    return nullptr;
+  }
+  return YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
+}
+
 template <typename S, typename D>
 void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
   const ToRgb convert = MakeToRgb(source, destination);
-  for (uint64_t i = 0; i < pixels; ++i) {
+  const auto pixel = [&](uint64_t i) {
     const uint64_t at = 3 * i;
     const Rgb c = convert(LoadUnit<S>(source.data, at), LoadUnit<S>(source.data, at + 1),
                           LoadUnit<S>(source.data, at + 2));
     StoreUnit<D>(destination.data, at, c.r);
     StoreUnit<D>(destination.data, at + 1, c.g);
     StoreUnit<D>(destination.data, at + 2, c.b);
+  };
+  const auto kernel = ActiveFastKernels().packed444ToRgb8;
+  if (const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr)) {
+    RunKernel(
+        pixels, 32,
+        [&](uint64_t first, uint64_t count) {
+          const uint64_t n = UnitsWithSlack(source.size - 3 * first, 3, count);
+          return kernel(source.data + 3 * first, destination.data + 3 * first, n, *lanes);
+        },
+        pixel);
+    return;
   }
+  for (uint64_t i = 0; i < pixels; ++i) pixel(i);
 }
 
 template <typename S, typename D>
 void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels,
                  uint32_t destinationUnits) {
   const ToRgb convert = MakeToRgb(source, destination);
-  for (uint64_t i = 0; i < pixels; ++i) {
+  const auto pixel = [&](uint64_t i) {
     const Rgb c = convert(LoadUnit<S>(source.data, i), LoadUnit<S>(source.data, pixels + i),
                           LoadUnit<S>(source.data, 2 * pixels + i));
     const uint64_t at = destinationUnits * i;
@@ -79,23 +103,52 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(destination.data, at + 1, c.g);
     StoreUnit<D>(destination.data, at + 2, c.b);
     if (destinationUnits == 4) StoreUnit<D>(destination.data, at + 3, kUnitAllOnes<D>);
+  };
+  const auto kernel = ActiveFastKernels().planar444ToRgb8;
+  const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
+  if (lanes != nullptr && destinationUnits == 3) {
+    const uint8_t* in = source.data;
+    RunKernel(
+        pixels, 32,
+        [&](uint64_t first, uint64_t count) {
+          return kernel(in + first, in + pixels + first, in + 2 * pixels + first,
+                        destination.data + 3 * first, count, *lanes);
+        },
+        pixel);
+    return;
   }
+  for (uint64_t i = 0; i < pixels; ++i) pixel(i);
 }
 
 // Walks a row-strided RGB source and hands each pixel's Y, Cb, Cr with its index to `store`.
-template <typename S, typename Store>
-void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& convert, Store store) {
+// `fast(row, index, available)` may convert the first pixels of each row and returns how many;
+// `available` counts the buffer's bytes from the row's start.
+template <typename S, typename Store, typename Fast>
+void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& convert, Store store, Fast fast) {
   const uint64_t stride = RowStride(source);
   const uint32_t units = RgbUnitsPerPixel(source);
   uint64_t index = 0;
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* row = source.data + y * stride;
-    for (uint32_t x = 0; x < source.width; ++x, ++index) {
+    uint32_t x = static_cast<uint32_t>(fast(row, index, source.size - y * stride));
+    index += x;
+    for (; x < source.width; ++x, ++index) {
       const uint64_t at = static_cast<uint64_t>(units) * x;
       store(index,
             convert(LoadUnit<S>(row, at), LoadUnit<S>(row, at + 1), LoadUnit<S>(row, at + 2)));
     }
   }
+}
+
+// The forward lanes when the walk is 8-bit "RGB" to 8-bit YCbCr and a kernel exists.
+template <typename S, typename D>
+const RgbToYCbCr8Lanes* ForwardLanes(const PXKT_Image& source, const ToYCbCr& convert,
+                                     bool kernel) {
+  if (!kernel || sizeof(S) != 1 || sizeof(D) != 1 || convert.sourceBits != 8 ||
+      convert.destinationBits != 8 || RgbUnitsPerPixel(source) != 3) {
+    return nullptr;
+  }
+  return RgbToYCbCr8LanesFor(convert.colorimetry, convert.fullRange);
 }
 
 bool RgbRowsFit(const PXKT_Image& source) {
@@ -145,12 +198,22 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
   if (!RgbRowsFit(source)) return PxktResult::kErrFailed;
   const ToYCbCr convert = MakeToYCbCr(source, destination);
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    WalkRgbRows<typename decltype(s)::type>(source, convert, [&](uint64_t i, const YCbCr& c) {
-      StoreUnit<D>(destination.data, 3 * i, c.y);
-      StoreUnit<D>(destination.data, 3 * i + 1, c.cb);
-      StoreUnit<D>(destination.data, 3 * i + 2, c.cr);
-    });
+    const auto kernel = ActiveFastKernels().rgb8To444;
+    const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
+    WalkRgbRows<S>(
+        source, convert,
+        [&](uint64_t i, const YCbCr& c) {
+          StoreUnit<D>(destination.data, 3 * i, c.y);
+          StoreUnit<D>(destination.data, 3 * i + 1, c.cb);
+          StoreUnit<D>(destination.data, 3 * i + 2, c.cr);
+        },
+        [&](const uint8_t* row, uint64_t index, uint64_t available) -> uint64_t {
+          if (lanes == nullptr) return 0;
+          const uint64_t n = UnitsWithSlack(available, 3, source.width);
+          return kernel(row, destination.data + 3 * index, nullptr, nullptr, n, *lanes);
+        });
   });
   return PxktResult::kOk;
 }
@@ -164,12 +227,24 @@ int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination)
   }
   const ToYCbCr convert = MakeToYCbCr(source, destination);
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    WalkRgbRows<typename decltype(s)::type>(source, convert, [&](uint64_t i, const YCbCr& c) {
-      StoreUnit<D>(destination.data, i, c.y);
-      StoreUnit<D>(destination.data, pixels + i, c.cb);
-      StoreUnit<D>(destination.data, 2 * pixels + i, c.cr);
-    });
+    const auto kernel = ActiveFastKernels().rgb8To444;
+    const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
+    uint8_t* out = destination.data;
+    WalkRgbRows<S>(
+        source, convert,
+        [&](uint64_t i, const YCbCr& c) {
+          StoreUnit<D>(out, i, c.y);
+          StoreUnit<D>(out, pixels + i, c.cb);
+          StoreUnit<D>(out, 2 * pixels + i, c.cr);
+        },
+        [&](const uint8_t* row, uint64_t index, uint64_t available) -> uint64_t {
+          if (lanes == nullptr) return 0;
+          const uint64_t n = UnitsWithSlack(available, 3, source.width);
+          return kernel(row, out + index, out + pixels + index, out + 2 * pixels + index, n,
+                        *lanes);
+        });
   });
   return PxktResult::kOk;
 }
