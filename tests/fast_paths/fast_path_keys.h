@@ -75,6 +75,15 @@ inline const std::vector<FastPathFamily>& FastPathFamilies() {
                 (d.order == PixelOrder::CbY0CrY1 ||
                  (d.order == PixelOrder::YCbCr && d.sampling != Sampling::Sampling422));
        }},
+      {"RGB order and depth changes from byte storage",
+       [](const pxkt::FormatKeyPair& k) {
+         const uint32_t o = k.source.order;
+         return k.source.bitsPerComponent <= 8 && k.source.colorFormat == ColorFormat::RGB &&
+                k.destination.colorFormat == ColorFormat::RGB &&
+                (o == PixelOrder::RGB || o == PixelOrder::RGBA || o == PixelOrder::BGR ||
+                 o == PixelOrder::BGRA || o == PixelOrder::QVARX) &&
+                k.destination.packing == Packing::Packed;
+       }},
       {"raw QVARX to grey 8-bit RGB",
        [](const pxkt::FormatKeyPair& k) {
          return k.source.bitsPerComponent <= 10 && k.source.order == PixelOrder::QVARX &&

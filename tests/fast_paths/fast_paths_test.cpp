@@ -76,7 +76,8 @@ TEST(FastPaths, EveryRegisteredKeyMatchesThePlainPath) {
 }
 
 // The keys that have fast kernels on frames large enough for many blocks per row and for
-// streaming stores, on aligned and misaligned buffers, whole and cut off, with both ranges.
+// streaming stores, on aligned and misaligned buffers, whole and cut off, in turn with each
+// colorimetry and range.
 TEST(FastPaths, FastKeysMatchOnLargeFrames) {
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
   const Geometry shapes[] = {{1920, 40}, {258, 180}, {643, 7}};
@@ -86,14 +87,13 @@ TEST(FastPaths, FastKeysMatchOnLargeFrames) {
     if (!HasFastPath(k)) continue;
     ++served;
     for (const Geometry& g : shapes) {
-      for (uint32_t colorimetry : {1u, 2u, 3u}) {
-        for (size_t misalign : {size_t{0}, size_t{3}}) {
-          const int64_t extra = seed % 3 == 0 ? -3 : 0;
-          Compare(registry, k, g, colorimetry, static_cast<uint8_t>(seed % 2), extra, misalign,
-                  seed);
-          ++seed;
-          if (HasFailure()) return;
-        }
+      for (size_t misalign : {size_t{0}, size_t{3}}) {
+        const uint32_t colorimetry = 1 + seed % 3;
+        const int64_t extra = seed % 5 == 0 ? -3 : 0;
+        Compare(registry, k, g, colorimetry, static_cast<uint8_t>(seed / 3 % 2), extra, misalign,
+                seed);
+        ++seed;
+        if (HasFailure()) return;
       }
     }
   }

@@ -18,15 +18,17 @@ namespace pxkt_test {
 inline constexpr size_t kGuardBytes = 64;
 inline constexpr uint8_t kGuard = 0xA5;
 
-// A buffer of `size` bytes starting `offset` bytes after the front guard (0..31, to move the
-// data off any alignment), with guards before and after.
+// A buffer of `size` bytes with guards before and after, whose data starts `misalign` bytes past
+// a 64-byte boundary, so that both aligned and unaligned stores take their turn.
 struct GuardedBuffer {
   std::vector<uint8_t> storage;
   size_t offset = 0;
   size_t size = 0;
 
-  GuardedBuffer(size_t bytes, size_t misalign) : offset(kGuardBytes + misalign), size(bytes) {
-    storage.assign(offset + size + kGuardBytes, kGuard);
+  GuardedBuffer(size_t bytes, size_t misalign) : size(bytes) {
+    storage.assign(2 * kGuardBytes + 64 + misalign + size, kGuard);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(storage.data()) + kGuardBytes;
+    offset = kGuardBytes + (64 - start % 64) % 64 + misalign;
   }
   uint8_t* data() { return storage.data() + offset; }
   const uint8_t* data() const { return storage.data() + offset; }

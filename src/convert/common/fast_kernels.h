@@ -55,6 +55,10 @@ struct FastKernels {
   // one pixel.
   uint64_t (*rgb8To444)(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr, uint64_t pixels,
                         const RgbToYCbCr8Lanes& k) = nullptr;
+
+  // RescaleDepth upwards from bytes to 16-bit words with the given factor; unit: one value.
+  uint64_t (*bytesToScaledWords)(const uint8_t* in, uint8_t* out, uint64_t count,
+                                 float factor) = nullptr;
 };
 
 // How many of `units` units of `unitBytes` bytes a kernel that reads 4 bytes past its last unit

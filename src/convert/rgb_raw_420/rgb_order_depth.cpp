@@ -4,6 +4,8 @@
 
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/device_codecs.h"
+#include "convert/common/fast_kernels.h"
+#include "convert/common/rescale_tables.h"
 #include "convert/common/storage.h"
 #include "model/image_model.h"
 
@@ -29,19 +31,64 @@ struct RepackPlan {
   uint32_t toDepth;
 };
 
+// Byte sources rescale through a table, the others through RescaleDepth itself.
+template <typename S>
+struct Rescale {
+  const int from, to;
+  const uint32_t* const table;
+  Rescale(int fromBits, int toBits)
+      : from(fromBits),
+        to(toBits),
+        table(sizeof(S) == 1 ? RescaleTable8(fromBits, toBits) : nullptr) {}
+  uint32_t operator()(const uint8_t* row, size_t i) const {
+    if (sizeof(S) == 1 && table != nullptr) return table[row[i]];
+    return RescaleDepth(LoadUnit<S>(row, i), from, to);
+  }
+};
+
+bool SameLayout(const RgbLayout& a, const RgbLayout& b) {
+  return a.units == b.units && a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// Bytes widened to words in an unchanged three-unit layout: value i of a row becomes unit i, so a
+// kernel takes the bulk of each run of values (the whole frame when rows are not padded).
+template <typename S, typename D>
+bool WidenRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan,
+               const Rescale<S>& rescale) {
+  const auto kernel = ActiveFastKernels().bytesToScaledWords;
+  if (kernel == nullptr || sizeof(S) != 1 || sizeof(D) != 2 || plan.fromDepth < 1 ||
+      plan.fromDepth >= plan.toDepth || plan.toDepth > 16 || plan.from.units != 3 ||
+      !SameLayout(plan.from, plan.to)) {
+    return false;
+  }
+  const float factor = detail::Factors().factor[plan.fromDepth][plan.toDepth];
+  const uint64_t rowValues = 3 * static_cast<uint64_t>(source.width);
+  const bool dense = stride == rowValues;
+  const uint64_t runs = dense ? 1 : source.height;
+  const uint64_t runValues = dense ? rowValues * source.height : rowValues;
+  for (uint64_t y = 0; y < runs; ++y) {
+    const uint8_t* in = source.data + y * stride;
+    uint8_t* o = out + 2 * y * runValues;
+    for (uint64_t i = kernel(in, o, runValues, factor); i < runValues; ++i) {
+      StoreUnit<D>(o, i, rescale(in, i));
+    }
+  }
+  return true;
+}
+
 // Source rows are `stride` bytes apart (a source may pad its rows); the destination is dense.
 template <typename S, typename D>
 void RepackRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
-  const int from = static_cast<int>(plan.fromDepth);
-  const int to = static_cast<int>(plan.toDepth);
+  const Rescale<S> rescale(static_cast<int>(plan.fromDepth), static_cast<int>(plan.toDepth));
+  if (WidenRows<S, D>(source, out, stride, plan, rescale)) return;
   size_t o = 0;
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* row = source.data + stride * y;
     for (uint32_t x = 0; x < source.width; ++x, o += plan.to.units) {
       const size_t i = static_cast<size_t>(x) * plan.from.units;
-      const uint32_t r = RescaleDepth(LoadUnit<S>(row, i + plan.from.r), from, to);
-      const uint32_t g = RescaleDepth(LoadUnit<S>(row, i + plan.from.g), from, to);
-      const uint32_t b = RescaleDepth(LoadUnit<S>(row, i + plan.from.b), from, to);
+      const uint32_t r = rescale(row, i + plan.from.r);
+      const uint32_t g = rescale(row, i + plan.from.g);
+      const uint32_t b = rescale(row, i + plan.from.b);
       StoreUnit<D>(out, o + plan.to.r, r);
       StoreUnit<D>(out, o + plan.to.g, g);
       StoreUnit<D>(out, o + plan.to.b, b);
