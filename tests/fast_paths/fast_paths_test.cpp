@@ -16,10 +16,6 @@
 namespace pxkt_test {
 namespace {
 
-struct Geometry {
-  uint32_t width, height;
-};
-
 std::string Describe(const pxkt::FormatKeyPair& k, const Geometry& g, uint32_t colorimetry,
                      uint8_t fullRange, int64_t extra, size_t misalign) {
   const auto key = [](const pxkt::FormatKey& f) {
@@ -115,11 +111,6 @@ struct ChromaLayout {
   pxkt::FormatKey source;
   void (*place)(uint8_t* data, const Geometry& g, uint64_t j, uint8_t cb, uint8_t cr);
 };
-
-pxkt::FormatKey Key(uint32_t bits, uint32_t colorFormat, uint32_t sampling, uint32_t packing,
-                    uint32_t order, uint32_t alignment) {
-  return pxkt::FormatKey::Of(pxkt::MakeKey(bits, colorFormat, sampling, packing, order, alignment));
-}
 
 // Every (Cb, Cr) pair, with random luma and spare bytes, converted to 8-bit RGB both ways in
 // each colorimetry and range: each fast kernel meets every chroma input it can, including the

@@ -44,6 +44,15 @@ struct GuardedBuffer {
   std::vector<uint8_t> Bytes() const { return {data(), data() + size}; }
 };
 
+struct Geometry {
+  uint32_t width, height;
+};
+
+inline pxkt::FormatKey Key(uint32_t bits, uint32_t colorFormat, uint32_t sampling, uint32_t packing,
+                           uint32_t order, uint32_t alignment) {
+  return pxkt::FormatKey::Of(pxkt::MakeKey(bits, colorFormat, sampling, packing, order, alignment));
+}
+
 inline PXKT_ImageParameters ParamsOf(const pxkt::FormatKey& k, uint32_t width, uint32_t height,
                                      uint32_t colorimetry, uint8_t fullRange) {
   PXKT_ImageParameters p{};
