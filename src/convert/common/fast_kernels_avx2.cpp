@@ -70,17 +70,14 @@ constexpr ByteMask kChunk2Rg = RgbChunkMask(2, 1);
 constexpr ByteMask kChunk2B = RgbChunkMask(2, 2);
 
 // Writes 96 bytes from chunk registers whose lane 0 holds output bytes 16k..16k+15 and lane 1
-// bytes 48 + 16k..: streaming stores need 16-byte alignment.
+// bytes 48 + 16k..: streaming stores need 32-byte alignment.
 template <bool Stream>
 PXKT_AVX2_INLINE void StoreChunks(uint8_t* out, __m256i v0, __m256i v1, __m256i v2) {
   if constexpr (Stream) {
-    __m128i* o = reinterpret_cast<__m128i*>(out);
-    _mm_stream_si128(o, _mm256_castsi256_si128(v0));
-    _mm_stream_si128(o + 1, _mm256_castsi256_si128(v1));
-    _mm_stream_si128(o + 2, _mm256_castsi256_si128(v2));
-    _mm_stream_si128(o + 3, _mm256_extracti128_si256(v0, 1));
-    _mm_stream_si128(o + 4, _mm256_extracti128_si256(v1, 1));
-    _mm_stream_si128(o + 5, _mm256_extracti128_si256(v2, 1));
+    __m256i* o = reinterpret_cast<__m256i*>(out);
+    _mm256_stream_si256(o, _mm256_permute2x128_si256(v0, v1, 0x20));
+    _mm256_stream_si256(o + 1, _mm256_permute2x128_si256(v2, v0, 0x30));
+    _mm256_stream_si256(o + 2, _mm256_permute2x128_si256(v1, v2, 0x31));
   } else {
     __m256i* o = reinterpret_cast<__m256i*>(out);
     _mm256_storeu_si256(o, _mm256_permute2x128_si256(v0, v1, 0x20));
@@ -247,7 +244,7 @@ template <template <bool, bool> class Loop, typename... Args>
 PXKT_AVX2_INLINE void RunFixedBlocks(const FixedPointLanes& lanes, uint8_t* out, uint64_t bytes,
                                      Args... args) {
   const Lanes k = LoadLanes(lanes);
-  const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+  const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 31) == 0;
   if (HasExceptions(lanes)) {
     stream ? Loop<true, true>::Run(out, k, args...) : Loop<true, false>::Run(out, k, args...);
   } else {
@@ -410,7 +407,7 @@ template <template <bool, bool, bool> class Loop, typename... Args>
 PXKT_AVX2_INLINE uint64_t RunRgb8Blocks(const YCbCrToRgb8Lanes& lanes, uint8_t* out, uint64_t bytes,
                                         Args... args) {
   const Rgb8Lanes k = LoadRgb8Lanes(lanes);
-  const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+  const bool stream = bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 31) == 0;
   const bool exceptions = HasExceptions(lanes);
   uint64_t done = 0;
   if (lanes.limited) {
