@@ -36,15 +36,13 @@ inline const std::vector<FastPathFamily>& FastPathFamilies() {
        }},
       {"QVARX 4:2:0 to 8-bit RGB",
        [](const pxkt::FormatKeyPair& k) {
-         return k.source.bitsPerComponent <= 10 &&
-                Is(k.source, ColorFormat::YCbCr, Sampling::Sampling420, Packing::Packed,
+         return Is(k.source, ColorFormat::YCbCr, Sampling::Sampling420, Packing::Packed,
                    PixelOrder::QVARX, Alignment::MSB) &&
                 IsRgb8(k.destination);
        }},
       {"QVARX 4:4:4 to 8-bit RGB",
        [](const pxkt::FormatKeyPair& k) {
-         return k.source.bitsPerComponent <= 10 &&
-                Is(k.source, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed,
+         return Is(k.source, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed,
                    PixelOrder::QVARX, Alignment::MSB) &&
                 IsRgb8(k.destination);
        }},

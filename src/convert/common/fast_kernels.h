@@ -22,6 +22,12 @@ struct FastKernels {
   // 4-byte "QVARX" 4:4:4 pixels Cb, Y, Cr, X to 8-bit RGB; unit: one pixel.
   uint64_t (*qvarx444ToRgb8)(const uint8_t* pixels, uint8_t* rgb, uint64_t count,
                              const FixedPointLanes& k) = nullptr;
+  // The same from 6-byte groups of three MSB-aligned words, through their high bytes; each reads 4
+  // bytes past the last group of each row it converts.
+  uint64_t (*qvarx420WordsToRgb8)(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
+                                  uint8_t* rgb, uint64_t pairs, const FixedPointLanes& k) = nullptr;
+  uint64_t (*qvarx444WordsToRgb8)(const uint8_t* pixels, uint8_t* rgb, uint64_t count,
+                                  const FixedPointLanes& k) = nullptr;
   // One line of raw "QVARX" groups (three sample bytes and a byte of low bits) to grey 8-bit
   // RGB, each sample byte three times; unit: one sample.
   uint64_t (*rawQvarxToGrey8)(const uint8_t* groups, uint8_t* rgb, uint64_t samples) = nullptr;

@@ -35,11 +35,13 @@ uint64_t ConvertedGroups(const PXKT_Image& source, bool highBytesOnly) {
                                 source.width / 2);
 }
 
-// Whole groups of the row starting at `rowStart` whose bytes, and those of the same groups of the
-// odd row at `crStart`, lie inside the first `bytes` bytes.
+// Whole groups of the row starting at `rowStart` that a kernel may read, with the same groups of
+// the odd row at `crStart`, inside the first `bytes` bytes: the 6-byte kernel reads 4 bytes past
+// its last group.
 uint64_t WholeGroups(uint64_t bytes, uint64_t rowStart, uint64_t crStart, uint64_t groupBytes) {
   const uint64_t last = rowStart > crStart ? rowStart : crStart;
-  return bytes > last ? (bytes - last) / groupBytes : 0;
+  const uint64_t available = bytes > last ? bytes - last : 0;
+  return groupBytes == 4 ? available / 4 : UnitsWithSlack(available, groupBytes, UINT64_MAX);
 }
 
 // Walked row by row: the chroma row pair is fixed for a row, and one chroma pair serves both
@@ -50,7 +52,8 @@ void FixedPointGroups(const uint8_t* in, uint64_t bytes, uint8_t* out, uint64_t 
                       const FixedPointLanes& lanes) {
   constexpr uint32_t kStep = GroupBytes == 4 ? 1 : 2;
   constexpr uint32_t kFirst = GroupBytes == 4 ? 0 : 1;
-  const auto kernel = GroupBytes == 4 ? ActiveFastKernels().qvarx420ToRgb8 : nullptr;
+  const auto kernel = GroupBytes == 4 ? ActiveFastKernels().qvarx420ToRgb8
+                                      : ActiveFastKernels().qvarx420WordsToRgb8;
   const uint64_t lineBytes = groupsPerRow * GroupBytes;
   uint64_t g = 0;
   for (uint64_t row = 0; g < groups; ++row) {

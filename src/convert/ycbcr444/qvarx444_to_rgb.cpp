@@ -19,8 +19,8 @@ constexpr uint64_t kRgb8PixelBytes = 3;
 // floor(bytes * 3 / 4) without the product wrapping.
 uint64_t ThreeQuarters(uint64_t bytes) { return bytes / 4 * 3 + bytes % 4 * 3 / 4; }
 
-// Converts every whole pixel of the band's source lines; each pixel uses its own chroma. The
-// 4-byte pixels have a fast kernel for the bulk.
+// Converts every whole pixel of the band's source lines; each pixel uses its own chroma. A fast
+// kernel takes the bulk.
 template <typename Reader>
 int32_t FixedPointBand(const FixedPointCoefficients& k, const FixedPointLanes& lanes,
                        const PXKT_Image& source, PXKT_Image& destination) {
@@ -33,6 +33,8 @@ int32_t FixedPointBand(const FixedPointCoefficients& k, const FixedPointLanes& l
     if (const auto kernel = ActiveFastKernels().qvarx444ToRgb8) {
       i = kernel(source.data, destination.data, pixels, lanes);
     }
+  } else if (const auto kernel = ActiveFastKernels().qvarx444WordsToRgb8) {
+    i = kernel(source.data, destination.data, UnitsWithSlack(source.size, 6, pixels), lanes);
   }
   for (; i < pixels; ++i) {
     const CbYCrSample v = Reader::Read(source.data + i * Reader::kPixelBytes);
