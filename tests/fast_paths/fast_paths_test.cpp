@@ -153,12 +153,43 @@ TEST(FastPaths, EveryChromaPairMatchesThePlainPath) {
          d[4 * cbGroup] = cb;
          d[4 * (cbGroup + perRow)] = cr;
        }},
+      {"QVARX 4:2:0, 16 bits",
+       {512, 512},
+       Key(16, YCbCr, S::Sampling420, K::Packed, O::QVARX, A::MSB),
+       [](uint8_t* d, const Geometry& g, uint64_t j, uint8_t cb, uint8_t cr) {
+         const uint64_t perRow = g.width / 2;
+         const uint64_t cbGroup = (j / perRow) * 2 * perRow + j % perRow;
+         d[6 * cbGroup + 1] = cb;
+         d[6 * (cbGroup + perRow) + 1] = cr;
+       }},
       {"QVARX 4:4:4, 10 bits",
        {256, 256},
        Key(10, YCbCr, S::Sampling444, K::Packed, O::QVARX, A::MSB),
        [](uint8_t* d, const Geometry&, uint64_t j, uint8_t cb, uint8_t cr) {
          d[4 * j] = cb;
          d[4 * j + 2] = cr;
+       }},
+      {"QVARX 4:4:4, 12 bits",
+       {256, 256},
+       Key(12, YCbCr, S::Sampling444, K::Packed, O::QVARX, A::MSB),
+       [](uint8_t* d, const Geometry&, uint64_t j, uint8_t cb, uint8_t cr) {
+         d[6 * j + 1] = cb;
+         d[6 * j + 5] = cr;
+       }},
+      {"packed 4:4:4, 8 bits",
+       {256, 256},
+       Key(8, YCbCr, S::Sampling444, K::Packed, O::YCbCr, A::LSB),
+       [](uint8_t* d, const Geometry&, uint64_t j, uint8_t cb, uint8_t cr) {
+         d[3 * j + 1] = cb;
+         d[3 * j + 2] = cr;
+       }},
+      {"planar 4:4:4, 8 bits",
+       {256, 256},
+       Key(8, YCbCr, S::Sampling444, K::Planar, O::YCbCr, A::LSB),
+       [](uint8_t* d, const Geometry& g, uint64_t j, uint8_t cb, uint8_t cr) {
+         const uint64_t pixels = uint64_t{g.width} * g.height;
+         d[pixels + j] = cb;
+         d[2 * pixels + j] = cr;
        }},
   };
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
