@@ -142,32 +142,75 @@ PXKT_AVX2_INLINE void FixedOffsets(const Lanes& k, __m256i d, __m256i& rb, __m25
   g = Green(centred, k.gHigh, k.gLow, k.gBias);
 }
 
-// Words 0 or 1 of each 32-bit lane into both of its words.
+// Word 0 or 1 of each 32-bit lane into both of its words.
 constexpr ByteMask WordTwice(int word) {
   return MakeByteMask([word](int i) { return 4 * (i / 4) + 2 * word + i % 2; });
 }
 constexpr ByteMask kLowWordTwice = WordTwice(0);
-constexpr ByteMask kHighWordTwice = WordTwice(1);
 
 // Luma words Y0, Y1 of eight pairs plus their pair's offset.
 PXKT_AVX2_INLINE __m256i AddOffset(__m256i luma, __m256i offsets, const ByteMask& word) {
   return _mm256_add_epi16(luma, Shuffle(offsets, word));
 }
 
+// Packed RGB from the sums of 16 pixel pairs in pair order (lane 0 pairs 0..7, lane 1 pairs
+// 8..15), two bytes per pair in each register: `redBlue` holds R0, B1, `green` G0, G1 and
+// `blueRed` B0, R1. Red-blue and green are interleaved first; the sources of the masks are 0 = that
+// interleave for pairs 0..3, 1 = for pairs 4..7, 2 = blue-red.
+constexpr ByteMask PairChunkMask(int chunk, int source) {
+  return MakeByteMask([chunk, source](int i) {
+    const int pixel = (16 * chunk + i) / 3;
+    const int component = (16 * chunk + i) % 3;
+    const int pair = pixel / 2;
+    const bool odd = pixel % 2 != 0;
+    if (component == (odd ? 0 : 2)) {  // B0 or R1
+      return source == 2 ? 2 * pair + (odd ? 1 : 0) : kZero;
+    }
+    const int at = component == 1 ? (odd ? 3 : 1) : (odd ? 2 : 0);
+    return source == pair / 4 ? 4 * (pair % 4) + at : kZero;
+  });
+}
+
+constexpr ByteMask kPairChunk0Low = PairChunkMask(0, 0);
+constexpr ByteMask kPairChunk0Blue = PairChunkMask(0, 2);
+constexpr ByteMask kPairChunk1Low = PairChunkMask(1, 0);
+constexpr ByteMask kPairChunk1High = PairChunkMask(1, 1);
+constexpr ByteMask kPairChunk1Blue = PairChunkMask(1, 2);
+constexpr ByteMask kPairChunk2High = PairChunkMask(2, 1);
+constexpr ByteMask kPairChunk2Blue = PairChunkMask(2, 2);
+
+template <bool Stream>
+PXKT_AVX2_INLINE void StorePairRgb32(uint8_t* out, __m256i redBlue, __m256i green,
+                                     __m256i blueRed) {
+  const __m256i low = _mm256_unpacklo_epi8(redBlue, green);
+  const __m256i high = _mm256_unpackhi_epi8(redBlue, green);
+  const __m256i v0 =
+      _mm256_or_si256(Shuffle(low, kPairChunk0Low), Shuffle(blueRed, kPairChunk0Blue));
+  const __m256i v1 =
+      _mm256_or_si256(_mm256_or_si256(Shuffle(low, kPairChunk1Low), Shuffle(high, kPairChunk1High)),
+                      Shuffle(blueRed, kPairChunk1Blue));
+  const __m256i v2 =
+      _mm256_or_si256(Shuffle(high, kPairChunk2High), Shuffle(blueRed, kPairChunk2Blue));
+  StoreChunks<Stream>(out, v0, v1, v2);
+}
+
+// The two words of each 32-bit lane swapped.
+constexpr ByteMask kSwapWords = MakeByteMask([](int i) { return i ^ 2; });
+
 // 16 pairs from their luma words (Y0, Y1 per 32-bit lane) and offsets, in two registers each:
 // the first holds pairs 0..3 and 8..11, the second pairs 4..7 and 12..15. Luma plus offset in
-// 16 bits, then the unsigned saturating pack, is the clamp to 0..255, and leaves the pixels in
-// order.
+// 16 bits, then the unsigned saturating pack, is the clamp to 0..255, and leaves the pairs in
+// order. The (B, R) offset words added as they are give B0 and R1, swapped R0 and B1.
 template <bool Stream>
 PXKT_AVX2_INLINE void PairSumsToRgb(__m256i lumaA, __m256i lumaC, __m256i rbA, __m256i gA,
                                     __m256i rbC, __m256i gC, uint8_t* out) {
-  const __m256i r = _mm256_packus_epi16(AddOffset(lumaA, rbA, kHighWordTwice),
-                                        AddOffset(lumaC, rbC, kHighWordTwice));
+  const __m256i blueRed =
+      _mm256_packus_epi16(_mm256_add_epi16(lumaA, rbA), _mm256_add_epi16(lumaC, rbC));
+  const __m256i redBlue =
+      _mm256_packus_epi16(AddOffset(lumaA, rbA, kSwapWords), AddOffset(lumaC, rbC, kSwapWords));
   const __m256i g =
       _mm256_packus_epi16(AddOffset(lumaA, gA, kLowWordTwice), AddOffset(lumaC, gC, kLowWordTwice));
-  const __m256i b = _mm256_packus_epi16(AddOffset(lumaA, rbA, kLowWordTwice),
-                                        AddOffset(lumaC, rbC, kLowWordTwice));
-  StoreRgb32<Stream>(out, r, g, b);
+  StorePairRgb32<Stream>(out, redBlue, g, blueRed);
 }
 
 // 16 pairs as two registers of Cb, Y0, Cr, Y1 bytes per 32-bit lane, ordered as above.
