@@ -286,6 +286,17 @@ void RegisterCases() {
            });
 }
 
+// Milliseconds with four decimals; times below 10 us (a tiny frame's dispatch) in microseconds.
+std::string Milliseconds(double ms) {
+  char text[32];
+  if (ms > 0 && ms < 0.01) {
+    std::snprintf(text, sizeof text, "%.3f us", ms * 1000.0);
+  } else {
+    std::snprintf(text, sizeof text, "%.4f", ms);
+  }
+  return text;
+}
+
 void PrintTable() {
   std::printf("\n%-46s %10s  %-36s %9s %7s %12s %12s\n", "case", "pxkt ms", "peer", "peer ms",
               "ratio", "memcpy 1c ms", "memcpy all ms");
@@ -298,8 +309,9 @@ void PrintTable() {
     const double mn = c.bytes ? gMilliseconds["memcpy all cores/" + key] : 0;
     char ratio[16] = "-";
     if (peer > 0 && ms > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ms / peer);
-    std::printf("%-46s %10.4f  %-36s %9.4f %7s %12.3f %12.3f\n", c.name.c_str(), ms,
-                c.peerName.empty() ? "-" : c.peerName.c_str(), peer, ratio, m1, mn);
+    std::printf("%-46s %10s  %-36s %9s %7s %12.3f %12.3f\n", c.name.c_str(),
+                Milliseconds(ms).c_str(), c.peerName.empty() ? "-" : c.peerName.c_str(),
+                c.peerName.empty() ? "-" : Milliseconds(peer).c_str(), ratio, m1, mn);
   }
 }
 
