@@ -178,40 +178,40 @@ PeerBuffers& Peers() {
 
 void RegisterCases() {
   PeerBuffers& p = Peers();
-  const int w = kWidth, h = kHeight;
-  auto uyvyToArgb = [&p, w, h] {
+  constexpr int w = kWidth, h = kHeight;
+  auto uyvyToArgb = [&p] {
     libyuv::UYVYToARGB(p.uyvy.data(), w * 2, p.argb.data(), w * 4, w, h);
   };
   static SwsContext* accurate =
       sws_getContext(w, h, AV_PIX_FMT_UYVY422, w, h, AV_PIX_FMT_RGB24,
                      SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-  auto swscaleAccurate = [&p, w, h] {
+  auto swscaleAccurate = [&p] {
     const uint8_t* src[1] = {p.uyvy.data()};
     const int srcStride[1] = {w * 2};
     uint8_t* dst[1] = {p.rgb24.data()};
     const int dstStride[1] = {w * 3};
     sws_scale(accurate, src, srcStride, 0, h, dst, dstStride);
   };
-  auto i420ToRgb24 = [&p, w, h] {
+  auto i420ToRgb24 = [&p] {
     libyuv::I420ToRGB24(p.y.data(), w, p.u.data(), w / 2, p.v.data(), w / 2, p.rgb24.data(), w * 3,
                         w, h);
   };
-  auto rgb24ToI420 = [&p, w, h] {
+  auto rgb24ToI420 = [&p] {
     libyuv::RGB24ToI420(p.rgb24.data(), w * 3, p.y2.data(), w, p.u2.data(), w / 2, p.v2.data(),
                         w / 2, w, h);
   };
-  auto argbToUyvy = [&p, w, h] {
+  auto argbToUyvy = [&p] {
     libyuv::ARGBToUYVY(p.argb.data(), w * 4, p.uyvy.data(), w * 2, w, h);
   };
-  auto i444ToI420 = [&p, w, h] {
+  auto i444ToI420 = [&p] {
     libyuv::I444ToI420(p.y.data(), w, p.u.data(), w, p.v.data(), w, p.y2.data(), w, p.u2.data(),
                        w / 2, p.v2.data(), w / 2, w, h);
   };
-  auto i210ToArgb = [&p, w, h] {
+  auto i210ToArgb = [&p] {
     libyuv::I210ToARGB(p.y16.data(), w, p.u16.data(), w / 2, p.v16.data(), w / 2, p.argb.data(),
                        w * 4, w, h);
   };
-  auto eightTo16 = [&p, w, h] {
+  auto eightTo16 = [&p] {
     libyuv::Convert8To16Plane(p.rgb24.data(), w * 3, p.out16.data(), w * 3, 1024, w * 3, h);
   };
 

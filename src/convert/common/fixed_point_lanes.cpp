@@ -1,5 +1,8 @@
 #include "convert/common/fixed_point_lanes.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/lane_fits.h"
 
@@ -42,19 +45,19 @@ struct BiasRange {
   int64_t low, high;
 };
 
-constexpr BiasRange GreenBiasRange(const FixedPointCoefficients& k) {
+// The range over the Cb values [first, first + count).
+constexpr BiasRange GreenBiasRows(const FixedPointCoefficients& k, int64_t first, int64_t count) {
   const int64_t gCr = GreenSlope(k.gCrNumerator, k.gDivisor);
   const int64_t gCb = GreenSlope(k.gCbNumerator, k.gDivisor);
   int64_t crTerm[256] = {};
-  int64_t cbTerm[256] = {};
   for (int64_t c = -128; c < 128; ++c) {
     crTerm[c + 128] = RoundedDivide(k.gCrNumerator * c, k.gDivisor);
-    cbTerm[c + 128] = RoundedDivide(k.gCbNumerator * c, k.gDivisor);
   }
   BiasRange range{INT64_MIN, INT64_MAX};
-  for (int64_t cb = -128; cb < 128; ++cb) {
+  for (int64_t cb = first; cb < first + count; ++cb) {
+    const int64_t cbTerm = RoundedDivide(k.gCbNumerator * cb, k.gDivisor);
     for (int64_t cr = -128; cr < 128; ++cr) {
-      const int64_t g = FloorDivide(5000 - crTerm[cr + 128] - cbTerm[cb + 128], 10000);
+      const int64_t g = FloorDivide(5000 - crTerm[cr + 128] - cbTerm, 10000);
       const int64_t low = g * kGreenUnit - (gCr * cr + gCb * cb);
       if (low > range.low) range.low = low;
       if (low + kGreenUnit - 1 < range.high) range.high = low + kGreenUnit - 1;
@@ -62,6 +65,27 @@ constexpr BiasRange GreenBiasRange(const FixedPointCoefficients& k) {
   }
   return range;
 }
+
+// Eight Cb values make one constant evaluation, short enough for every compiler's step limit.
+constexpr int kCbPerChunk = 8;
+
+template <int Set, int Chunk>
+constexpr BiasRange kBiasChunk = GreenBiasRows(kFixedPointCoefficients[Set],
+                                               -128 + kCbPerChunk * Chunk, kCbPerChunk);
+
+template <int Set, int... Chunks>
+constexpr BiasRange MergeChunks(std::integer_sequence<int, Chunks...>) {
+  BiasRange range{INT64_MIN, INT64_MAX};
+  for (const BiasRange& c : {kBiasChunk<Set, Chunks>...}) {
+    if (c.low > range.low) range.low = c.low;
+    if (c.high < range.high) range.high = c.high;
+  }
+  return range;
+}
+
+template <int Set>
+constexpr BiasRange kGreenBias =
+    MergeChunks<Set>(std::make_integer_sequence<int, 256 / kCbPerChunk>{});
 
 // The vector code splits each green slope into a high part and a low byte for two 16-bit
 // multiply-adds; the high part times 256, and the whole sum, stay inside 32 bits.
@@ -79,10 +103,8 @@ struct Derivation {
   bool exact;
 };
 
-constexpr Derivation Derive(const FixedPointCoefficients& k) {
-  const RoundingFit b = FitOffset(k.cbFactor);
-  const RoundingFit r = FitOffset(k.crFactor);
-  const BiasRange bias = GreenBiasRange(k);
+constexpr Derivation Derive(const FixedPointCoefficients& k, const RoundingFit& b,
+                            const RoundingFit& r, const BiasRange& bias) {
   const int64_t gCr = GreenSlope(k.gCrNumerator, k.gDivisor);
   const int64_t gCb = GreenSlope(k.gCbNumerator, k.gDivisor);
   const int64_t gBias = (bias.low + bias.high) / 2;
@@ -98,9 +120,16 @@ constexpr Derivation Derive(const FixedPointCoefficients& k) {
   return {lanes, exact};
 }
 
-constexpr Derivation kDerived[3] = {Derive(kFixedPointCoefficients[0]),
-                                    Derive(kFixedPointCoefficients[1]),
-                                    Derive(kFixedPointCoefficients[2])};
+// Each fit is a constant evaluation of its own.
+template <int Set>
+constexpr RoundingFit kBlueFit = FitOffset(kFixedPointCoefficients[Set].cbFactor);
+template <int Set>
+constexpr RoundingFit kRedFit = FitOffset(kFixedPointCoefficients[Set].crFactor);
+template <int Set>
+constexpr Derivation kDerivedSet = Derive(kFixedPointCoefficients[Set], kBlueFit<Set>, kRedFit<Set>,
+                                          kGreenBias<Set>);
+
+constexpr Derivation kDerived[3] = {kDerivedSet<0>, kDerivedSet<1>, kDerivedSet<2>};
 
 static_assert(kDerived[0].exact && kDerived[1].exact && kDerived[2].exact,
               "the lane forms must give the rounded divisions for every 8-bit Cb and Cr");

@@ -38,6 +38,7 @@ constexpr RoundingFit TryRounding(int count, Input input, Exact exact, int64_t s
       fit.minus = static_cast<int16_t>(x);
     } else {
       fit.exact = false;
+      return fit;
     }
   }
   return fit;
