@@ -2,6 +2,8 @@
 // end shows under AddressSanitizer, and unit access helpers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -127,6 +129,30 @@ inline std::vector<uint8_t> Bytes(const Frame& f, size_t first, size_t count) {
 
 inline int32_t Convert(const Frame& source, Frame& destination) {
   return PXKT_Convert(&source.image, &destination.image);
+}
+
+// One result-code case: the two formats with their buffer sizes (-1: the required size).
+struct CodeCase {
+  const char* name;
+  PXKT_ImageParameters source;
+  int64_t sourceSize;
+  PXKT_ImageParameters destination;
+  int64_t destinationSize;
+  int32_t code;
+};
+
+// Converts every case; a failing conversion must leave its destination untouched.
+template <size_t N>
+void ExpectCodes(const CodeCase (&cases)[N]) {
+  for (const CodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame source(c.source, c.sourceSize);
+    Frame destination(c.destination, c.destinationSize);
+    EXPECT_EQ(Convert(source, destination), c.code);
+    if (c.code != PxktResult::kOk) {
+      EXPECT_TRUE(destination.Untouched());
+    }
+  }
 }
 
 }  // namespace pxkt_test

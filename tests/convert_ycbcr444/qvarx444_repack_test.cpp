@@ -187,15 +187,6 @@ TEST(CbYCrToYCbCr, ReordersTheComponents) {
   });
 }
 
-struct CodeCase {
-  const char* name;
-  PXKT_ImageParameters source;
-  int64_t sourceSize;
-  PXKT_ImageParameters destination;
-  int64_t destinationSize;
-  int32_t code;
-};
-
 TEST(QVARX444Repack, ResultCodes) {
   const auto q8 = Params(2, 2, 8, kQVARX);
   const auto q10 = Params(2, 2, 10, kQVARX);
@@ -231,13 +222,7 @@ TEST(QVARX444Repack, ResultCodes) {
       {"CbYCr 12, sizes differ", c12, 24, msb16, 30, PxktResult::kErrFailed},
       {"CbYCr 12, not whole pixels", c12, 22, msb16, 22, PxktResult::kErrFailed},
   };
-  for (const CodeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Frame source(c.source, c.sourceSize);
-    Frame destination(c.destination, c.destinationSize);
-    EXPECT_EQ(Convert(source, destination), c.code);
-    EXPECT_TRUE(destination.Untouched());
-  }
+  ExpectCodes(cases);
 }
 
 TEST(QVARX444Repack, RejectsUnsupportedDepthsAndEmptyBuffers) {

@@ -146,15 +146,6 @@ TEST(RgbToYCbCr444, PaddedSourceRowsGiveTheDenseResult) {
   }
 }
 
-struct CodeCase {
-  const char* name;
-  PXKT_ImageParameters source;
-  int64_t sourceSize;
-  PXKT_ImageParameters destination;
-  int64_t destinationSize;
-  int32_t code;
-};
-
 TEST(YCbCr444AndRgb, ResultCodes) {
   const auto packed8 = Params(2, 2, 8, kPackedYCbCr);
   const auto planar8 = Params(2, 2, 8, kPlanarYCbCr);
@@ -183,15 +174,7 @@ TEST(YCbCr444AndRgb, ResultCodes) {
       {"to planar destination short", rgb8, 12, planar8, 11, PxktResult::kErrMismatch},
       {"to planar source rows short", rgba16, 31, planar8, 12, PxktResult::kErrMismatch},
   };
-  for (const CodeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Frame source(c.source, c.sourceSize);
-    Frame destination(c.destination, c.destinationSize);
-    EXPECT_EQ(Convert(source, destination), c.code);
-    if (c.code != PxktResult::kOk) {
-      EXPECT_TRUE(destination.Untouched());
-    }
-  }
+  ExpectCodes(cases);
 }
 
 // Depths 8 to 16; 9 has no frame layout (its size rule takes bytes, its unit a word).

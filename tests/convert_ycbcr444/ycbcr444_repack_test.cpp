@@ -98,15 +98,6 @@ TEST(YCbCr444Repack, PaddedSourceRowsTo420) {
   EXPECT_EQ(Bytes(destination, 0, 6), (std::vector<uint8_t>{1, 2, 3, 4, 40, 80}));
 }
 
-struct CodeCase {
-  const char* name;
-  PXKT_ImageParameters source;
-  int64_t sourceSize;
-  PXKT_ImageParameters destination;
-  int64_t destinationSize;
-  int32_t code;
-};
-
 TEST(YCbCr444Repack, ResultCodes) {
   const auto packed = Params(2, 2, 8, kPackedYCbCr);
   const auto planar = Params(2, 2, 8, kPlanarYCbCr);
@@ -138,13 +129,7 @@ TEST(YCbCr444Repack, ResultCodes) {
       {"planar to CbY0CrY1, odd width", Params(3, 2, 8, kPlanarYCbCr), -1,
        Params(3, 2, 8, kCbY0CrY1), -1, PxktResult::kErrMismatch},
   };
-  for (const CodeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Frame source(c.source, c.sourceSize);
-    Frame destination(c.destination, c.destinationSize);
-    EXPECT_EQ(Convert(source, destination), c.code);
-    EXPECT_TRUE(destination.Untouched());
-  }
+  ExpectCodes(cases);
 }
 
 }  // namespace
