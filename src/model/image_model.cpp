@@ -61,6 +61,10 @@ uint64_t RawSize(uint32_t order, uint32_t n, uint64_t pixels, uint64_t width, ui
     case PixelOrder::QVARX:
       if (n <= 10) return 4 * ((width + 2) / 3) * height;
       return 2 * pixels;
+    case PixelOrder::RGB:
+      // Above 10 bits this is the grey preview the raw converters write: three words a sample.
+      if (n > 10) return 6 * pixels;
+      return 4 * ((width + 2) / 3) * height;
     case PixelOrder::TalvikRaw:
       switch (n) {
         case 8:
