@@ -1,9 +1,11 @@
 #include "inspect/checksum_registry.h"
 
 #include "convert/common/storage.h"
-#include "inspect/buffer_extent.h"
 #include "inspect/crc.h"
 #include "inspect/depth_set.h"
+#include "layout/extent.h"
+#include "layout/group_codecs.h"
+#include "layout/planes.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -45,8 +47,6 @@ struct Streams {
   }
 };
 
-uint64_t PixelCount(const PXKT_Image& image) { return uint64_t{image.width} * image.height; }
-
 // An LSB-aligned value moved to the top of a 16-bit word, kept to 16 bits.
 uint32_t Widen(uint32_t value, uint32_t n) {
   if (n >= 16) return value & 0xFFFFu;
@@ -56,10 +56,8 @@ uint32_t Widen(uint32_t value, uint32_t n) {
 // A byte-stored value goes to the high byte as it is; a word-stored one is MSB-aligned.
 uint32_t WidenStored(uint32_t value, uint32_t n) { return n <= 8 ? value << 8 : Widen(value, n); }
 
-// Bytes 0..2 of a 10-bit group with their two low bits from byte 3, as 16-bit words.
-uint32_t Group10Word(const uint8_t* group, uint32_t k) {
-  return (uint32_t{group[k]} << 8) + (((group[3] >> (2 * k)) & 3u) << 6);
-}
+// Component k of a 10-bit group as a 16-bit MSB-aligned word.
+uint32_t Group10Word(const uint8_t* group, uint32_t k) { return Group10Component(group, k) << 6; }
 
 struct UnitMap {
   uint8_t rCr, gY, bCb;
@@ -248,9 +246,7 @@ int32_t ChecksumCbY0CrY1(const PXKT_Image& image, PXKT_CRC16& crc) {
 int32_t ChecksumPlanar(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t n = image.bitsPerComponent;
   const uint64_t pixels = PixelCount(image);
-  const uint64_t chroma = image.sampling == Sampling::Sampling444   ? pixels
-                          : image.sampling == Sampling::Sampling422 ? pixels / 2
-                                                                    : pixels / 4;
+  const uint64_t chroma = ChromaPlaneUnits(image.sampling, pixels);
   if (!CoversExtent(image, (Extent{pixels} + 2 * Extent{chroma}) * StorageBytes(n)))
     return PxktResult::kErrMismatch;
   Streams streams(pixels, chroma);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "layout/units.h"
 #include "pxkt.h"
 
 namespace pxkt {
@@ -26,9 +27,5 @@ PXKT_ImageParameters DefaultImageParameters();
 
 // Bytes a frame with these parameters occupies; 0 when the combination has no layout.
 uint64_t RequiredBufferSize(const PXKT_ImageParameters& params);
-
-// 1 byte per component up to 8 bits, a 16-bit word above.
-inline uint32_t StorageBytes(uint32_t bitsPerComponent) { return bitsPerComponent <= 8 ? 1 : 2; }
-inline uint32_t StorageBits(uint32_t bitsPerComponent) { return bitsPerComponent <= 8 ? 8 : 16; }
 
 }  // namespace pxkt

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "convert/common/storage.h"
-#include "inspect/buffer_extent.h"
+#include "layout/extent.h"
 #include "model/image_model.h"
 
 namespace pxkt {

@@ -4,8 +4,8 @@
 #include <random>
 #include <sstream>
 
-#include "convert/common/device_codecs.h"
 #include "convert_rgb_raw/frames.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt_test {
 namespace {

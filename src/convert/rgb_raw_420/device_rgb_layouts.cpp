@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "convert/common/device_codecs.h"
 #include "convert/common/storage.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt {
 

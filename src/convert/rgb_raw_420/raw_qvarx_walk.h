@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "convert/common/device_codecs.h"
+#include "layout/group_codecs.h"
 #include "pxkt.h"
 
 namespace pxkt {

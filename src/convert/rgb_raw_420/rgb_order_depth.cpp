@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "convert/common/colour_arithmetic.h"
-#include "convert/common/device_codecs.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/rescale_tables.h"
 #include "convert/common/storage.h"
+#include "layout/group_codecs.h"
 #include "model/image_model.h"
 
 namespace pxkt {

@@ -1,10 +1,10 @@
 #include "convert/ycbcr444/qvarx444_repack.h"
 
 #include "convert/common/colour_arithmetic.h"
-#include "convert/common/device_codecs.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/qvarx444_samples.h"
+#include "layout/group_codecs.h"
 #include "model/image_model.h"
 
 namespace pxkt {
