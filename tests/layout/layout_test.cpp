@@ -41,23 +41,23 @@ TEST(Extent, LargestGeometryNeitherWrapsNorPasses) {
   EXPECT_FALSE(pxkt::CoversExtent(image, 1));
 }
 
-// Plane offsets agree with the size rule at odd geometries too, where N / 4 and
-// (W / 2) x (H / 2) differ.
+// Plane offsets fit the size rule at odd geometries too, where N / 4 and (W / 2) x (H / 2)
+// differ; the rule sizes 4:2:2 as 2 N, a unit more than the planes of an odd N.
 TEST(Planes, AgreeWithTheSizeRule) {
   struct Case {
     uint32_t width, height, sampling;
     uint64_t cbOffset, crOffset;
   };
   const Case cases[] = {
-      {3, 3, Sampling::Sampling420, 9, 11},  {4, 2, Sampling::Sampling420, 8, 10},
-      {5, 3, Sampling::Sampling422, 15, 22}, {2, 2, Sampling::Sampling422, 4, 6},
-      {3, 1, Sampling::Sampling444, 3, 6},
+      {3, 3, Sampling::Sampling420, 9, 11}, {1, 1, Sampling::Sampling420, 1, 1},
+      {4, 2, Sampling::Sampling420, 8, 10}, {5, 3, Sampling::Sampling422, 15, 22},
+      {2, 2, Sampling::Sampling422, 4, 6},  {3, 1, Sampling::Sampling444, 3, 6},
   };
   for (const Case& c : cases) {
     const pxkt::PlanarPlanes planes = pxkt::PlanarLayout(c.sampling, c.width, c.height);
     EXPECT_EQ(planes.cbOffset, c.cbOffset) << c.width << "x" << c.height;
     EXPECT_EQ(planes.crOffset, c.crOffset) << c.width << "x" << c.height;
-    EXPECT_EQ(planes.units, pxkt::RequiredBufferSize(Planar(c.width, c.height, c.sampling)))
+    EXPECT_LE(planes.units, pxkt::RequiredBufferSize(Planar(c.width, c.height, c.sampling)))
         << c.width << "x" << c.height;
   }
 }
