@@ -1,8 +1,8 @@
 #include "inspect/checksum_registry.h"
 
 #include "convert/common/storage.h"
+#include "engine/registration.h"
 #include "inspect/crc.h"
-#include "inspect/depth_set.h"
 #include "layout/extent.h"
 #include "layout/group_codecs.h"
 #include "layout/planes.h"
@@ -273,44 +273,54 @@ ChecksumRegistry ChecksumRegistry::Build() {
   using namespace Sampling;
   using Packing::Packed;
   using Packing::Planar;
-  struct Row {
-    uint32_t colorFormat, sampling, packing, order, alignment;
-    ChecksumCalculator calculator;
-  };
-  static const Row kRows[] = {
-      {RGB, Sampling444, Packed, PixelOrder::RGB, Alignment::LSB, ChecksumPacked444},
-      {RGB, Sampling444, Packed, PixelOrder::BGR, Alignment::LSB, ChecksumPacked444},
-      {RGB, Sampling444, Packed, PixelOrder::RGBA, Alignment::LSB, ChecksumPacked444},
-      {RGB, Sampling444, Packed, PixelOrder::BGRA, Alignment::LSB, ChecksumPacked444},
-      {RGB, Sampling444, Packed, PixelOrder::QVARX, Alignment::MSB, ChecksumQVARX444},
-      {YCbCr, Sampling444, Packed, PixelOrder::YCbCr, Alignment::LSB, ChecksumPacked444},
-      {YCbCr, Sampling444, Packed, PixelOrder::YCbCr, Alignment::MSB, ChecksumPacked444},
-      {YCbCr, Sampling444, Planar, PixelOrder::YCbCr, Alignment::LSB, ChecksumPlanar},
-      {YCbCr, Sampling444, Packed, PixelOrder::QVARX, Alignment::MSB, ChecksumQVARX444},
-      {YCbCr, Sampling422, Planar, PixelOrder::YCbCr, Alignment::LSB, ChecksumPlanar},
-      {YCbCr, Sampling422, Packed, PixelOrder::CbY0CrY1, Alignment::LSB, ChecksumCbY0CrY1},
-      {YCbCr, Sampling422, Packed, PixelOrder::QVARX, Alignment::MSB, ChecksumQVARX422},
-      {YCbCr, Sampling420, Packed, PixelOrder::QVARX, Alignment::MSB, ChecksumQVARX420},
-      {YCbCr, Sampling420, Planar, PixelOrder::YCbCr, Alignment::LSB, ChecksumPlanar},
+  constexpr DepthSet kDepths(6, 8, 10, 12, 16);
+  static const Registration<ChecksumCalculator> kRows[] = {
+      Single<ChecksumCalculator>({RGB, Sampling444, Packed, PixelOrder::RGB, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({RGB, Sampling444, Packed, PixelOrder::BGR, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({RGB, Sampling444, Packed, PixelOrder::RGBA, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({RGB, Sampling444, Packed, PixelOrder::BGRA, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({RGB, Sampling444, Packed, PixelOrder::QVARX, Alignment::MSB},
+                                 kDepths, PXKT_NAMED(ChecksumQVARX444)),
+      Single<ChecksumCalculator>({YCbCr, Sampling444, Packed, PixelOrder::YCbCr, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({YCbCr, Sampling444, Packed, PixelOrder::YCbCr, Alignment::MSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({YCbCr, Sampling444, Planar, PixelOrder::YCbCr, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPlanar)),
+      Single<ChecksumCalculator>({YCbCr, Sampling444, Packed, PixelOrder::QVARX, Alignment::MSB},
+                                 kDepths, PXKT_NAMED(ChecksumQVARX444)),
+      Single<ChecksumCalculator>({YCbCr, Sampling422, Planar, PixelOrder::YCbCr, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPlanar)),
+      Single<ChecksumCalculator>({YCbCr, Sampling422, Packed, PixelOrder::CbY0CrY1, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumCbY0CrY1)),
+      Single<ChecksumCalculator>({YCbCr, Sampling422, Packed, PixelOrder::QVARX, Alignment::MSB},
+                                 kDepths, PXKT_NAMED(ChecksumQVARX422)),
+      Single<ChecksumCalculator>({YCbCr, Sampling420, Packed, PixelOrder::QVARX, Alignment::MSB},
+                                 kDepths, PXKT_NAMED(ChecksumQVARX420)),
+      Single<ChecksumCalculator>({YCbCr, Sampling420, Planar, PixelOrder::YCbCr, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPlanar)),
   };
   ChecksumRegistry registry;
-  DepthSet(6, 8, 10, 12, 16).ForEach([&](uint32_t bits) {
-    for (const Row& row : kRows) {
-      registry.Register(
-          MakeKey(bits, row.colorFormat, row.sampling, row.packing, row.order, row.alignment),
-          row.calculator);
-    }
-  });
+  for (const auto& row : kRows) {
+    ForEachSource(row, [&](const PXKT_ImageParameters& key) {
+      registry.Register(key, row.function, row.name);
+    });
+  }
   return registry;
 }
 
-void ChecksumRegistry::Register(const PXKT_ImageParameters& key, ChecksumCalculator calculator) {
-  entries_.emplace_back(FormatKey::Of(key), calculator);
+void ChecksumRegistry::Register(const PXKT_ImageParameters& key, ChecksumCalculator calculator,
+                                const char* name) {
+  entries_.push_back({FormatKey::Of(key), calculator, name});
 }
 
 ChecksumCalculator ChecksumRegistry::Find(const FormatKey& key) const {
-  for (const auto& entry : entries_) {
-    if (entry.first == key) return entry.second;
+  for (const Entry& entry : entries_) {
+    if (entry.key == key) return entry.calculator;
   }
   return nullptr;
 }

@@ -21,7 +21,8 @@ class ChecksumRegistry {
   // Every layout with a calculator of its own, five depths each.
   static ChecksumRegistry Build();
 
-  void Register(const PXKT_ImageParameters& key, ChecksumCalculator calculator);
+  void Register(const PXKT_ImageParameters& key, ChecksumCalculator calculator,
+                const char* name = nullptr);
 
   // The first calculator registered for the key, or null.
   ChecksumCalculator Find(const FormatKey& key) const;
@@ -29,7 +30,12 @@ class ChecksumRegistry {
   size_t Count() const { return entries_.size(); }
 
  private:
-  std::vector<std::pair<FormatKey, ChecksumCalculator>> entries_;
+  struct Entry {
+    FormatKey key;
+    ChecksumCalculator calculator;
+    const char* name;
+  };
+  std::vector<Entry> entries_;
 };
 
 // The layout families, exposed for tests that call them directly.

@@ -1,72 +1,87 @@
 #include "convert/rgb_raw_420/device_rgb_layouts.h"
 #include "convert/rgb_raw_420/qvatx_split.h"
 #include "convert/rgb_raw_420/rgb_order_depth.h"
-#include "convert/rgb_raw_420/rgb_raw_registration.h"
 #include "convert/rgb_raw_420/rgb_to_luma.h"
+#include "engine/registration.h"
 
 namespace pxkt {
 
 namespace {
 
-constexpr RowFormat Rgb(uint32_t order, uint32_t alignment) {
+constexpr LayoutKey Rgb(uint32_t order, uint32_t alignment) {
   return {ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, order, alignment};
 }
 
-constexpr RowFormat Luma(uint32_t sampling) {
+// The luma plane's sampling field is part of the key only: the plane is always full size.
+constexpr LayoutKey Luma(uint32_t sampling) {
   return {ColorFormat::YOnly, sampling, Packing::Planar, PixelOrder::YOnly, Alignment::LSB};
 }
 
 constexpr uint32_t kMsb = Alignment::MSB;
 constexpr uint32_t kLsb = Alignment::LSB;
+constexpr DepthSet kAll(6, 8, 10, 12, 16);
+constexpr Pairing kEvery = Pairing::All;
+// Byte-stored sources widened to words in an unchanged layout go through the vector kernel.
+constexpr KernelUse kWiden{"BytesToScaledWords", DepthSet(6, 8), DepthSet(10, 12, 16)};
+
+using namespace PixelOrder;
+
+const ConversionRow kRows[] = {
+    {Rgb(QVARX, kMsb), kAll, Rgb(RGB, kLsb), kAll, kEvery, PXKT_NAMED(ConvertQVARXToRGB)},
+    {Rgb(RGB, kLsb), kAll, Rgb(RGB, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToRGB), kWiden},
+    {Rgb(RGB, kLsb), kAll, Rgb(RGBA, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToRGB)},
+    {Rgb(RGB, kMsb), kAll, Rgb(RGB, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToRGB), kWiden},
+    {Rgb(RGB, kMsb), kAll, Rgb(RGBA, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToRGB)},
+    {Rgb(RGBA, kLsb), kAll, Rgb(RGB, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToRGB)},
+    {Rgb(RGBA, kLsb), kAll, Rgb(RGBA, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToRGB)},
+    {Rgb(RGBA, kMsb), kAll, Rgb(RGB, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToRGB)},
+    {Rgb(RGBA, kMsb), kAll, Rgb(RGBA, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToRGB)},
+    {Rgb(BGR, kLsb), kAll, Rgb(RGB, kLsb), kAll, kEvery, PXKT_NAMED(ConvertBGRToRGB)},
+    {Rgb(BGR, kMsb), kAll, Rgb(RGB, kLsb), kAll, kEvery, PXKT_NAMED(ConvertBGRToRGB)},
+    {Rgb(BGRA, kLsb), kAll, Rgb(RGB, kLsb), kAll, kEvery, PXKT_NAMED(ConvertBGRToRGB)},
+    {Rgb(BGRA, kMsb), kAll, Rgb(RGB, kLsb), kAll, kEvery, PXKT_NAMED(ConvertBGRToRGB)},
+    {Rgb(RGB, kLsb), kAll, Rgb(BGR, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToBGR)},
+    {Rgb(RGB, kLsb), kAll, Rgb(BGR, kMsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToBGR)},
+    {Rgb(RGB, kLsb), kAll, Rgb(BGRA, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToBGR)},
+    {Rgb(RGB, kLsb), kAll, Rgb(BGRA, kMsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToBGR)},
+
+    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling444), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma)},
+    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling422), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma)},
+    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling420), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma)},
+    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Unspecified), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma)},
+
+    {Rgb(QVARX, kMsb), DepthSet(6, 8), Rgb(BGRA, kMsb), DepthSet(8), kEvery,
+     PXKT_NAMED(CopyDeviceFrame)},
+    {Rgb(QVARX, kMsb), DepthSet(12, 16), Rgb(BGR, kMsb), DepthSet(16), kEvery,
+     PXKT_NAMED(CopyDeviceFrame)},
+    {Rgb(BGRA, kMsb), DepthSet(10), Rgb(BGRA, kMsb), DepthSet(8), kEvery,
+     PXKT_NAMED(DropLowBitsQVARX10)},
+    {Rgb(QVARX, kMsb), DepthSet(10), Rgb(BGRA, kMsb), DepthSet(8), kEvery,
+     PXKT_NAMED(DropLowBitsQVARX10)},
+    {Rgb(BGR, kMsb), DepthSet(10, 12, 16), Rgb(BGRA, kMsb), DepthSet(8), kEvery,
+     PXKT_NAMED(TakeHighBytesBGR16)},
+    {Rgb(QVARX, kMsb), DepthSet(12, 16), Rgb(BGRA, kMsb), DepthSet(8), kEvery,
+     PXKT_NAMED(TakeHighBytesBGR16)},
+    {Rgb(QVARX, kMsb), DepthSet(6), Rgb(BGR, kMsb), DepthSet(16), kEvery, PXKT_NAMED(ExpandQVARX6)},
+    {Rgb(QVARX, kMsb), DepthSet(8), Rgb(BGR, kMsb), DepthSet(16), kEvery, PXKT_NAMED(ExpandQVARX8)},
+    {Rgb(QVARX, kMsb), DepthSet(10), Rgb(BGR, kMsb), DepthSet(16), kEvery,
+     PXKT_NAMED(ExpandQVARX10)},
+    {Rgb(RGB, kMsb), DepthSet(8), Rgb(QVATXHi, kMsb), DepthSet(16), kEvery,
+     PXKT_NAMED(SplitHiFrom8)},
+    {Rgb(RGBA, kMsb), DepthSet(8), Rgb(QVATXHi, kMsb), DepthSet(16), kEvery,
+     PXKT_NAMED(SplitHiFrom8)},
+    {Rgb(RGB, kMsb), DepthSet(8), Rgb(QVATXLo, kMsb), DepthSet(16), kEvery,
+     PXKT_NAMED(SplitLoFrom8)},
+    {Rgb(RGBA, kMsb), DepthSet(8), Rgb(QVATXLo, kMsb), DepthSet(16), kEvery,
+     PXKT_NAMED(SplitLoFrom8)},
+    {Rgb(RGB, kMsb), DepthSet(16), Rgb(QVATXHi, kMsb), DepthSet(16), kEvery,
+     PXKT_NAMED(SplitHiFrom16)},
+    {Rgb(RGB, kMsb), DepthSet(16), Rgb(QVATXLo, kMsb), DepthSet(16), kEvery,
+     PXKT_NAMED(SplitLoFrom16)},
+};
 
 }  // namespace
 
-void RegisterRgbGroup(ConverterRegistry& registry) {
-  using namespace PixelOrder;
-  const std::vector<uint32_t> all = {6, 8, 10, 12, 16};
-  RegisterRows(
-      registry,
-      {
-          {Rgb(QVARX, kMsb), Rgb(RGB, kLsb), all, all, ConvertQVARXToRGB},
-          {Rgb(RGB, kLsb), Rgb(RGB, kLsb), all, all, ConvertRGBToRGB},
-          {Rgb(RGB, kLsb), Rgb(RGBA, kLsb), all, all, ConvertRGBToRGB},
-          {Rgb(RGB, kMsb), Rgb(RGB, kLsb), all, all, ConvertRGBToRGB},
-          {Rgb(RGB, kMsb), Rgb(RGBA, kLsb), all, all, ConvertRGBToRGB},
-          {Rgb(RGBA, kLsb), Rgb(RGB, kLsb), all, all, ConvertRGBToRGB},
-          {Rgb(RGBA, kLsb), Rgb(RGBA, kLsb), all, all, ConvertRGBToRGB},
-          {Rgb(RGBA, kMsb), Rgb(RGB, kLsb), all, all, ConvertRGBToRGB},
-          {Rgb(RGBA, kMsb), Rgb(RGBA, kLsb), all, all, ConvertRGBToRGB},
-          {Rgb(BGR, kLsb), Rgb(RGB, kLsb), all, all, ConvertBGRToRGB},
-          {Rgb(BGR, kMsb), Rgb(RGB, kLsb), all, all, ConvertBGRToRGB},
-          {Rgb(BGRA, kLsb), Rgb(RGB, kLsb), all, all, ConvertBGRToRGB},
-          {Rgb(BGRA, kMsb), Rgb(RGB, kLsb), all, all, ConvertBGRToRGB},
-          {Rgb(RGB, kLsb), Rgb(BGR, kLsb), all, all, ConvertRGBToBGR},
-          {Rgb(RGB, kLsb), Rgb(BGR, kMsb), all, all, ConvertRGBToBGR},
-          {Rgb(RGB, kLsb), Rgb(BGRA, kLsb), all, all, ConvertRGBToBGR},
-          {Rgb(RGB, kLsb), Rgb(BGRA, kMsb), all, all, ConvertRGBToBGR},
-
-          // The luma plane's sampling field is part of the key only: the plane is always full size.
-          {Rgb(RGB, kLsb), Luma(Sampling::Sampling444), all, all, ConvertRGBToLuma},
-          {Rgb(RGB, kLsb), Luma(Sampling::Sampling422), all, all, ConvertRGBToLuma},
-          {Rgb(RGB, kLsb), Luma(Sampling::Sampling420), all, all, ConvertRGBToLuma},
-          {Rgb(RGB, kLsb), Luma(Sampling::Unspecified), all, all, ConvertRGBToLuma},
-
-          {Rgb(QVARX, kMsb), Rgb(BGRA, kMsb), {6, 8}, {8}, CopyDeviceFrame},
-          {Rgb(QVARX, kMsb), Rgb(BGR, kMsb), {12, 16}, {16}, CopyDeviceFrame},
-          {Rgb(BGRA, kMsb), Rgb(BGRA, kMsb), {10}, {8}, DropLowBitsQVARX10},
-          {Rgb(QVARX, kMsb), Rgb(BGRA, kMsb), {10}, {8}, DropLowBitsQVARX10},
-          {Rgb(BGR, kMsb), Rgb(BGRA, kMsb), {10, 12, 16}, {8}, TakeHighBytesBGR16},
-          {Rgb(QVARX, kMsb), Rgb(BGRA, kMsb), {12, 16}, {8}, TakeHighBytesBGR16},
-          {Rgb(QVARX, kMsb), Rgb(BGR, kMsb), {6}, {16}, ExpandQVARX6},
-          {Rgb(QVARX, kMsb), Rgb(BGR, kMsb), {8}, {16}, ExpandQVARX8},
-          {Rgb(QVARX, kMsb), Rgb(BGR, kMsb), {10}, {16}, ExpandQVARX10},
-          {Rgb(RGB, kMsb), Rgb(QVATXHi, kMsb), {8}, {16}, SplitHiFrom8},
-          {Rgb(RGBA, kMsb), Rgb(QVATXHi, kMsb), {8}, {16}, SplitHiFrom8},
-          {Rgb(RGB, kMsb), Rgb(QVATXLo, kMsb), {8}, {16}, SplitLoFrom8},
-          {Rgb(RGBA, kMsb), Rgb(QVATXLo, kMsb), {8}, {16}, SplitLoFrom8},
-          {Rgb(RGB, kMsb), Rgb(QVATXHi, kMsb), {16}, {16}, SplitHiFrom16},
-          {Rgb(RGB, kMsb), Rgb(QVATXLo, kMsb), {16}, {16}, SplitLoFrom16},
-      });
-}
+void RegisterRgbGroup(ConverterRegistry& registry) { RegisterConversions(registry, kRows); }
 
 }  // namespace pxkt

@@ -1,40 +1,9 @@
-#include <initializer_list>
-
 #include "convert/rgb_raw_420/ycbcr420_converters.h"
-#include "engine/converter_registry.h"
+#include "engine/registration.h"
 
 namespace pxkt {
 
 namespace {
-
-struct Layout {
-  uint32_t colorFormat, sampling, packing, order, alignment;
-};
-
-// A small set of depths held by value, so a table row owns its sets.
-class Depths {
- public:
-  Depths(std::initializer_list<uint32_t> values) {
-    for (uint32_t v : values) {
-      if (count_ < kMax) values_[count_++] = v;
-    }
-  }
-  const uint32_t* begin() const { return values_; }
-  const uint32_t* end() const { return values_ + count_; }
-
- private:
-  static constexpr uint32_t kMax = 5;
-  uint32_t values_[kMax] = {};
-  uint32_t count_ = 0;
-};
-
-struct Row {
-  Layout source;
-  Layout destination;
-  Depths sourceDepths;
-  Depths destinationDepths;
-  int32_t (*function)(const PXKT_Image&, PXKT_Image&);
-};
 
 constexpr uint32_t kYCbCr = ColorFormat::YCbCr;
 constexpr uint32_t kRgb = ColorFormat::RGB;
@@ -46,76 +15,72 @@ constexpr uint32_t kPacked = Packing::Packed;
 constexpr uint32_t kMsb = Alignment::MSB;
 constexpr uint32_t kLsb = Alignment::LSB;
 
-constexpr Layout kRgbLsb{kRgb, k444, kPacked, PixelOrder::RGB, kLsb};
-constexpr Layout kRgbaLsb{kRgb, k444, kPacked, PixelOrder::RGBA, kLsb};
-constexpr Layout kPlanar420Lsb{kYCbCr, k420, kPlanar, PixelOrder::YCbCr, kLsb};
-constexpr Layout kPlanar420Msb{kYCbCr, k420, kPlanar, PixelOrder::YCbCr, kMsb};
-constexpr Layout kQvarx420{kYCbCr, k420, kPacked, PixelOrder::QVARX, kMsb};
+constexpr LayoutKey kRgbLsb{kRgb, k444, kPacked, PixelOrder::RGB, kLsb};
+constexpr LayoutKey kRgbaLsb{kRgb, k444, kPacked, PixelOrder::RGBA, kLsb};
+constexpr LayoutKey kPlanar420Lsb{kYCbCr, k420, kPlanar, PixelOrder::YCbCr, kLsb};
+constexpr LayoutKey kPlanar420Msb{kYCbCr, k420, kPlanar, PixelOrder::YCbCr, kMsb};
+constexpr LayoutKey kQvarx420{kYCbCr, k420, kPacked, PixelOrder::QVARX, kMsb};
+constexpr LayoutKey kCbY0CrY1{kYCbCr, k422, kPacked, PixelOrder::CbY0CrY1, kLsb};
+constexpr LayoutKey kPlanar422{kYCbCr, k422, kPlanar, PixelOrder::YCbCr, kLsb};
+constexpr LayoutKey kPacked444{kYCbCr, k444, kPacked, PixelOrder::YCbCr, kLsb};
+constexpr LayoutKey kPlanar444{kYCbCr, k444, kPlanar, PixelOrder::YCbCr, kLsb};
+constexpr LayoutKey kCbYCr{kYCbCr, k444, kPacked, PixelOrder::CbYCr, kMsb};
+constexpr LayoutKey kBgraMsb{kRgb, k444, kPacked, PixelOrder::BGRA, kMsb};
+constexpr LayoutKey kPacked444Msb{kYCbCr, k444, kPacked, PixelOrder::YCbCr, kMsb};
+constexpr LayoutKey kQvatxHi{kYCbCr, k420, kPacked, PixelOrder::QVATXHi, kMsb};
+constexpr LayoutKey kQvatxLo{kYCbCr, k420, kPacked, PixelOrder::QVATXLo, kMsb};
+
+constexpr DepthSet kRgbIn(6, 8, 10, 12, 16);
+constexpr DepthSet kAll(8, 10, 12, 16);
+constexpr DepthSet k8(8);
+constexpr DepthSet k16(16);
+constexpr Pairing kEvery = Pairing::All;
+constexpr KernelUse kToRgb8{"Planar420ToRgb8", k8, k8};
+
+const ConversionRow kRows[] = {
+    {kRgbLsb,
+     kRgbIn,
+     kPlanar420Lsb,
+     kAll,
+     kEvery,
+     PXKT_NAMED(ConvertRGBToPlanar420),
+     {"Rgb8ToPlanar420", k8, k8}},
+    {kRgbaLsb, kRgbIn, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertRGBToPlanar420)},
+    {kPlanar420Lsb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8},
+    {kPlanar420Lsb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB)},
+    {kPlanar420Msb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8},
+    {kPlanar420Msb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB)},
+    {kPlanar420Lsb, kAll, kCbY0CrY1, kAll, kEvery, PXKT_NAMED(Planar420ToPacked422)},
+    {kPlanar420Lsb, kAll, kPlanar422, kAll, kEvery, PXKT_NAMED(Planar420ToPlanar422)},
+    {kPlanar420Lsb, kAll, kPacked444, kAll, kEvery, PXKT_NAMED(Planar420ToPacked444)},
+    {kPlanar420Lsb, kAll, kPlanar444, kAll, kEvery, PXKT_NAMED(Planar420ToPlanar444)},
+    // One function; the kernel differs between the 4-byte and the 6-byte groups.
+    {kQvarx420,
+     DepthSet(8, 10),
+     kRgbLsb,
+     kAll,
+     kEvery,
+     PXKT_NAMED(ConvertQVARX420ToRGB),
+     {"Qvarx420ToRgb8", DepthSet(8, 10), k8}},
+    {kQvarx420,
+     DepthSet(12, 16),
+     kRgbLsb,
+     kAll,
+     kEvery,
+     PXKT_NAMED(ConvertQVARX420ToRGB),
+     {"Qvarx420WordsToRgb8", DepthSet(12, 16), k8}},
+    {kQvarx420, kAll, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertQVARX420ToPlanar)},
+    {kQvarx420, kAll, kCbYCr, k16, kEvery, PXKT_NAMED(QVARX420ToCbYCr16)},
+    {kQvarx420, kAll, kBgraMsb, k8, kEvery, PXKT_NAMED(QVARX420ToBGRA8)},
+    {kQvarx420, DepthSet(10, 12), kPacked444Msb, k16, kEvery, PXKT_NAMED(QVARX420ToPacked444)},
+    {kQvarx420, DepthSet(12), kPlanar420Msb, DepthSet(12), kEvery,
+     PXKT_NAMED(QVARX420ToPlanarValues)},
+    {kPlanar420Msb, kAll, kQvatxHi, k16, kEvery, PXKT_NAMED(Planar420ToQVATXHi)},
+    {kPlanar420Msb, kAll, kQvatxLo, k16, kEvery, PXKT_NAMED(Planar420ToQVATXLo)},
+};
 
 }  // namespace
 
-void RegisterYCbCr420Group(ConverterRegistry& registry) {
-  const Depths rgbIn{6, 8, 10, 12, 16};
-  const Depths all{8, 10, 12, 16};
-  const Row rows[] = {
-      {kRgbLsb, kPlanar420Lsb, rgbIn, all, ConvertRGBToPlanar420},
-      {kRgbaLsb, kPlanar420Lsb, rgbIn, all, ConvertRGBToPlanar420},
-      {kPlanar420Lsb, kRgbLsb, all, all, ConvertPlanar420ToRGB},
-      {kPlanar420Lsb, kRgbaLsb, all, all, ConvertPlanar420ToRGB},
-      {kPlanar420Msb, kRgbLsb, all, all, ConvertPlanar420ToRGB},
-      {kPlanar420Msb, kRgbaLsb, all, all, ConvertPlanar420ToRGB},
-      {kPlanar420Lsb,
-       {kYCbCr, k422, kPacked, PixelOrder::CbY0CrY1, kLsb},
-       all,
-       all,
-       Planar420ToPacked422},
-      {kPlanar420Lsb,
-       {kYCbCr, k422, kPlanar, PixelOrder::YCbCr, kLsb},
-       all,
-       all,
-       Planar420ToPlanar422},
-      {kPlanar420Lsb,
-       {kYCbCr, k444, kPacked, PixelOrder::YCbCr, kLsb},
-       all,
-       all,
-       Planar420ToPacked444},
-      {kPlanar420Lsb,
-       {kYCbCr, k444, kPlanar, PixelOrder::YCbCr, kLsb},
-       all,
-       all,
-       Planar420ToPlanar444},
-      {kQvarx420, kRgbLsb, all, all, ConvertQVARX420ToRGB},
-      {kQvarx420, kPlanar420Lsb, all, all, ConvertQVARX420ToPlanar},
-      {kQvarx420, {kYCbCr, k444, kPacked, PixelOrder::CbYCr, kMsb}, all, {16}, QVARX420ToCbYCr16},
-      {kQvarx420, {kRgb, k444, kPacked, PixelOrder::BGRA, kMsb}, all, {8}, QVARX420ToBGRA8},
-      {kQvarx420,
-       {kYCbCr, k444, kPacked, PixelOrder::YCbCr, kMsb},
-       {10, 12},
-       {16},
-       QVARX420ToPacked444},
-      {kQvarx420, kPlanar420Msb, {12}, {12}, QVARX420ToPlanarValues},
-      {kPlanar420Msb,
-       {kYCbCr, k420, kPacked, PixelOrder::QVATXHi, kMsb},
-       all,
-       {16},
-       Planar420ToQVATXHi},
-      {kPlanar420Msb,
-       {kYCbCr, k420, kPacked, PixelOrder::QVATXLo, kMsb},
-       all,
-       {16},
-       Planar420ToQVATXLo},
-  };
-  for (const Row& row : rows) {
-    for (uint32_t from : row.sourceDepths) {
-      for (uint32_t to : row.destinationDepths) {
-        const Layout& s = row.source;
-        const Layout& d = row.destination;
-        registry.RegisterConversion(
-            MakeKey(from, s.colorFormat, s.sampling, s.packing, s.order, s.alignment),
-            MakeKey(to, d.colorFormat, d.sampling, d.packing, d.order, d.alignment), row.function);
-      }
-    }
-  }
-}
+void RegisterYCbCr420Group(ConverterRegistry& registry) { RegisterConversions(registry, kRows); }
 
 }  // namespace pxkt

@@ -5,7 +5,7 @@
 
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/storage.h"
-#include "engine/converter_registry.h"
+#include "engine/registration.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -149,32 +149,33 @@ int32_t SubsamplePlanar420(const PXKT_Image& source, PXKT_Image& destination, in
   return Subsample(source, destination, mode, Chroma::Sub420);
 }
 
+namespace {
+
+// The registry's entries decimate; the three-tap filter is reached through its own entry point.
+int32_t DecimatePlanar422(const PXKT_Image& source, PXKT_Image& destination) {
+  return SubsamplePlanar422(source, destination, Decimate);
+}
+
+int32_t DecimatePlanar420(const PXKT_Image& source, PXKT_Image& destination) {
+  return SubsamplePlanar420(source, destination, Decimate);
+}
+
+}  // namespace
+
 void RegisterChromaSubsamplers(ConverterRegistry& registry) {
-  struct Row {
-    uint32_t sampling;
-    int32_t (*function)(const PXKT_Image&, PXKT_Image&, int32_t);
+  using Packing::Planar;
+  constexpr LayoutKey kPlanar444{ColorFormat::YCbCr, Sampling::Sampling444, Planar,
+                                 PixelOrder::YCbCr, Alignment::LSB};
+  constexpr LayoutKey kPlanar422{ColorFormat::YCbCr, Sampling::Sampling422, Planar,
+                                 PixelOrder::YCbCr, Alignment::LSB};
+  constexpr LayoutKey kPlanar420{ColorFormat::YCbCr, Sampling::Sampling420, Planar,
+                                 PixelOrder::YCbCr, Alignment::LSB};
+  constexpr DepthSet kDepths(8, 10, 12, 16);
+  static const ConversionRow kRows[] = {
+      {kPlanar444, kDepths, kPlanar422, kDepths, Pairing::All, PXKT_NAMED(DecimatePlanar422)},
+      {kPlanar444, kDepths, kPlanar420, kDepths, Pairing::All, PXKT_NAMED(DecimatePlanar420)},
   };
-  static const Row kRows[] = {
-      {Sampling::Sampling422, SubsamplePlanar422},
-      {Sampling::Sampling420, SubsamplePlanar420},
-  };
-  static const uint32_t kDepths[] = {8, 10, 12, 16};
-  for (const Row& row : kRows) {
-    for (uint32_t s : kDepths) {
-      for (uint32_t d : kDepths) {
-        const PXKT_ImageParameters from =
-            MakeKey(s, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
-                    PixelOrder::YCbCr, Alignment::LSB);
-        const PXKT_ImageParameters to = MakeKey(d, ColorFormat::YCbCr, row.sampling,
-                                                Packing::Planar, PixelOrder::YCbCr, Alignment::LSB);
-        auto function = row.function;
-        registry.RegisterConversion(from, to,
-                                    [function](const PXKT_Image& source, PXKT_Image& destination) {
-                                      return function(source, destination, Decimate);
-                                    });
-      }
-    }
-  }
+  RegisterConversions(registry, kRows);
 }
 
 }  // namespace pxkt
