@@ -175,6 +175,18 @@ bool WriteAt(int fd, const char* bytes, size_t length) {
   return true;
 }
 
+// In a sticky directory (such as /tmp) only the file's or the directory's owner may rename
+// over it; anyone else with write permission can still overwrite it.
+bool StickyProtected(const std::string& name, const TargetState& target) {
+  const std::string parent = name.substr(0, LastComponentStart(name));
+  struct stat dir;
+  if (stat(parent.empty() ? "." : parent.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) {
+    return false;
+  }
+  const uid_t self = geteuid();
+  return self != 0 && self != target.info.st_uid && self != dir.st_uid;
+}
+
 bool RemoveFile(const std::string& name) { return unlink(name.c_str()) == 0; }
 
 bool ReplaceTarget(const std::string& from, const std::string& to) {
@@ -302,7 +314,7 @@ ReplacingFile::ReplacingFile(const std::string& utf8Target) : target_(utf8Target
     // A rename would replace a file that opening for writing refuses; keep such a target.
     if (access(target_.c_str(), W_OK) != 0) return;
     // Renaming over one of several hard links would detach it from the others.
-    if (target.info.st_nlink > 1) {
+    if (target.info.st_nlink > 1 || StickyProtected(target_, target)) {
       inPlace_ = OpenInPlace(target_, target);
       return;
     }

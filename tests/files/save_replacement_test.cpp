@@ -197,6 +197,19 @@ TEST_F(SaveReplacementTest, InAClosedDirectoryAWritableFileIsOverwrittenAndNothi
   EXPECT_EQ(Entries().size(), 2u);
 }
 
+TEST_F(SaveReplacementTest, InAStickyDirectoryAnotherUsersWritableFileIsOverwritten) {
+  if (!IsRoot()) GTEST_SKIP() << "needs a second account to own the file";
+  const std::string sticky = Path("sticky");
+  fs::create_directory(sticky);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  const std::string target = sticky + "/s" + kDescriptor + ".bin";
+  WriteBytes(target, std::string(100, 's'));
+  ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+  EXPECT_EQ(RunUnprivileged([&] { return SaveRaw(target); }), 0);
+  EXPECT_EQ(ReadBytes(target), frame_.bytes);
+  EXPECT_EQ(StatOf(target).st_uid, 0u);
+}
+
 TEST_F(SaveReplacementTest, ARawSaveOverAReadOnlyFileFails) {
   GiveToRunner(dir_.string());
   const std::string target = RawName("r");
