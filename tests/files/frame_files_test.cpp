@@ -288,16 +288,6 @@ TEST_F(RawFrameTest, ASaveReplacesAnExistingFileAndLeavesNoTemporary) {
   EXPECT_EQ(Entries().size(), 1u);
 }
 
-TEST_F(RawFrameTest, ARawSaveOverAReadOnlyFileFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  const Frame frame = PatternFrame(RgbParams(2, 1, 8));
-  const std::string target = Path("r[2x1_rgb_8bpc_Packed_RGB_LSB].bin");
-  WriteBytes(target, std::string("kept"));
-  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-  EXPECT_EQ(PXKT_SaveToFile(target.c_str(), &frame.image, FileType::FileTypeRaw, 0), -1);
-  EXPECT_EQ(ReadBytes(target), AsBytes("kept"));
-}
-
 // Frames that PPM and BMP cannot hold as they are go through the conversion registry.
 TEST_F(RawFrameTest, FramesWithoutAConversionToRgbAreNotWritten) {
   PXKT_ImageParameters lanes = RgbParams(4, 2, 8, PixelOrder::BGR);

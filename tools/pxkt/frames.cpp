@@ -1,5 +1,6 @@
 #include "frames.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,7 +76,14 @@ PXKT_ImageParameters NamedParameters(const std::string& path) {
   }
 }
 
-bool WritableFile(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+// Why the library could not write `path`: errno as the save left it, or the kind of file.
+std::string WriteProblem(const std::string& path, int error) {
+  struct stat info;
+  if (!path.empty() && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return "not a regular file";
+  }
+  return error != 0 ? std::strerror(error) : "the file cannot be created or written";
+}
 
 std::string LoadHint(const std::string& path, int32_t code) {
   if (EndsWithNoCase(path, ".bmp")) {
@@ -88,9 +96,6 @@ std::string LoadHint(const std::string& path, int32_t code) {
   if (code == PxktResult::kErrMismatch) {
     const std::string limits = LimitsHint(NamedParameters(path));
     if (!limits.empty()) return limits;
-    if (!WritableFile(path)) {
-      return "; raw frames are opened for update, so the file must be writable";
-    }
     return "; a raw frame's name needs a descriptor such as "
            "frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin";
   }
@@ -208,9 +213,10 @@ bool SameFormat(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b) {
 
 void LoadFrame(const std::string& path, KeySource& keys, Frame& frame) {
   if (IsContainerName(path)) keys.Require("reading the container " + path);
-  FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) throw Failure("cannot open " + path + ": " + std::strerror(errno));
-  std::fclose(probe);
+  std::string problem;
+  const int probe = OpenRegularFile(path, problem);
+  if (probe < 0) throw Failure("cannot open " + path + ": " + problem);
+  close(probe);
   int32_t rc = 0;
   try {
     rc = PXKT_LoadFromFile(path.c_str(), frame.get());
@@ -258,15 +264,18 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
     }
   }
   int32_t rc = 0;
+  int error = 0;
   try {
+    errno = 0;
     rc = PXKT_SaveToFile(target.c_str(), frame.get(), fileType, encrypt ? 1 : 0);
+    error = errno;
   } catch (const std::exception& e) {
     throw Failure("cannot save " + path + ": " + e.what());
   }
   if (rc < 0) {
     std::string hint;
     if (rc == PxktResult::kErrHasBuffer) {
-      hint = "; check that the directory exists and is writable";
+      hint = "; " + WriteProblem(written, error);
     } else if (rc == PxktResult::kErrNotRegistered) {
       hint = "; nothing converts this format to RGB for the picture file; `pxkt formats --from " +
              KeyDescriptorOf(*frame.get()) + "` lists what is";
