@@ -1,5 +1,6 @@
 #include "model/image_model.h"
 
+#include "layout/extent.h"
 #include "layout/group_codecs.h"
 #include "layout/planes.h"
 
@@ -87,13 +88,9 @@ uint64_t RawSize(uint32_t order, uint32_t n, uint64_t pixels, uint64_t width, ui
   }
 }
 
-uint64_t PixelCount64(const PXKT_ImageParameters& params) {
-  return uint64_t{params.width} * params.height;
-}
-
 // The size rule for a frame whose pixel count fits 32 bits; no product below can wrap 64 bits.
 uint64_t LayoutSize(const PXKT_ImageParameters& params) {
-  const uint64_t pixels = PixelCount64(params);
+  const uint64_t pixels = PixelCount(params);
   const uint32_t n = params.bitsPerComponent;
   switch (params.colorFormat) {
     case ColorFormat::RGB:
@@ -111,7 +108,7 @@ uint64_t LayoutSize(const PXKT_ImageParameters& params) {
 }  // namespace
 
 bool InsideDataModel(const PXKT_ImageParameters& params) {
-  return PixelCount64(params) <= kMaxFramePixels && LayoutSize(params) <= kMaxFrameBytes;
+  return PixelCount(params) <= kMaxFramePixels && LayoutSize(params) <= kMaxFrameBytes;
 }
 
 uint64_t RequiredBufferSize(const PXKT_ImageParameters& params) {
