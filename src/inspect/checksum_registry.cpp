@@ -88,7 +88,7 @@ int32_t ChecksumPacked444(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t order = image.order;
   const uint32_t stride = order == PixelOrder::RGBA || order == PixelOrder::BGRA ? 4 : 3;
   const uint64_t n = PixelCount(image);
-  if (!CoversExtent(image, PixelExtent(image) * stride * StorageBytes(image.bitsPerComponent))) {
+  if (!Covers(image, PixelExtent(image) * stride * StorageBytes(image.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }
   UnitMap map{0, 1, 2};
@@ -110,7 +110,7 @@ int32_t ChecksumQVARX444(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t n = image.bitsPerComponent;
   const uint64_t pixels = PixelCount(image);
   const uint64_t pixelBytes = n <= 10 ? 4 : 6;
-  if (!CoversExtent(image, PixelExtent(image) * pixelBytes)) return PxktResult::kErrMismatch;
+  if (!Covers(image, PixelExtent(image) * pixelBytes)) return PxktResult::kErrMismatch;
   Streams streams(pixels, pixels);
   for (uint64_t p = 0; p < pixels; ++p) {
     const uint8_t* px = image.data + pixelBytes * p;
@@ -167,7 +167,7 @@ void FeedQVARX422(const uint8_t* data, uint64_t pixels, Streams& streams) {
 // "QVARX" 4:2:2: per pixel a chroma word (Cb on even pixels, Cr on odd ones), then a luma word.
 int32_t ChecksumQVARX422(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint64_t pixels = PixelCount(image);
-  if (!CoversExtent(image, PixelExtent(image) * 4)) return PxktResult::kErrMismatch;
+  if (!Covers(image, PixelExtent(image) * 4)) return PxktResult::kErrMismatch;
   Streams streams(pixels, pixels / 2);
   switch (image.bitsPerComponent) {
     case 8:
@@ -193,7 +193,7 @@ int32_t ChecksumQVARX420(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint64_t pixels = PixelCount(image);
   const uint64_t units = pixels / 2;
   const uint64_t unitBytes = n <= 10 ? 4 : 6;
-  if (!CoversExtent(image, Extent{units} * unitBytes)) return PxktResult::kErrMismatch;
+  if (!Covers(image, Extent{units} * unitBytes)) return PxktResult::kErrMismatch;
   // A frame one pixel wide has no pairs; count each unit as a row of its own.
   const uint64_t unitsPerRow = image.width >= 2 ? image.width / 2 : 1;
   Streams streams(pixels, pixels / 4);
@@ -220,8 +220,7 @@ int32_t ChecksumQVARX420(const PXKT_Image& image, PXKT_CRC16& crc) {
 int32_t ChecksumCbY0CrY1(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t n = image.bitsPerComponent;
   const uint64_t pixels = PixelCount(image);
-  if (!CoversExtent(image, PixelExtent(image) * 2 * StorageBytes(n)))
-    return PxktResult::kErrMismatch;
+  if (!Covers(image, PixelExtent(image) * 2 * StorageBytes(n))) return PxktResult::kErrMismatch;
   Streams streams(pixels, pixels / 2);
   const auto feed = [&](auto tag) {
     using T = typename decltype(tag)::type;
@@ -247,7 +246,7 @@ int32_t ChecksumPlanar(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t n = image.bitsPerComponent;
   const uint64_t pixels = PixelCount(image);
   const uint64_t chroma = ChromaPlaneUnits(image.sampling, pixels);
-  if (!CoversExtent(image, (Extent{pixels} + 2 * Extent{chroma}) * StorageBytes(n)))
+  if (!Covers(image, (Extent{pixels} + 2 * Extent{chroma}) * StorageBytes(n)))
     return PxktResult::kErrMismatch;
   Streams streams(pixels, chroma);
   const auto feed = [&](auto tag) {

@@ -47,7 +47,7 @@ class SampleComparison {
 };
 
 bool CoversUnits(const PXKT_Image& image, Extent units) {
-  return CoversExtent(image, units * StorageBytes(image.bitsPerComponent));
+  return Covers(image, units * StorageBytes(image.bitsPerComponent));
 }
 
 // Walks the two frames with the storage types their own depths select.

@@ -19,7 +19,7 @@ inline uint64_t PixelCount(const PXKT_ImageParameters& params) {
 inline Extent PixelExtent(const PXKT_ImageParameters& params) { return PixelCount(params); }
 
 // True when the image has a buffer of at least `bytes` bytes (nothing is needed for 0).
-inline bool CoversExtent(const PXKT_Image& image, Extent bytes) {
+inline bool Covers(const PXKT_Image& image, Extent bytes) {
   return bytes == 0 || (image.data != nullptr && bytes <= image.size);
 }
 

@@ -34,11 +34,11 @@ TEST(Extent, LargestGeometryNeitherWrapsNorPasses) {
   PXKT_Image image{};
   image.data = &byte;
   image.size = UINT64_MAX;
-  EXPECT_FALSE(pxkt::CoversExtent(image, pxkt::PixelExtent(p) * 6));
-  EXPECT_TRUE(pxkt::CoversExtent(image, pxkt::Extent{UINT64_MAX}));
+  EXPECT_FALSE(pxkt::Covers(image, pxkt::PixelExtent(p) * 6));
+  EXPECT_TRUE(pxkt::Covers(image, pxkt::Extent{UINT64_MAX}));
   image.data = nullptr;
-  EXPECT_TRUE(pxkt::CoversExtent(image, 0));
-  EXPECT_FALSE(pxkt::CoversExtent(image, 1));
+  EXPECT_TRUE(pxkt::Covers(image, 0));
+  EXPECT_FALSE(pxkt::Covers(image, 1));
 }
 
 // Plane offsets fit the size rule at odd geometries too, where N / 4 and (W / 2) x (H / 2)

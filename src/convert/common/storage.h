@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "layout/extent.h"
 #include "layout/units.h"
 #include "pxkt.h"
 
@@ -20,11 +21,6 @@ inline auto DispatchStorage(uint32_t sourceBits, uint32_t destinationBits, Fn&& 
   }
   if (destinationBits <= 8) return fn(UnitTag<uint16_t>{}, UnitTag<uint8_t>{});
   return fn(UnitTag<uint16_t>{}, UnitTag<uint16_t>{});
-}
-
-// True when the image has a buffer of at least `bytes` bytes.
-inline bool Covers(const PXKT_Image& image, uint64_t bytes) {
-  return bytes == 0 || (image.data != nullptr && image.size >= bytes);
 }
 
 }  // namespace pxkt

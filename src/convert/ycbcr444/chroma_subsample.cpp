@@ -6,6 +6,7 @@
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/storage.h"
 #include "engine/registration.h"
+#include "layout/planes.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -13,6 +14,10 @@ namespace pxkt {
 namespace {
 
 enum class Chroma { Sub422, Sub420 };
+
+uint32_t SamplingOf(Chroma chroma) {
+  return chroma == Chroma::Sub422 ? Sampling::Sampling422 : Sampling::Sampling420;
+}
 
 // Checks shared by both subsamplers, in the order callers rely on; kOk means go on.
 int32_t CheckSubsample(const PXKT_Image& source, const PXKT_Image& destination, int32_t mode,
@@ -32,15 +37,10 @@ int32_t CheckSubsample(const PXKT_Image& source, const PXKT_Image& destination, 
   if (source.width != destination.width || source.height != destination.height) {
     return PxktResult::kErrMismatch;
   }
-  using Wide = unsigned __int128;
-  const Wide pixels = Wide{source.width} * source.height;
-  const Wide chromaSamples = chroma == Chroma::Sub422 ? pixels / 2 : pixels / 4;
-  const auto covers = [](const PXKT_Image& image, Wide bytes) {
-    return bytes == 0 || (image.data != nullptr && bytes <= image.size);
-  };
-  if (!covers(source, 3 * pixels * StorageBytes(source.bitsPerComponent)) ||
-      !covers(destination,
-              (pixels + 2 * chromaSamples) * StorageBytes(destination.bitsPerComponent))) {
+  const Extent pixels = PixelExtent(source);
+  const Extent planeUnits = PlanarLayout(SamplingOf(chroma), source.width, source.height).units;
+  if (!Covers(source, 3 * pixels * StorageBytes(source.bitsPerComponent)) ||
+      !Covers(destination, planeUnits * StorageBytes(destination.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }
   return PxktResult::kOk;
@@ -70,7 +70,8 @@ void Decimate444(const PXKT_Image& source, PXKT_Image& destination, Chroma chrom
   const uint32_t w = source.width, h = source.height;
   const int s = source.bitsPerComponent, d = destination.bitsPerComponent;
   const uint64_t n = uint64_t{w} * h;
-  const Planes out{n, chroma == Chroma::Sub422 ? n + n / 2 : n + n / 4};
+  const PlanarPlanes planes = PlanarLayout(SamplingOf(chroma), w, h);
+  const Planes out{planes.cbOffset, planes.crOffset};
   const uint8_t* src = source.data;
   uint8_t* dst = destination.data;
   RescaleRun<S, D>(src, 0, dst, 0, n, 1, s, d);
@@ -106,7 +107,8 @@ void Filter444(const PXKT_Image& source, PXKT_Image& destination, Chroma chroma)
   const uint32_t w = source.width, h = source.height;
   const uint64_t n = uint64_t{w} * h;
   const uint64_t inPlanes[2] = {n, 2 * n};
-  const uint64_t outPlanes[2] = {n, chroma == Chroma::Sub422 ? n + n / 2 : n + n / 4};
+  const PlanarPlanes planes = PlanarLayout(SamplingOf(chroma), w, h);
+  const uint64_t outPlanes[2] = {planes.cbOffset, planes.crOffset};
   const uint8_t* src = source.data;
   uint8_t* dst = destination.data;
   if (n != 0) std::memcpy(dst, src, n * sizeof(T));
