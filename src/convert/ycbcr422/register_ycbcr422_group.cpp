@@ -1,5 +1,5 @@
-#include "convert/rgb_raw_420/device_rgb_layouts.h"
-#include "convert/rgb_raw_420/qvatx_split.h"
+#include "convert/rgb/device_rgb_layouts.h"
+#include "convert/rgb/qvatx_split.h"
 #include "convert/ycbcr422/qvarx422_repack.h"
 #include "convert/ycbcr422/qvarx422_to_rgb.h"
 #include "convert/ycbcr422/rgb_to_ycbcr422.h"

@@ -1,4 +1,4 @@
-#include "convert/rgb_raw_420/raw_to_grey.h"
+#include "convert/raw/raw_to_grey.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
-#include "convert/rgb_raw_420/raw_qvarx_walk.h"
+#include "convert/raw/raw_qvarx_walk.h"
 #include "engine/row_bands.h"
 #include "layout/extent.h"
 #include "layout/group_codecs.h"

@@ -1,4 +1,4 @@
-#include "convert/rgb_raw_420/device_rgb_layouts.h"
+#include "convert/rgb/device_rgb_layouts.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "convert/rgb_raw_420/device_rgb_layouts.h"
-#include "convert/rgb_raw_420/qvatx_split.h"
-#include "convert/rgb_raw_420/rgb_order_depth.h"
-#include "convert/rgb_raw_420/rgb_to_luma.h"
+#include "convert/rgb/device_rgb_layouts.h"
+#include "convert/rgb/qvatx_split.h"
+#include "convert/rgb/rgb_order_depth.h"
+#include "convert/rgb/rgb_to_luma.h"
 #include "engine/registration.h"
 
 namespace pxkt {

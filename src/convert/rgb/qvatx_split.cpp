@@ -1,4 +1,4 @@
-#include "convert/rgb_raw_420/qvatx_split.h"
+#include "convert/rgb/qvatx_split.h"
 
 #include <cstring>
 

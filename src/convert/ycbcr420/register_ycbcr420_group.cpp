@@ -1,4 +1,4 @@
-#include "convert/rgb_raw_420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
 #include "engine/registration.h"
 
 namespace pxkt {

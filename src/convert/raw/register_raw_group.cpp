@@ -1,5 +1,5 @@
-#include "convert/rgb_raw_420/bayer_preview.h"
-#include "convert/rgb_raw_420/raw_to_grey.h"
+#include "convert/raw/bayer_preview.h"
+#include "convert/raw/raw_to_grey.h"
 #include "engine/registration.h"
 
 namespace pxkt {

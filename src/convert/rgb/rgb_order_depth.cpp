@@ -1,4 +1,4 @@
-#include "convert/rgb_raw_420/rgb_order_depth.h"
+#include "convert/rgb/rgb_order_depth.h"
 
 #include <algorithm>
 
