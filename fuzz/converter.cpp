@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "model/image_model.h"
 #include "pxkt.h"
 

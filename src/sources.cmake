@@ -5,7 +5,7 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/api/api_inspect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/api_pattern.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/api_streams.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/api/process_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/api/process_registries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fast_kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fast_kernels_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fixed_point_lanes.cpp
@@ -48,6 +48,7 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/files/file_name_descriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files/frame_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files/ppm_bmp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/inspect/checksum_calculators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/checksum_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/comparers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/crc.cpp

@@ -1,7 +1,7 @@
 // Entry points for frames: sizing, allocation, conversion, realignment and pixel conversion.
 #include <cstdlib>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "convert/ycbcr444/chroma_subsample.h"
 #include "model/image_model.h"
 #include "pxkt.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "inspect/checksum_registry.h"
 #include "inspect/crc.h"
 #include "model/image_model.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "engine/converter_registry.h"
 #include "pxkt.h"
 

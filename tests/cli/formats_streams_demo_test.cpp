@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "cli/cli_fixture.h"
 
 namespace pxkt_cli_test {

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "commands.h"
 #include "frames.h"
 
