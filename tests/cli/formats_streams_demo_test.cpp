@@ -69,10 +69,9 @@ TEST_F(CliTest, FormatsAnswersForOnePair) {
                                           Packing::Packed, PixelOrder::BGR, Alignment::LSB);
   const RunResult pair =
       RunTool({"formats", "--from", "rgb_8bpc_Packed_RGB_LSB", "--to", "rgb_8bpc_Packed_BGR_LSB"});
-  if (ConversionRegistered(Rgb8(0, 0), bgr)) {
-    EXPECT_EQ(pair.exitCode, 0);
-    EXPECT_EQ(pair.out, "rgb_8bpc_Packed_RGB_LSB converts to rgb_8bpc_Packed_BGR_LSB\n");
-  }
+  ASSERT_TRUE(ConversionRegistered(Rgb8(0, 0), bgr));
+  EXPECT_EQ(pair.exitCode, 0);
+  EXPECT_EQ(pair.out, "rgb_8bpc_Packed_RGB_LSB converts to rgb_8bpc_Packed_BGR_LSB\n");
   const RunResult none = RunTool({"formats", "--from", "rgb_8bpc_DP4Lane_YCbCr_MSB"});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_EQ(none.err,
