@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/frame.h"
 
 namespace pxkt_test {
@@ -74,52 +75,38 @@ TEST(QVARX422Repack, CbY0CrY1ToQVATXLoWritesOnlyZeros) {
 }
 
 TEST(QVARX422Repack, ResultCodes) {
-  struct Case {
-    const char* name;
-    PXKT_ImageParameters source, destination;
-    int64_t sourceBytes, destinationBytes;  // -1: the layout's required size
-    int32_t expected;
-  };
-  const Case cases[] = {
+  const CodeCase cases[] = {
       // QVARX -> CbY0CrY1 wants exact sizes and an even width and height.
-      {"odd width", Params(3, 2, 8, kQvarx422Msb, Colorimetry::BT601),
-       Params(3, 2, 8, kCbY0CrY1, Colorimetry::BT601), -1, -1, PxktResult::kErrMismatch},
-      {"odd height", Params(2, 3, 8, kQvarx422Msb, Colorimetry::BT601),
-       Params(2, 3, 8, kCbY0CrY1, Colorimetry::BT601), -1, -1, PxktResult::kErrMismatch},
-      {"larger source", Params(2, 2, 10, kQvarx422Msb, Colorimetry::BT601),
-       Params(2, 2, 10, kCbY0CrY1, Colorimetry::BT601), 17, -1, PxktResult::kErrMismatch},
-      {"larger 8-bit destination", Params(2, 2, 8, kQvarx422Msb, Colorimetry::BT601),
-       Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601), -1, 9, PxktResult::kErrMismatch},
-      {"16-bit destination sized as 8-bit", Params(2, 2, 16, kQvarx422Msb, Colorimetry::BT601),
-       Params(2, 2, 16, kCbY0CrY1, Colorimetry::BT601), -1, 8, PxktResult::kErrMismatch},
+      {"odd width", Params(3, 2, 8, kQvarx422Msb, Colorimetry::BT601), -1,
+       Params(3, 2, 8, kCbY0CrY1, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"odd height", Params(2, 3, 8, kQvarx422Msb, Colorimetry::BT601), -1,
+       Params(2, 3, 8, kCbY0CrY1, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"larger source", Params(2, 2, 10, kQvarx422Msb, Colorimetry::BT601), 17,
+       Params(2, 2, 10, kCbY0CrY1, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"larger 8-bit destination", Params(2, 2, 8, kQvarx422Msb, Colorimetry::BT601), -1,
+       Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601), 9, PxktResult::kErrMismatch},
+      {"16-bit destination sized as 8-bit", Params(2, 2, 16, kQvarx422Msb, Colorimetry::BT601), -1,
+       Params(2, 2, 16, kCbY0CrY1, Colorimetry::BT601), 8, PxktResult::kErrMismatch},
       // CbY0CrY1 -> QVARX at 8 bits.
-      {"odd pixel count", Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601),
-       Params(3, 1, 8, kQvarx422Msb, Colorimetry::BT601), -1, -1, PxktResult::kErrMismatch},
-      {"short source", Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601),
-       Params(2, 2, 8, kQvarx422Msb, Colorimetry::BT601), 7, -1, PxktResult::kErrMismatch},
-      {"larger destination", Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601),
-       Params(2, 2, 8, kQvarx422Msb, Colorimetry::BT601), -1, 17, PxktResult::kErrMismatch},
+      {"odd pixel count", Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601), -1,
+       Params(3, 1, 8, kQvarx422Msb, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"short source", Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601), 7,
+       Params(2, 2, 8, kQvarx422Msb, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"larger destination", Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601), -1,
+       Params(2, 2, 8, kQvarx422Msb, Colorimetry::BT601), 17, PxktResult::kErrMismatch},
       // QVARX -> CbYCr 16 needs 12 destination bytes per source pair.
-      {"CbYCr: odd width", Params(3, 2, 8, kQvarx422Msb, Colorimetry::BT601),
-       Params(3, 2, 16, kCbYCrMsb, Colorimetry::BT601), -1, -1, PxktResult::kErrMismatch},
-      {"CbYCr: short destination", Params(2, 2, 8, kQvarx422Msb, Colorimetry::BT601),
-       Params(2, 2, 16, kCbYCrMsb, Colorimetry::BT601), -1, 23, PxktResult::kErrMismatch},
-      {"CbYCr: trailing half pair not read", Params(2, 2, 8, kQvarx422Msb, Colorimetry::BT601),
-       Params(2, 2, 16, kCbYCrMsb, Colorimetry::BT601), 20, 24, PxktResult::kOk},
+      {"CbYCr: odd width", Params(3, 2, 8, kQvarx422Msb, Colorimetry::BT601), -1,
+       Params(3, 2, 16, kCbYCrMsb, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"CbYCr: short destination", Params(2, 2, 8, kQvarx422Msb, Colorimetry::BT601), -1,
+       Params(2, 2, 16, kCbYCrMsb, Colorimetry::BT601), 23, PxktResult::kErrMismatch},
+      {"CbYCr: trailing half pair not read", Params(2, 2, 8, kQvarx422Msb, Colorimetry::BT601), 20,
+       Params(2, 2, 16, kCbYCrMsb, Colorimetry::BT601), 24, PxktResult::kOk},
       // QVATX Hi copy.
       {"QVATX Hi: destination smaller than source",
-       Params(2, 2, 10, kCbY0CrY1Msb, Colorimetry::BT601),
-       Params(2, 2, 16, kQvatxHi422Msb, Colorimetry::BT601), -1, 15, PxktResult::kErrFailed},
+       Params(2, 2, 10, kCbY0CrY1Msb, Colorimetry::BT601), -1,
+       Params(2, 2, 16, kQvatxHi422Msb, Colorimetry::BT601), 15, PxktResult::kErrFailed},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Frame source(c.source, c.sourceBytes);
-    Frame destination(c.destination, c.destinationBytes);
-    EXPECT_EQ(Convert(source, destination), c.expected);
-    if (c.expected != 0) {
-      EXPECT_TRUE(destination.Untouched());
-    }
-  }
+  ExpectCodes(cases);
 }
 
 }  // namespace

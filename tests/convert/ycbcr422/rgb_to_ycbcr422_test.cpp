@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert/common/colour_arithmetic.h"
+#include "support/cases.h"
 #include "support/frame.h"
 
 namespace pxkt_test {
@@ -117,44 +118,30 @@ TEST(RgbToYCbCr422, PairsRunAcrossRowsWithAnOddWidth) {
 }
 
 TEST(RgbToYCbCr422, ResultCodes) {
-  struct Case {
-    const char* name;
-    PXKT_ImageParameters source, destination;
-    int64_t sourceBytes, destinationBytes;  // -1: the layout's required size
-    int32_t expected;
-  };
-  const Case cases[] = {
-      {"packed: short destination", Params(2, 2, 10, kRgb, Colorimetry::BT601),
-       Params(2, 2, 12, kCbY0CrY1, Colorimetry::BT601), -1, 15, PxktResult::kErrFailed},
-      {"packed: 8-bit QVARX needs 4 bytes a pixel", Params(2, 2, 10, kRgb, Colorimetry::BT601),
-       Params(2, 2, 8, kQvarx422, Colorimetry::BT601), -1, 8, PxktResult::kErrFailed},
-      {"packed: short source", Params(2, 2, 16, kRgba, Colorimetry::BT601),
-       Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601), 31, -1, PxktResult::kErrFailed},
+  const CodeCase cases[] = {
+      {"packed: short destination", Params(2, 2, 10, kRgb, Colorimetry::BT601), -1,
+       Params(2, 2, 12, kCbY0CrY1, Colorimetry::BT601), 15, PxktResult::kErrFailed},
+      {"packed: 8-bit QVARX needs 4 bytes a pixel", Params(2, 2, 10, kRgb, Colorimetry::BT601), -1,
+       Params(2, 2, 8, kQvarx422, Colorimetry::BT601), 8, PxktResult::kErrFailed},
+      {"packed: short source", Params(2, 2, 16, kRgba, Colorimetry::BT601), 31,
+       Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601), -1, PxktResult::kErrFailed},
       // An odd pixel count ends on a lone Cb, Y0, Cr: one unit beyond the layout's size.
-      {"packed: odd pixel count", Params(3, 1, 8, kRgb, Colorimetry::BT601),
-       Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601), -1, -1, PxktResult::kErrFailed},
+      {"packed: odd pixel count", Params(3, 1, 8, kRgb, Colorimetry::BT601), -1,
+       Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601), -1, PxktResult::kErrFailed},
       {"packed: odd pixel count, room for the last Cr", Params(3, 1, 8, kRgb, Colorimetry::BT601),
-       Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601), -1, 7, PxktResult::kOk},
-      {"planar: odd width", Params(3, 2, 8, kRgb, Colorimetry::BT601),
-       Params(3, 2, 8, kPlanar422, Colorimetry::BT601), -1, -1, PxktResult::kErrMismatch},
-      {"planar: odd height", Params(2, 3, 8, kRgb, Colorimetry::BT601),
-       Params(2, 3, 8, kPlanar422, Colorimetry::BT601), -1, -1, PxktResult::kErrMismatch},
-      {"planar: short source", Params(2, 2, 12, kRgb, Colorimetry::BT601),
-       Params(2, 2, 8, kPlanar422, Colorimetry::BT601), 23, -1, PxktResult::kErrMismatch},
-      {"planar: short destination", Params(2, 2, 8, kRgba, Colorimetry::BT601),
-       Params(2, 2, 16, kPlanar422, Colorimetry::BT601), -1, 15, PxktResult::kErrMismatch},
-      {"8-bit source to QVARX is not registered", Params(2, 2, 8, kRgb, Colorimetry::BT601),
-       Params(2, 2, 8, kQvarx422, Colorimetry::BT601), -1, -1, PxktResult::kErrNotRegistered},
+       -1, Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601), 7, PxktResult::kOk},
+      {"planar: odd width", Params(3, 2, 8, kRgb, Colorimetry::BT601), -1,
+       Params(3, 2, 8, kPlanar422, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"planar: odd height", Params(2, 3, 8, kRgb, Colorimetry::BT601), -1,
+       Params(2, 3, 8, kPlanar422, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"planar: short source", Params(2, 2, 12, kRgb, Colorimetry::BT601), 23,
+       Params(2, 2, 8, kPlanar422, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"planar: short destination", Params(2, 2, 8, kRgba, Colorimetry::BT601), -1,
+       Params(2, 2, 16, kPlanar422, Colorimetry::BT601), 15, PxktResult::kErrMismatch},
+      {"8-bit source to QVARX is not registered", Params(2, 2, 8, kRgb, Colorimetry::BT601), -1,
+       Params(2, 2, 8, kQvarx422, Colorimetry::BT601), -1, PxktResult::kErrNotRegistered},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Frame source(c.source, c.sourceBytes);
-    Frame destination(c.destination, c.destinationBytes);
-    EXPECT_EQ(Convert(source, destination), c.expected);
-    if (c.expected != 0) {
-      EXPECT_TRUE(destination.Untouched());
-    }
-  }
+  ExpectCodes(cases);
 }
 
 }  // namespace

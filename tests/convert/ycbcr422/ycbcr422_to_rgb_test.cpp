@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert/common/colour_arithmetic.h"
+#include "support/cases.h"
 #include "support/frame.h"
 
 namespace pxkt_test {
@@ -135,39 +136,25 @@ TEST(YCbCr422ToRgb, MatchesPerPixelReference) {
 }
 
 TEST(YCbCr422ToRgb, ResultCodes) {
-  struct Case {
-    const char* name;
-    PXKT_ImageParameters source, destination;
-    int64_t sourceBytes, destinationBytes;  // -1: the layout's required size
-    int32_t expected;
-  };
-  const Case cases[] = {
-      {"packed: short source", Params(2, 2, 10, kCbY0CrY1, Colorimetry::BT601),
-       Params(2, 2, 8, kRgb, Colorimetry::BT601), 15, -1, PxktResult::kErrFailed},
-      {"packed: short destination", Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601),
-       Params(2, 2, 16, kRgb, Colorimetry::BT601), -1, 23, PxktResult::kErrFailed},
-      {"packed: odd width", Params(3, 2, 8, kCbY0CrY1, Colorimetry::BT601),
-       Params(3, 2, 8, kRgb, Colorimetry::BT601), -1, -1, PxktResult::kErrFailed},
+  const CodeCase cases[] = {
+      {"packed: short source", Params(2, 2, 10, kCbY0CrY1, Colorimetry::BT601), 15,
+       Params(2, 2, 8, kRgb, Colorimetry::BT601), -1, PxktResult::kErrFailed},
+      {"packed: short destination", Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601), -1,
+       Params(2, 2, 16, kRgb, Colorimetry::BT601), 23, PxktResult::kErrFailed},
+      {"packed: odd width", Params(3, 2, 8, kCbY0CrY1, Colorimetry::BT601), -1,
+       Params(3, 2, 8, kRgb, Colorimetry::BT601), -1, PxktResult::kErrFailed},
       {"packed: larger source, only the frame read", Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601),
-       Params(2, 2, 8, kRgb, Colorimetry::BT601), 11, -1, PxktResult::kOk},
-      {"planar: odd width", Params(3, 2, 8, kPlanar422, Colorimetry::BT601),
-       Params(3, 2, 8, kRgb, Colorimetry::BT601), -1, -1, PxktResult::kErrMismatch},
-      {"planar: odd height", Params(2, 3, 8, kPlanar422, Colorimetry::BT601),
-       Params(2, 3, 8, kRgb, Colorimetry::BT601), -1, -1, PxktResult::kErrMismatch},
-      {"planar: short source", Params(2, 2, 12, kPlanar422, Colorimetry::BT601),
-       Params(2, 2, 8, kRgb, Colorimetry::BT601), 15, -1, PxktResult::kErrMismatch},
-      {"planar: short destination", Params(2, 2, 8, kPlanar422, Colorimetry::BT601),
-       Params(2, 2, 10, kRgba, Colorimetry::BT601), -1, 31, PxktResult::kErrMismatch},
+       11, Params(2, 2, 8, kRgb, Colorimetry::BT601), -1, PxktResult::kOk},
+      {"planar: odd width", Params(3, 2, 8, kPlanar422, Colorimetry::BT601), -1,
+       Params(3, 2, 8, kRgb, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"planar: odd height", Params(2, 3, 8, kPlanar422, Colorimetry::BT601), -1,
+       Params(2, 3, 8, kRgb, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"planar: short source", Params(2, 2, 12, kPlanar422, Colorimetry::BT601), 15,
+       Params(2, 2, 8, kRgb, Colorimetry::BT601), -1, PxktResult::kErrMismatch},
+      {"planar: short destination", Params(2, 2, 8, kPlanar422, Colorimetry::BT601), -1,
+       Params(2, 2, 10, kRgba, Colorimetry::BT601), 31, PxktResult::kErrMismatch},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Frame source(c.source, c.sourceBytes);
-    Frame destination(c.destination, c.destinationBytes);
-    EXPECT_EQ(Convert(source, destination), c.expected);
-    if (c.expected != 0) {
-      EXPECT_TRUE(destination.Untouched());
-    }
-  }
+  ExpectCodes(cases);
 }
 
 }  // namespace

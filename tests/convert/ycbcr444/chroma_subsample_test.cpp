@@ -2,66 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/converter_registry.h"
 #include "model/image_model.h"
 #include "pxkt.h"
+#include "support/frame.h"
 
 namespace {
 
+using namespace pxkt_test;
 using pxkt::Decimate;
 using pxkt::ThreeTap;
 
 PXKT_ImageParameters PlanarParams(uint32_t w, uint32_t h, uint32_t bits, uint32_t sampling) {
-  PXKT_ImageParameters p{};
-  p.width = w;
-  p.height = h;
-  p.bitsPerComponent = static_cast<uint8_t>(bits);
-  p.colorFormat = ColorFormat::YCbCr;
-  p.colorimetry = Colorimetry::BT709;
-  p.sampling = sampling;
-  p.packing = Packing::Planar;
-  p.order = PixelOrder::YCbCr;
-  p.alignment = Alignment::LSB;
-  p.fullRange = 1;
-  return p;
+  return Params(w, h, bits,
+                {ColorFormat::YCbCr, sampling, Packing::Planar, PixelOrder::YCbCr, Alignment::LSB});
 }
 
-// A planar frame that owns its bytes; samples are bytes up to 8 bits, words above.
-struct PlanarFrame {
-  PXKT_Image image{};
-  std::vector<uint8_t> bytes;
-
-  PlanarFrame(const PXKT_ImageParameters& params, const std::vector<uint32_t>& samples,
-              uint8_t fill = 0xEE)
-      : bytes(pxkt::RequiredBufferSize(params), fill) {
-    static_cast<PXKT_ImageParameters&>(image) = params;
-    const bool words = params.bitsPerComponent > 8;
-    const size_t fits = words ? bytes.size() / 2 : bytes.size();
-    for (size_t i = 0; i < samples.size() && i < fits; ++i) {
-      if (words) {
-        bytes[2 * i] = static_cast<uint8_t>(samples[i]);
-        bytes[2 * i + 1] = static_cast<uint8_t>(samples[i] >> 8);
-      } else {
-        bytes[i] = static_cast<uint8_t>(samples[i]);
-      }
-    }
-    Attach();
-  }
-  void Attach() {
-    image.data = bytes.data();
-    image.size = bytes.size();
-  }
-  std::vector<uint32_t> Samples(size_t count) const {
-    std::vector<uint32_t> out;
-    const bool words = image.bitsPerComponent > 8;
-    for (size_t i = 0; i < count; ++i) {
-      out.push_back(words ? bytes[2 * i] | (bytes[2 * i + 1] << 8) : bytes[i]);
-    }
-    return out;
-  }
-};
+// A planar frame of the layout's size holding `samples` from its start, as many as fit.
+Frame PlanarFrame(const PXKT_ImageParameters& params, std::vector<uint32_t> samples) {
+  Frame frame(params);
+  samples.resize(std::min(samples.size(), frame.Units().size()));
+  frame.SetUnits(samples);
+  return frame;
+}
 
 // Y, Cb and Cr planes of a 4:4:4 source, concatenated.
 std::vector<uint32_t> Planes(std::vector<uint32_t> y, const std::vector<uint32_t>& cb,
@@ -171,14 +137,15 @@ std::vector<SubsampleCase> SubsampleCases() {
 
 TEST(ChromaSubsample, DecimatesOrFiltersTheChromaPlanes) {
   for (const SubsampleCase& c : SubsampleCases()) {
-    PlanarFrame source(PlanarParams(c.width, c.height, c.sourceBits, Sampling::Sampling444),
-                       c.source);
-    PlanarFrame destination(PlanarParams(c.width, c.height, c.destinationBits, c.sampling), {});
+    Frame source =
+        PlanarFrame(PlanarParams(c.width, c.height, c.sourceBits, Sampling::Sampling444), c.source);
+    Frame destination =
+        PlanarFrame(PlanarParams(c.width, c.height, c.destinationBits, c.sampling), {});
     const int32_t code = c.sampling == Sampling::Sampling422
                              ? pxkt::SubsamplePlanar422(source.image, destination.image, c.mode)
                              : pxkt::SubsamplePlanar420(source.image, destination.image, c.mode);
     ASSERT_EQ(code, 0) << c.name;
-    EXPECT_EQ(destination.Samples(c.expected.size()), c.expected) << c.name;
+    EXPECT_EQ(destination.Units(0, c.expected.size()), c.expected) << c.name;
   }
 }
 
@@ -213,8 +180,8 @@ TEST(ChromaSubsample, RejectsBeforeWriting) {
        Decimate, 0, 0},
   };
   for (const RejectCase& c : cases) {
-    PlanarFrame source(c.source, std::vector<uint32_t>(12, 1));
-    PlanarFrame destination(c.destination, {});
+    Frame source = PlanarFrame(c.source, std::vector<uint32_t>(12, 1));
+    Frame destination = PlanarFrame(c.destination, {});
     source.image.size += c.sourceSizeChange;
     destination.image.size += c.destinationSizeChange;
     const std::vector<uint8_t> before = destination.bytes;
@@ -227,17 +194,17 @@ TEST(ChromaSubsample, RejectsBeforeWriting) {
 }
 
 TEST(ChromaSubsample, EmptyFrameWritesNothing) {
-  PlanarFrame source(PlanarParams(4, 0, 8, Sampling::Sampling444), {});
-  PlanarFrame destination(PlanarParams(4, 0, 8, Sampling::Sampling420), {});
+  Frame source = PlanarFrame(PlanarParams(4, 0, 8, Sampling::Sampling444), {});
+  Frame destination = PlanarFrame(PlanarParams(4, 0, 8, Sampling::Sampling420), {});
   EXPECT_EQ(pxkt::SubsamplePlanar420(source.image, destination.image, ThreeTap), 0);
 }
 
 TEST(ThreeTapEntryPoint, AcceptsOnlyPlanarYCbCr444ToPlanar422Or420) {
   using namespace Sampling;
-  PlanarFrame source(PlanarParams(4, 2, 8, Sampling444),
-                     Planes({1, 2, 3, 4, 5, 6, 7, 8}, {100, 50, 60, 70, 0, 0, 10, 10},
-                            std::vector<uint32_t>(8, 0)));
-  PlanarFrame destination(PlanarParams(4, 2, 8, Sampling420), {});
+  Frame source = PlanarFrame(PlanarParams(4, 2, 8, Sampling444),
+                             Planes({1, 2, 3, 4, 5, 6, 7, 8}, {100, 50, 60, 70, 0, 0, 10, 10},
+                                    std::vector<uint32_t>(8, 0)));
+  Frame destination = PlanarFrame(PlanarParams(4, 2, 8, Sampling420), {});
   EXPECT_EQ(PXKT_Convert_3Tap(nullptr, &destination.image), -2);
   EXPECT_EQ(PXKT_Convert_3Tap(&source.image, nullptr), -2);
   PXKT_Image noData = destination.image;
@@ -259,8 +226,9 @@ TEST(ThreeTapEntryPoint, AcceptsOnlyPlanarYCbCr444ToPlanar422Or420) {
   PXKT_Image msbSource = source.image;
   msbSource.alignment = Alignment::MSB;
   ASSERT_EQ(PXKT_Convert_3Tap(&msbSource, &destination.image), 0);
-  EXPECT_EQ(destination.Samples(12), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 43, 33, 0, 0}));
-  PlanarFrame deeper(PlanarParams(4, 2, 10, Sampling422), {});
+  EXPECT_EQ(destination.Units(0, 12),
+            (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 43, 33, 0, 0}));
+  Frame deeper = PlanarFrame(PlanarParams(4, 2, 10, Sampling422), {});
   EXPECT_EQ(PXKT_Convert_3Tap(&source.image, &deeper.image), -7);
 }
 
@@ -280,20 +248,20 @@ TEST(ChromaSubsamplerRegistration, ThirtyTwoDecimatingKeys) {
     }
   }
   // The registered functions decimate.
-  PlanarFrame source(PlanarParams(2, 2, 8, Sampling::Sampling444),
-                     Planes({1, 2, 3, 4}, {10, 90, 90, 90}, {20, 90, 90, 90}));
-  PlanarFrame destination(PlanarParams(2, 2, 8, Sampling::Sampling420), {});
+  Frame source = PlanarFrame(PlanarParams(2, 2, 8, Sampling::Sampling444),
+                             Planes({1, 2, 3, 4}, {10, 90, 90, 90}, {20, 90, 90, 90}));
+  Frame destination = PlanarFrame(PlanarParams(2, 2, 8, Sampling::Sampling420), {});
   ASSERT_EQ(registry.Convert(source.image, destination.image), 0);
-  EXPECT_EQ(destination.Samples(6), (std::vector<uint32_t>{1, 2, 3, 4, 10, 20}));
+  EXPECT_EQ(destination.Units(0, 6), (std::vector<uint32_t>{1, 2, 3, 4, 10, 20}));
 }
 
 TEST(ChromaSubsample, ConvertEntryPointDecimates) {
   const PXKT_ImageParameters from = PlanarParams(2, 1, 8, Sampling::Sampling444);
   const PXKT_ImageParameters to = PlanarParams(2, 1, 16, Sampling::Sampling422);
-  PlanarFrame source(from, Planes({255, 1}, {1, 2}, {255, 0}));
-  PlanarFrame destination(to, {});
+  Frame source = PlanarFrame(from, Planes({255, 1}, {1, 2}, {255, 0}));
+  Frame destination = PlanarFrame(to, {});
   ASSERT_EQ(PXKT_Convert(&source.image, &destination.image), 0);
-  EXPECT_EQ(destination.Samples(4), (std::vector<uint32_t>{65535, 257, 257, 65535}));
+  EXPECT_EQ(destination.Units(0, 4), (std::vector<uint32_t>{65535, 257, 257, 65535}));
 }
 
 }  // namespace
