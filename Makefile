@@ -29,8 +29,8 @@ asan:
 tsan:
 	$(CMAKE) -S . -B build-tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DPXKT_TSAN=ON
 	$(CMAKE) --build build-tsan -j $(JOBS)
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 GTEST_FILTER='*Concurren*:*Thread*:*RowBand*' \
-	  ctest --output-on-failure -j $(JOBS) -E exported_symbols
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -R 'Concurren|Thread|RowBand'
 
 fuzz:
 	CXX=clang++ $(CMAKE) -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DPXKT_FUZZ=ON

@@ -9,6 +9,7 @@
 #include "api/process_registries.h"
 #include "engine/converter_registry.h"
 #include "pxkt.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -152,12 +153,13 @@ TEST(DataModel, InspectionPatternsAndFilesRefuseFramesOutside) {
   EXPECT_EQ(PXKT_GeneratePattern(&image, 0), -7);
   EXPECT_EQ(PXKT_GeneratePattern_3Tap(&image, 0), -7);
   EXPECT_EQ(PXKT_ChangeAlign(&image), nullptr);
-  const std::string dir = ::testing::TempDir();
-  EXPECT_EQ(PXKT_SaveToFile((dir + "outside").c_str(), &image, FileType::FileTypeRaw, 0), -7);
-  EXPECT_EQ(PXKT_SaveToFile((dir + "outside").c_str(), &image, FileType::FileTypeBmp, 0), -7);
+  const pxkt_test::ScratchDirectory dir;
+  EXPECT_EQ(PXKT_SaveToFile((dir / "outside").c_str(), &image, FileType::FileTypeRaw, 0), -7);
+  EXPECT_EQ(PXKT_SaveToFile((dir / "outside").c_str(), &image, FileType::FileTypeBmp, 0), -7);
+  EXPECT_TRUE(dir.Entries().empty());
 
   // A 64-byte file whose name claims a frame past 2^64 bytes.
-  const std::string name = dir + "x[2147352580x1073807362_rgb_16bpc_Packed_RGBA_LSB].bin";
+  const std::string name = dir / "x[2147352580x1073807362_rgb_16bpc_Packed_RGBA_LSB].bin";
   std::FILE* file = std::fopen(name.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), file);

@@ -69,12 +69,11 @@ TEST_F(CliTest, FormatsAnswersForOnePair) {
                                           Packing::Packed, PixelOrder::BGR, Alignment::LSB);
   const RunResult pair =
       RunTool({"formats", "--from", "rgb_8bpc_Packed_RGB_LSB", "--to", "rgb_8bpc_Packed_BGR_LSB"});
-  if (ConversionRegistered(Rgb8(0, 0), bgr)) {
-    EXPECT_EQ(pair.exitCode, 0);
-    EXPECT_EQ(pair.out,
-              "rgb_8bpc_Packed_RGB_LSB converts to rgb_8bpc_Packed_BGR_LSB\n"
-              "  function  ConvertRGBToBGR\n");
-  }
+  ASSERT_TRUE(ConversionRegistered(Rgb8(0, 0), bgr));
+  EXPECT_EQ(pair.exitCode, 0);
+  EXPECT_EQ(pair.out,
+            "rgb_8bpc_Packed_RGB_LSB converts to rgb_8bpc_Packed_BGR_LSB\n"
+            "  function  ConvertRGBToBGR\n");
   const RunResult fast = RunTool(
       {"formats", "--from", "yuv422_10bpc_Packed_QVARX_MSB", "--to", "rgb_8bpc_Packed_RGB_LSB"});
   EXPECT_EQ(fast.exitCode, 0);

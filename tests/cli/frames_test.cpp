@@ -172,10 +172,9 @@ TEST_F(CliTest, ConvertToADescriptorGivesTheLibrarysConversion) {
        Params(w, h, 10, ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
               PixelOrder::CbY0CrY1, Alignment::LSB, Colorimetry::BT2020)},
   };
-  int converted = 0;
   for (const Conversion& c : cases) {
     SCOPED_TRACE(std::string(c.fromDescriptor) + " to " + c.to);
-    if (!ConversionRegistered(c.from, c.expected)) continue;
+    ASSERT_TRUE(ConversionRegistered(c.from, c.expected));
     const size_t size = static_cast<size_t>(PXKT_GetRequiredBufferSize(&c.from));
     Buffer source(c.from, Noise(size, 7));
     Buffer reference(c.expected);
@@ -189,9 +188,7 @@ TEST_F(CliTest, ConvertToADescriptorGivesTheLibrarysConversion) {
     EXPECT_TRUE(Contains(r.out, " ms)\n")) << r.out;
     EXPECT_EQ(ReadBytes(written), reference.bytes);
     std::filesystem::remove(written);
-    ++converted;
   }
-  if (converted == 0) GTEST_SKIP() << "not in the library yet: none of the conversions";
 }
 
 TEST_F(CliTest, ConvertWith3TapUsesTheFilterAndRefusesOtherPairs) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace pxkt_cli_test {
 
 struct RunResult {
@@ -40,23 +42,10 @@ RunResult RunTool(const std::vector<std::string>& args, const RunOptions& option
 // The program's full path from PATH, or "" when it is not installed.
 std::string FindOnPath(const std::string& name);
 
-// A fresh directory under the system's temporary directory, removed with the object.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+using pxkt_test::ReadBytes;
+using pxkt_test::ScratchDirectory;
+using pxkt_test::WriteBytes;
 
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool Contains(const std::string& text, const std::string& part);
 
 }  // namespace pxkt_cli_test
