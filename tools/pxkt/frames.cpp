@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "cli.h"
+#include "model/image_model.h"
 
 namespace pxkt_cli {
 
@@ -66,6 +67,15 @@ std::string StripDescriptorAndExtension(std::string name, const char* const* ext
   return name;
 }
 
+// The parameters a raw frame's name carries; the default record when it carries none.
+PXKT_ImageParameters NamedParameters(const std::string& path) {
+  try {
+    return PXKT_ExtractImageParams(path.c_str());
+  } catch (const std::exception&) {
+    return PXKT_ExtractImageParams("");
+  }
+}
+
 // Why the library could not write `path`: errno as the save left it, or the kind of file.
 std::string WriteProblem(const std::string& path, int error) {
   struct stat info;
@@ -84,6 +94,8 @@ std::string LoadHint(const std::string& path, int32_t code) {
                                              : "";
   }
   if (code == PxktResult::kErrMismatch) {
+    const std::string limits = LimitsHint(NamedParameters(path));
+    if (!limits.empty()) return limits;
     return "; a raw frame's name needs a descriptor such as "
            "frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin";
   }
@@ -98,6 +110,13 @@ std::string SizeHint(const PXKT_Image& source) {
 }
 
 }  // namespace
+
+std::string LimitsHint(const PXKT_ImageParameters& params) {
+  if (params.colorFormat == ColorFormat::Unknown || pxkt::InsideDataModel(params)) return "";
+  return "; a " + std::to_string(params.width) + "x" + std::to_string(params.height) +
+         " frame of this format is beyond the library's limits (at most 4294967295 pixels and "
+         "2147483647 bytes)";
+}
 
 Frame::Frame() : image_{} { image_.fullRange = 1; }
 
