@@ -90,6 +90,8 @@ bool ReplaceTarget(const std::string& from, const std::string& to) {
 
 bool FlushToDisk(std::FILE* file) { return std::fflush(file) == 0; }
 
+bool NameUnnamed(std::FILE*, const std::string&, std::string&) { return false; }
+
 #else
 
 constexpr int kMaxLinkSteps = 40;
@@ -117,12 +119,11 @@ bool ResolveLinks(std::string& path) {
   return false;
 }
 
-// A fresh temporary; for an existing target it starts private and then takes the target's
-// owner, group and mode, so the frame is never readable by more people than the old file was.
-std::FILE* CreateNew(const std::string& name, const TargetState& target) {
-  const int fd =
-      open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, target.exists ? 0600 : 0666);
-  if (fd < 0) return nullptr;
+// For an existing target the temporary starts private and then takes the target's owner,
+// group and mode, so the frame is never readable by more people than the old file was.
+mode_t CreationMode(const TargetState& target) { return target.exists ? 0600 : 0666; }
+
+std::FILE* TakeOver(int fd, const TargetState& target) {
   if (target.exists) {
     // Only a privileged process may give a file away; a group of its own it may still set.
     if (fchown(fd, target.info.st_uid, target.info.st_gid) != 0) {
@@ -134,10 +135,47 @@ std::FILE* CreateNew(const std::string& name, const TargetState& target) {
   if (file == nullptr) {
     const int error = errno;
     close(fd);
-    unlink(name.c_str());
     errno = error;
   }
   return file;
+}
+
+std::FILE* CreateNew(const std::string& name, const TargetState& target) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreationMode(target));
+  if (fd < 0) return nullptr;
+  std::FILE* file = TakeOver(fd, target);
+  if (file == nullptr) unlink(name.c_str());
+  return file;
+}
+
+// A file without a name in the target's directory: a save killed before Commit leaves nothing
+// behind. Null where the file system or a missing /proc does not allow it.
+std::FILE* CreateUnnamed(const std::string& target, const TargetState& state) {
+#if defined(O_TMPFILE)
+  if (access("/proc/self/fd", X_OK) != 0) return nullptr;
+  const std::string parent = target.substr(0, LastComponentStart(target));
+  const int fd = open(parent.empty() ? "." : parent.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                      CreationMode(state));
+  if (fd < 0) return nullptr;
+  return TakeOver(fd, state);
+#else
+  (void)target;
+  (void)state;
+  return nullptr;
+#endif
+}
+
+// Gives the unnamed file the temporary's name, ready to be renamed over the target.
+bool NameUnnamed(std::FILE* file, const std::string& target, std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fileno(file));
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    if (!TemporaryName(target, name)) return false;
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 // The target itself, opened for writing without truncating it yet; -1 unless it is still the
@@ -292,6 +330,7 @@ ReplacingFile::ReplacingFile(const std::string& utf8Target) : target_(utf8Target
   for (int attempt = 0; attempt < 8 && file_ == nullptr; ++attempt) {
     if (!TemporaryName(target_, temporary_)) return;
     file_ = CreateNew(temporary_);
+    named_ = file_ != nullptr;
     if (file_ == nullptr && errno != EEXIST) return;
   }
 }
@@ -319,9 +358,11 @@ ReplacingFile::ReplacingFile(const std::string& utf8Target) : target_(utf8Target
       return;
     }
   }
+  file_ = CreateUnnamed(target_, target);
   for (int attempt = 0; attempt < 8 && file_ == nullptr; ++attempt) {
     if (!TemporaryName(target_, temporary_)) return;
     file_ = CreateNew(temporary_, target);
+    named_ = file_ != nullptr;
     if (file_ == nullptr && errno != EEXIST) break;
   }
   if (file_ == nullptr && target.exists && IsDirectoryRefusal(errno)) {
@@ -355,7 +396,7 @@ void ReplacingFile::Discard() {
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
-    RemoveFile(temporary_);
+    if (named_) RemoveFile(temporary_);
   }
   errno = error;
 }
@@ -387,6 +428,7 @@ bool ReplacingFile::Commit() {
   if (inPlace_ >= 0) return CommitInPlace();
   if (file_ == nullptr) return false;
   bool ok = !failed_ && std::fflush(file_) == 0 && std::ferror(file_) == 0 && FlushToDisk(file_);
+  if (ok && !named_) ok = named_ = NameUnnamed(file_, target_, temporary_);
   int error = failed_ ? error_ : errno;
   ok = std::fclose(file_) == 0 && ok;
   if (ok) {
@@ -394,7 +436,7 @@ bool ReplacingFile::Commit() {
     error = errno;
   }
   file_ = nullptr;
-  if (!ok) RemoveFile(temporary_);
+  if (!ok && named_) RemoveFile(temporary_);
   if (!ok) errno = error;
   return ok;
 }

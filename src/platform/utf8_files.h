@@ -37,8 +37,9 @@ bool RemainingLength(std::FILE* file, uint64_t& remaining);
 // and group where the process may set them) and is renamed over it by Commit, so the old file
 // is whole until then. A target with more than one hard link, or one whose directory refuses
 // new files, is instead overwritten in place by Commit from bytes gathered in memory, so its
-// links and identity stay. A target that exists and is not a regular file is refused. After a
-// failure errno tells why.
+// links and identity stay. Where the system allows, the temporary has no name until Commit, so a
+// save killed halfway leaves nothing behind. A target that exists and is not a regular file is
+// refused. After a failure errno tells why.
 class ReplacingFile {
  public:
   // Raises std::range_error when the name is not valid UTF-8.
@@ -62,6 +63,7 @@ class ReplacingFile {
   std::string target_;
   std::string temporary_;
   std::FILE* file_ = nullptr;
+  bool named_ = false;
   int inPlace_ = -1;
   std::string pending_;
   bool failed_ = false;

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -258,20 +259,43 @@ TEST_F(SaveReplacementTest, ASaveKilledHalfwayLeavesTheOldFileWhole) {
   }
 }
 
+// The names that appear in a directory while `action` runs, as inotify reports them.
+std::vector<std::string> NamesCreatedDuring(const fs::path& dir,
+                                            const std::function<void()>& action) {
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(watch, 0);
+  EXPECT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MOVED_FROM), 0);
+  action();
+  std::vector<std::string> names;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0) names.emplace_back(event->name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  return names;
+}
+
 TEST_F(SaveReplacementTest, TemporariesAreNamedAfterTheirTargetEvenForLongNames) {
-  const std::string longStem(240, 'n');
-  const std::string cases[] = {"t.bin", longStem + ".bin"};
+  const std::string longStem(220, 'n');
+  const std::string cases[] = {std::string("t") + kDescriptor + ".bin",
+                               longStem + kDescriptor + ".bin"};
   for (const std::string& name : cases) {
     SCOPED_TRACE(name.size());
-    pxkt::ReplacingFile file(Path(name));
-    ASSERT_TRUE(file.IsOpen());
-    const std::vector<std::string> entries = Entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].rfind("." + name.substr(0, 200), 0), 0u) << entries[0];
-    EXPECT_TRUE(std::regex_search(entries[0], std::regex("\\.pxkt-[0-9A-Za-z]{6}\\.tmp$")));
-    EXPECT_LE(entries[0].size(), 255u);
-    EXPECT_TRUE(file.Write("x", 1));
-    EXPECT_TRUE(file.Commit());
+    const std::vector<std::string> created =
+        NamesCreatedDuring(dir_, [&] { EXPECT_EQ(SaveRaw(Path(name)), 0); });
+    size_t temporaries = 0;
+    for (const std::string& entry : created) {
+      if (entry == name) continue;
+      ++temporaries;
+      EXPECT_EQ(entry.rfind("." + name.substr(0, 200), 0), 0u) << entry;
+      EXPECT_TRUE(std::regex_search(entry, std::regex("\\.pxkt-[0-9A-Za-z]{6}\\.tmp$"))) << entry;
+      EXPECT_LE(entry.size(), 255u);
+    }
+    EXPECT_GE(temporaries, 1u);
     EXPECT_EQ(Entries(), std::vector<std::string>{name});
     fs::remove(Path(name));
   }
