@@ -200,6 +200,8 @@ TEST_F(SaveReplacementTest, InAClosedDirectoryAWritableFileIsOverwrittenAndNothi
 
 TEST_F(SaveReplacementTest, InAStickyDirectoryAnotherUsersWritableFileIsOverwritten) {
   if (!IsRoot()) GTEST_SKIP() << "needs a second account to own the file";
+  // The scratch directory is private to root; the other account must be able to pass through it.
+  ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
   const std::string sticky = Path("sticky");
   fs::create_directory(sticky);
   ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
