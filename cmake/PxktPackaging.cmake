@@ -17,9 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "pxkt: uncompressed video frames for video test equipment (shared library)")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libpxkt${PROJECT_VERSION_MAJOR})
-# The shlibs file lets packages built against libpxkt depend on it; CPack adds the ldconfig trigger.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+# A shlibs file, so that packages built against libpxkt depend on the exact version.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
   "pxkt: header, CMake package and pkg-config file for building against libpxkt")
