@@ -7,7 +7,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CONFIGURE = $(CMAKE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 DEPS = scripts/install-deps
 
-.PHONY: all build test asan tsan fuzz demo bench package install clean
+.PHONY: all build test asan tsan fuzz fuzz-long demo bench package install clean
 
 all: build
 
@@ -45,6 +45,11 @@ fuzz:
 	$(DEPS) fuzz
 	CXX=clang++ $(CONFIGURE) -S . -B build-fuzz -DPXKT_FUZZ=ON
 	$(CMAKE) --build build-fuzz -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS (10 minutes) each; too long for CI.
+FUZZ_SECONDS ?= 600
+fuzz-long:
+	PXKT_FUZZ_SECONDS=$(FUZZ_SECONDS) .ci/fuzz
 
 bench:
 	$(DEPS) bench

@@ -1,30 +1,30 @@
-# The library sources, listed so that adding or moving a file is a reviewed change.
+# The library's sources, listed so that adding a file is a visible change.
 set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/api/api_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/api_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/api_inspect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/api_pattern.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/api_streams.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/api/process_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/api/process_registries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fast_kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fast_kernels_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fixed_point_lanes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/rescale_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/ycbcr8_lanes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/bayer_preview.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/device_rgb_layouts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/planar420_to_qvatx.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/planar420_upsample.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/qvarx420_repack.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/qvarx420_to_rgb.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/qvatx_split.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/raw_to_grey.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/register_raw_group.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/register_rgb_group.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/register_ycbcr420_group.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/rgb_order_depth.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/rgb_to_luma.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb_raw_420/ycbcr420_planar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/raw/bayer_preview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/raw/raw_to_grey.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/raw/register_raw_group.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/device_rgb_layouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/qvatx_split.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/register_rgb_group.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/rgb_order_depth.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/rgb_to_luma.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/planar420_to_qvatx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/planar420_upsample.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/qvarx420_repack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/qvarx420_to_rgb.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/register_ycbcr420_group.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/ycbcr420_planar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr422/qvarx422_repack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr422/qvarx422_to_rgb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr422/register_ycbcr422_group.cpp
@@ -48,6 +48,7 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/files/file_name_descriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files/frame_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files/ppm_bmp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/inspect/checksum_calculators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/checksum_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/comparers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/crc.cpp

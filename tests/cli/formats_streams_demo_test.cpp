@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "cli/cli_fixture.h"
 
 namespace pxkt_cli_test {
@@ -71,8 +71,17 @@ TEST_F(CliTest, FormatsAnswersForOnePair) {
       RunTool({"formats", "--from", "rgb_8bpc_Packed_RGB_LSB", "--to", "rgb_8bpc_Packed_BGR_LSB"});
   if (ConversionRegistered(Rgb8(0, 0), bgr)) {
     EXPECT_EQ(pair.exitCode, 0);
-    EXPECT_EQ(pair.out, "rgb_8bpc_Packed_RGB_LSB converts to rgb_8bpc_Packed_BGR_LSB\n");
+    EXPECT_EQ(pair.out,
+              "rgb_8bpc_Packed_RGB_LSB converts to rgb_8bpc_Packed_BGR_LSB\n"
+              "  function  ConvertRGBToBGR\n");
   }
+  const RunResult fast = RunTool(
+      {"formats", "--from", "yuv422_10bpc_Packed_QVARX_MSB", "--to", "rgb_8bpc_Packed_RGB_LSB"});
+  EXPECT_EQ(fast.exitCode, 0);
+  EXPECT_EQ(fast.out,
+            "yuv422_10bpc_Packed_QVARX_MSB converts to rgb_8bpc_Packed_RGB_LSB\n"
+            "  function  ConvertQVARX422ToRGB\n"
+            "  kernel    Qvarx422ToRgb8 (AVX2, where the processor has it)\n");
   const RunResult none = RunTool({"formats", "--from", "rgb_8bpc_DP4Lane_YCbCr_MSB"});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_EQ(none.err,

@@ -4,8 +4,8 @@
 #include <random>
 #include <sstream>
 
-#include "convert/common/device_codecs.h"
 #include "convert_rgb_raw/frames.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt_test {
 namespace {
@@ -39,6 +39,13 @@ TEST(DeviceRgbLayouts, RepacksDeviceFrames) {
        1,
        1,
        group10,
+       Dev(8, BGRA),
+       {0x00, 0x80, 0xFF, 0x00}},
+      {"BGRA 10-bit words sized by the rule keep their high bytes",
+       Dev(10, BGRA),
+       1,
+       1,
+       Words({0x0040, 0x8000, 0xFFC0, 0x1234}),
        Dev(8, BGRA),
        {0x00, 0x80, 0xFF, 0x00}},
       {"BGR 16-bit words to their high bytes",

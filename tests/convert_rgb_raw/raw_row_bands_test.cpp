@@ -3,10 +3,10 @@
 
 #include <random>
 
-#include "convert/common/device_codecs.h"
-#include "convert/rgb_raw_420/raw_to_grey.h"
+#include "convert/raw/raw_to_grey.h"
 #include "convert_rgb_raw/frames.h"
 #include "engine/row_bands.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt_test {
 namespace {

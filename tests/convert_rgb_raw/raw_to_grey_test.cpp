@@ -1,5 +1,5 @@
 // Raw and luma frames as grey images, and their repacking between raw layouts.
-#include "convert/rgb_raw_420/raw_to_grey.h"
+#include "convert/raw/raw_to_grey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // RGB order, depth and alignment changes and the "QVARX" receive order to "RGB".
-#include "convert/rgb_raw_420/rgb_order_depth.h"
+#include "convert/rgb/rgb_order_depth.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "convert/common/device_codecs.h"
-#include "convert/rgb_raw_420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
 #include "frame_fixture.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "convert/rgb_raw_420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
 #include "frame_fixture.h"
 
 namespace pxkt::test {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "convert/common/colour_arithmetic.h"
-#include "convert/rgb_raw_420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
 #include "frame_fixture.h"
 
 namespace pxkt::test {

@@ -169,7 +169,7 @@ TEST(CbYCrToYCbCr, ReordersTheComponents) {
        Params(1, 1, 16, kPackedYCbCrMsb),
        -1,
        {0x22, 0x22, 0x11, 0x11, 0x33, 0x33}},
-      // 8 and 10 bits are read as 4-byte groups Cb, Y, Cr, X, whatever the frame's size rule.
+      // 8 bits, and 10 bits in a smaller source, are read as 4-byte groups Cb, Y, Cr, X.
       {"8 bits: one group per 4 source bytes",
        Params(4, 1, 8, kCbYCr),
        -1,
@@ -184,6 +184,14 @@ TEST(CbYCrToYCbCr, ReordersTheComponents) {
        Params(2, 1, 16, kPackedYCbCrMsb),
        -1,
        {0xFF, 0x03, 0x00, 0x02, 0x01, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
+      // A 10-bit frame sized by the rule holds MSB-aligned words, as at 12 and 16 bits.
+      {"10 bits, frames sized by the rule: words shifted down by 6",
+       Params(1, 1, 10, kCbYCr),
+       -1,
+       {0x40, 0x2B, 0xC0, 0x48, 0xC0, 0xFF},
+       Params(1, 1, 16, kPackedYCbCrMsb),
+       -1,
+       {0x23, 0x01, 0xAD, 0x00, 0xFF, 0x03}},
   });
 }
 
@@ -215,7 +223,6 @@ TEST(QVARX444Repack, ResultCodes) {
        PxktResult::kErrFailed},
       {"CbYCr 8, sizes differ", c8, 12, msb8, 16, PxktResult::kErrFailed},
       {"CbYCr 8, not whole groups", c8, 10, msb8, 10, PxktResult::kErrFailed},
-      {"CbYCr 10, frames sized by the rule", c10, -1, msb16, -1, PxktResult::kErrFailed},
       {"CbYCr 10, source not whole groups", c10, 10, msb16, 24, PxktResult::kErrFailed},
       {"CbYCr 10, destination not whole pixels", c10, 16, msb16, 25, PxktResult::kErrFailed},
       {"CbYCr 10, words would overrun", c10, 16, msb16, 18, PxktResult::kErrFailed},

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "convert/common/device_codecs.h"
 #include "frame.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt_test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "convert/rgb_raw_420/device_rgb_layouts.h"
-#include "convert/rgb_raw_420/qvatx_split.h"
+#include "convert/rgb/device_rgb_layouts.h"
+#include "convert/rgb/qvatx_split.h"
 #include "convert/ycbcr444/chroma_subsample.h"
 #include "convert/ycbcr444/qvarx444_repack.h"
 #include "convert/ycbcr444/qvarx444_to_rgb.h"

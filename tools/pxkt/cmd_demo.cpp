@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "commands.h"
 #include "frames.h"
 

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "commands.h"
 #include "frames.h"
 
@@ -51,6 +51,13 @@ std::string Name(const FormatKey& key) {
   return descriptor + " (" + DescribeFormat(params) + ")";
 }
 
+// The function registered for the pair, and the fast kernel it uses where the processor has one.
+void PrintServedBy(const pxkt::RegisteredConversion& r) {
+  std::printf("  function  %s\n", r.name != nullptr ? r.name : "(unnamed)");
+  if (r.kernel != nullptr)
+    std::printf("  kernel    %s (AVX2, where the processor has it)\n", r.kernel);
+}
+
 int RunFormats(const Args& args) {
   const bool hasFrom = args.Has("--from");
   const bool hasTo = args.Has("--to");
@@ -74,6 +81,7 @@ int RunFormats(const Args& args) {
   }
   if (hasFrom && hasTo) {
     std::printf("%s converts to %s\n", Name(from).c_str(), Name(to).c_str());
+    PrintServedBy(*pxkt::ConversionRegistry().FindRegistration(from, to));
     return kExitOk;
   }
   std::printf("%zu conversion%s from %zu source format%s\n", pairs, pairs == 1 ? "" : "s",
@@ -102,7 +110,8 @@ Command FormatsCommand() {
       "Options:\n"
       "  --from DESCRIPTOR  only the conversions from this format\n"
       "  --to DESCRIPTOR    only the conversions to this format; with --from, whether\n"
-      "                     that one pair is registered (exit status 1 if not)\n";
+      "                     that one pair is registered (exit status 1 if not) and the\n"
+      "                     function and fast kernel that serve it\n";
   c.options.valued = {"--from", "--to"};
   c.run = RunFormats;
   return c;

@@ -1,14 +1,15 @@
-#include "convert/rgb_raw_420/raw_to_grey.h"
+#include "convert/raw/raw_to_grey.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "convert/common/colour_arithmetic.h"
-#include "convert/common/device_codecs.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
-#include "convert/rgb_raw_420/raw_qvarx_walk.h"
+#include "convert/raw/raw_qvarx_walk.h"
 #include "engine/row_bands.h"
+#include "layout/extent.h"
+#include "layout/group_codecs.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -18,10 +19,6 @@ namespace {
 bool BothHaveData(const PXKT_Image& source, const PXKT_Image& destination) {
   return source.data != nullptr && destination.data != nullptr && source.size != 0 &&
          destination.size != 0;
-}
-
-uint64_t PixelCount(const PXKT_Image& image) {
-  return static_cast<uint64_t>(image.width) * image.height;
 }
 
 const uint8_t* RawQVARXLine(const PXKT_Image& source, uint32_t y) {

@@ -2,8 +2,8 @@
 // sample rescaled to the destination depth, no colour matrix.
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/storage.h"
-#include "convert/rgb_raw_420/ycbcr420_converters.h"
-#include "convert/rgb_raw_420/ycbcr420_layout.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_layout.h"
 #include "model/image_model.h"
 
 namespace pxkt {

@@ -1,7 +1,7 @@
-#include "convert/rgb_raw_420/bayer_preview.h"
+#include "convert/raw/bayer_preview.h"
 
-#include "convert/common/device_codecs.h"
-#include "convert/rgb_raw_420/raw_qvarx_walk.h"
+#include "convert/raw/raw_qvarx_walk.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt {
 

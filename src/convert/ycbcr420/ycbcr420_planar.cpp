@@ -3,8 +3,8 @@
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
-#include "convert/rgb_raw_420/ycbcr420_converters.h"
-#include "convert/rgb_raw_420/ycbcr420_layout.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_layout.h"
 #include "model/image_model.h"
 
 namespace pxkt {

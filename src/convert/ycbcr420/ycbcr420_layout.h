@@ -5,22 +5,16 @@
 
 #include <cstdint>
 
-#include "convert/common/device_codecs.h"
 #include "convert/common/storage.h"
+#include "layout/group_codecs.h"
+#include "layout/planes.h"
 
 namespace pxkt {
 
-// Planar 4:2:0 unit offsets: Y plane of W x H, then the Cb and Cr planes of (W/2) x (H/2).
-struct Planar420Planes {
-  uint64_t pixels;    // units of the Y plane
-  uint64_t cbOffset;  // first Cb unit
-  uint64_t crOffset;  // first Cr unit
-  uint64_t units;     // units of the whole frame
-};
+using Planar420Planes = PlanarPlanes;
 
-inline Planar420Planes Planar420Layout(uint32_t width, uint32_t height) {
-  const uint64_t n = static_cast<uint64_t>(width) * height;
-  return {n, n, n + n / 4, n + 2 * (n / 4)};
+inline PlanarPlanes Planar420Layout(uint32_t width, uint32_t height) {
+  return PlanarLayout(Sampling::Sampling420, width, height);
 }
 
 // 4-byte groups up to 10 bits, three 16-bit words above.

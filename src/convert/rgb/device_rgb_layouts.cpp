@@ -1,9 +1,9 @@
-#include "convert/rgb_raw_420/device_rgb_layouts.h"
+#include "convert/rgb/device_rgb_layouts.h"
 
 #include <cstring>
 
-#include "convert/common/device_codecs.h"
 #include "convert/common/storage.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt {
 
@@ -39,11 +39,30 @@ int32_t CopyDeviceFrame(const PXKT_Image& source, PXKT_Image& destination) {
   return PxktResult::kOk;
 }
 
+// A 10-bit "BGRA" frame sized as the library sizes it holds four MSB-aligned words per pixel:
+// their high bytes are the high eight bits the group form keeps.
+int32_t DropLowBitsBGRA10Words(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t pixels = destination.size / 4;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const uint8_t* p = source.data + 8 * i;
+    uint8_t* q = destination.data + 4 * i;
+    q[0] = p[1];
+    q[1] = p[3];
+    q[2] = p[5];
+    q[3] = 0;
+  }
+  return PxktResult::kOk;
+}
+
 int32_t DropLowBitsQVARX10(const PXKT_Image& source, PXKT_Image& destination) {
-  if (!BothHaveData(source, destination) || source.size != destination.size ||
-      source.size % 4 != 0) {
+  if (!BothHaveData(source, destination) || destination.size % 4 != 0) {
     return PxktResult::kErrFailed;
   }
+  if (source.order == PixelOrder::BGRA && source.size / 2 == destination.size &&
+      source.size % 8 == 0) {
+    return DropLowBitsBGRA10Words(source, destination);
+  }
+  if (source.size != destination.size || source.size % 4 != 0) return PxktResult::kErrFailed;
   for (uint64_t k = 0; k < source.size; k += 4) {
     std::memcpy(destination.data + k, source.data + k, 3);
     destination.data[k + 3] = 0;

@@ -1,4 +1,4 @@
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 
 namespace pxkt {
 

@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "convert/common/device_codecs.h"
+#include "layout/extent.h"
+#include "layout/group_codecs.h"
 #include "pxkt.h"
 
 namespace pxkt {
 
 // The source holds every line a walk over the frame reads.
 inline bool CoversRawQVARXLines(const PXKT_Image& source) {
-  const uint64_t bytes = RawQVARXLineBytes(source.width, source.bitsPerComponent) * source.height;
-  return bytes == 0 || (source.data != nullptr && source.size >= bytes);
+  return Covers(source,
+                Extent{RawQVARXLineBytes(source.width, source.bitsPerComponent)} * source.height);
 }
 
 // Calls write(line, column, out) for every sample in buffer order, `pixelBytes` of destination

@@ -1,4 +1,4 @@
-#include "convert/rgb_raw_420/rgb_to_luma.h"
+#include "convert/rgb/rgb_to_luma.h"
 
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/storage.h"

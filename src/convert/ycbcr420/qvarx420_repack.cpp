@@ -1,8 +1,8 @@
 // Captured "QVARX" 4:2:0 frames repacked into planar 4:2:0, 4:4:4 words and 8-bit "BGRA".
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/storage.h"
-#include "convert/rgb_raw_420/ycbcr420_converters.h"
-#include "convert/rgb_raw_420/ycbcr420_layout.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_layout.h"
 #include "model/image_model.h"
 
 namespace pxkt {

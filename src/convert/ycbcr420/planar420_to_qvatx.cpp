@@ -1,9 +1,9 @@
 // Planar 4:2:0 frames to the two-buffer transmit layout: per pixel pair C, Y0, Y1 in the places
 // of B, G, R of the RGB split, C being Cb on even rows and Cr on odd rows.
-#include "convert/common/device_codecs.h"
 #include "convert/common/storage.h"
-#include "convert/rgb_raw_420/ycbcr420_converters.h"
-#include "convert/rgb_raw_420/ycbcr420_layout.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_layout.h"
+#include "layout/group_codecs.h"
 #include "model/image_model.h"
 
 namespace pxkt {

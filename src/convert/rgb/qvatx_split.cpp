@@ -1,9 +1,9 @@
-#include "convert/rgb_raw_420/qvatx_split.h"
+#include "convert/rgb/qvatx_split.h"
 
 #include <cstring>
 
-#include "convert/common/device_codecs.h"
 #include "convert/common/storage.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt {
 

@@ -7,8 +7,8 @@
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
-#include "convert/rgb_raw_420/ycbcr420_converters.h"
-#include "convert/rgb_raw_420/ycbcr420_layout.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_layout.h"
 #include "engine/row_bands.h"
 
 namespace pxkt {

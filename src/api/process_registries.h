@@ -1,5 +1,5 @@
-// Process-wide objects: built once on first need, concurrent first callers wait, destroyed in
-// reverse order of construction at unload (function-local statics give all three).
+// The process-wide registries: built once on first need, concurrent first callers wait, destroyed
+// in reverse order of construction at unload (function-local statics give all three).
 #pragma once
 
 #include "engine/converter_registry.h"

@@ -1,12 +1,12 @@
-#include "convert/rgb_raw_420/rgb_order_depth.h"
+#include "convert/rgb/rgb_order_depth.h"
 
 #include <algorithm>
 
 #include "convert/common/colour_arithmetic.h"
-#include "convert/common/device_codecs.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/rescale_tables.h"
 #include "convert/common/storage.h"
+#include "layout/group_codecs.h"
 #include "model/image_model.h"
 
 namespace pxkt {
