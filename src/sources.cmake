@@ -7,7 +7,6 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/api/api_streams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/process_registries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fast_kernels.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/common/fast_kernels_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fixed_point_lanes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/rescale_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/ycbcr8_lanes.cpp
@@ -38,6 +37,12 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr444/register_ycbcr444_group.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr444/rgb_ycbcr444.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr444/ycbcr444_repack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/x86/bytes_to_words_avx2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/x86/fast_kernels_avx2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/x86/qvarx_to_rgb8_avx2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/x86/raw_qvarx_to_grey8_avx2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/x86/rgb8_to_ycbcr8_avx2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/x86/ycbcr8_to_rgb8_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/alignment_changers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/converter_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/fast_paths.cpp
