@@ -130,7 +130,7 @@ TEST(Planar420Upsample, RejectsShortBuffersAndOddGeometryWithoutWriting) {
       for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Frame probe(Params(c.sourceWidth, c.sourceHeight, bits, kPlanar420, Colorimetry::BT601));
-        Frame source(Params(c.sourceWidth, c.sourceHeight, bits, kPlanar420, 1, 1),
+        Frame source(Params(c.sourceWidth, c.sourceHeight, bits, kPlanar420, Colorimetry::BT601),
                      probe.image.size + c.sourceDelta);
         // The destination is sized for the source geometry, so only its width field differs.
         Frame probeOut(Params(4, c.sourceHeight, bits, t.layout, Colorimetry::BT601));

@@ -177,10 +177,10 @@ TEST(QVARX420ToPlanar, ResultCodesInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Frame source(Params(2, c.height, c.bits, kQvarx420Msb, 1, 1),
+    Frame source(Params(2, c.height, c.bits, kQvarx420Msb, Colorimetry::BT601),
                  c.sourceSize == 0 ? kRequiredSize : c.sourceSize);
     Frame probe(Params(2, c.height, c.bits, kPlanar420, Colorimetry::BT601));
-    Frame destination(Params(2, c.height, c.bits, kPlanar420, 1, 1),
+    Frame destination(Params(2, c.height, c.bits, kPlanar420, Colorimetry::BT601),
                       probe.image.size + c.destinationDelta, 0x5A);
     EXPECT_EQ(PXKT_Convert(source.get(), destination.get()), c.result);
     if (c.result != PxktResult::kOk) {
@@ -232,8 +232,9 @@ TEST(QVARX420Repack, CheckedRepackersRejectBadArgumentsWithoutWriting) {
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
-      Frame source(Params(c.width, 2, f.bits, kQvarx420Msb, 1, 1), c.sourceSize);
-      Frame destination(Params(c.width, 2, 8, kBgraMsb, 1, 1), c.destinationSize, 0x5A);
+      Frame source(Params(c.width, 2, f.bits, kQvarx420Msb, Colorimetry::BT601), c.sourceSize);
+      Frame destination(Params(c.width, 2, 8, kBgraMsb, Colorimetry::BT601), c.destinationSize,
+                        0x5A);
       if (c.nullSource) source.image.data = nullptr;
       if (c.nullDestination) destination.image.data = nullptr;
       EXPECT_EQ(f.function(source.image, destination.image), c.result);
@@ -260,8 +261,9 @@ TEST(QVARX420Repack, PlanarValuesChecks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Frame source(Params(c.width, c.height, 12, kQvarx420Msb, 1, 1), c.sourceSize);
-    Frame destination(Params(c.width, c.height, 12, kPlanar420Msb, 1, 1), c.destinationSize, 0x5A);
+    Frame source(Params(c.width, c.height, 12, kQvarx420Msb, Colorimetry::BT601), c.sourceSize);
+    Frame destination(Params(c.width, c.height, 12, kPlanar420Msb, Colorimetry::BT601),
+                      c.destinationSize, 0x5A);
     EXPECT_EQ(QVARX420ToPlanarValues(source.image, destination.image), c.result);
     if (c.result != PxktResult::kOk) {
       EXPECT_EQ(destination.bytes, std::vector<uint8_t>(destination.bytes.size(), 0x5A));
@@ -284,8 +286,9 @@ TEST(QVARX420Repack, CbYCrWalkMustFitTheSource) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Frame source(Params(c.width, 2, 8, kQvarx420Msb, 1, 1), c.sourceSize);
-    Frame destination(Params(c.width, 2, 16, kCbYCrMsb, 1, 1), c.destinationSize, 0x5A);
+    Frame source(Params(c.width, 2, 8, kQvarx420Msb, Colorimetry::BT601), c.sourceSize);
+    Frame destination(Params(c.width, 2, 16, kCbYCrMsb, Colorimetry::BT601), c.destinationSize,
+                      0x5A);
     EXPECT_EQ(QVARX420ToCbYCr16(source.image, destination.image), c.result);
     if (c.result != PxktResult::kOk || c.destinationSize < 12) {
       EXPECT_EQ(destination.bytes, std::vector<uint8_t>(destination.bytes.size(), 0x5A));

@@ -157,7 +157,7 @@ TEST(QVARX420ToRgb, ResultCodesInOrderAndNothingWritten) {
     for (uint32_t bits : {8u, 12u}) {
       Frame source(Params(c.width, c.height, bits, kQvarx420Msb, c.colorimetry));
       Frame probe(Params(c.width, c.height, c.destinationBits, kRgb, Colorimetry::BT601));
-      Frame destination(Params(c.width, c.height, c.destinationBits, kRgb, 1, 1),
+      Frame destination(Params(c.width, c.height, c.destinationBits, kRgb, Colorimetry::BT601),
                         probe.image.size + c.destinationDelta, 0x5A);
       EXPECT_EQ(PXKT_Convert(source.get(), destination.get()), c.result);
       if (c.result != PxktResult::kOk) {
@@ -177,7 +177,7 @@ TEST(QVARX420ToRgb, ShortSourceConvertsOnlyPairsWithBothChromaRows) {
     PutGroup(source.bytes, 0, 8, 90, 100, 100);
     PutGroup(source.bytes, 4, 8, 60, 100, 100);
     PutGroup(source.bytes, 8, 8, 200, 100, 100);
-    Frame destination(Params(4, 2, destinationBits, kRgb, 1, 1), kRequiredSize, 0x5A);
+    Frame destination(Params(4, 2, destinationBits, kRgb, Colorimetry::BT601), kRequiredSize, 0x5A);
     ASSERT_EQ(PXKT_Convert(source.get(), destination.get()), PxktResult::kOk);
     const size_t written = destinationBits == 8 ? 6 : 12;
     std::vector<uint8_t>& out = destination.bytes;
