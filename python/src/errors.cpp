@@ -19,7 +19,8 @@ struct CallMeaning {
 
 // Where a code means something narrower for one call than in general.
 const CallMeaning kCallMeanings[] = {
-    {Call::Allocate, PxktResult::kErrMismatch, "the frame is too large or has no buffer layout"},
+    {Call::Allocate, PxktResult::kErrMismatch,
+     "frames hold at most 2^32 - 1 pixels and under 2 GiB, in a format with a buffer layout"},
     {Call::Convert, PxktResult::kErrNotRegistered,
      "nothing is registered for this format pair; pxkt.formats() lists what is"},
     {Call::Convert, PxktResult::kErrMismatch,
@@ -60,7 +61,9 @@ const CallMeaning kCallMeanings[] = {
      "nothing converts this format to the RGB the picture file holds"},
     {Call::Save, PxktResult::kErrUnsupported,
      "the file type is unknown, or the library has no descriptor for this format"},
-    {Call::Save, PxktResult::kErrMismatch, "encrypt writes raw frames only, not BMP or PPM files"},
+    {Call::Save, PxktResult::kErrMismatch,
+     "encrypt needs a container key (pxkt.set_container_key) and writes raw frames only, not "
+     "BMP or PPM files"},
     {Call::ContainerKey, PxktResult::kErrMismatch, "the container key must be 32 bytes"},
 };
 

@@ -73,6 +73,10 @@ std::vector<py::array> InputPlanes(const py::object& input) {
   for (const py::object& item : items) {
     py::array plane = py::array::ensure(item);
     if (!plane) throw py::type_error("from_array takes numpy arrays, or a tuple of them");
+    if (plane.dtype().kind() != 'u') {
+      throw py::type_error("from_array takes arrays of uint8 or uint16, not dtype " +
+                           plane.dtype().attr("name").cast<std::string>());
+    }
     planes.push_back(plane);
   }
   return planes;

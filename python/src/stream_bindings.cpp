@@ -84,6 +84,13 @@ std::string SegmentRepr(const AciSegment& s) {
          ", bits_per_sample=" + std::to_string(s.bitsPerSample) + ")";
 }
 
+std::string AciRepr(const AciResult& r) {
+  return "pxkt.AciResult(segment_state=" + std::to_string(r.record.segmentState) +
+         ", section_mode=" + std::to_string(r.record.sectionMode) +
+         ", payload=<" + std::to_string(r.payload.size()) + " bytes>, records=<" +
+         std::to_string(r.records.size()) + " bytes>)";
+}
+
 void BindRecords(py::module_& m) {
   py::class_<AciSegment>(m, "AciSegment", "The payload layout of a run of ACI sample blocks.")
       .def_readonly("format", &AciSegment::format)
@@ -110,7 +117,8 @@ void BindRecords(py::module_& m) {
           "The unpacked samples: one byte each up to 8 bits, else little-endian 16-bit words.")
       .def_property_readonly(
           "records", [](const AciResult& r) { return py::bytes(r.records); },
-          "Every other record of the open sections, word by word.");
+          "Every other record of the open sections, word by word.")
+      .def("__repr__", &AciRepr);
 }
 
 }  // namespace
