@@ -90,7 +90,7 @@ def test_one_path_is_not_a_list_of_paths():
 
 @pytest.fixture(scope="module")
 def dask_client():
-    distributed = pytest.importorskip("distributed", reason="python3-distributed is required")
+    import distributed
     # Worker processes import pxkt from wherever this process did.
     package_root = os.path.dirname(os.path.dirname(pxkt.__file__))
     path = os.environ.get("PYTHONPATH", "")
