@@ -117,7 +117,9 @@ def _compare_one(path: str, golden: str, tolerance: int) -> CompareRecord:
         return CompareRecord(path, golden, tolerance, **_failure(exc))
 
 
-def _convert_one(path: str, to: str, target: str, three_tap: bool, type: Optional[str]) -> ConvertRecord:
+def _convert_one(
+    path: str, to: str, target: str, three_tap: bool, type: Optional[str]
+) -> ConvertRecord:
     try:
         frame = pxkt.load(path).convert(to, three_tap=three_tap)
         return ConvertRecord(path, frame.save(target, type=type))
@@ -173,7 +175,10 @@ def checksum(
 ) -> List[ChecksumRecord]:
     """Loads every file and computes its CRC-16 record and CRC-32C."""
     calls = [(p,) for p in _paths(paths)]
-    failed = lambda args, exc: ChecksumRecord(args[0], **_failure(exc))
+
+    def failed(args, exc):
+        return ChecksumRecord(args[0], **_failure(exc))
+
     return _run(_checksum_one, calls, failed, client, max_workers, timeout)
 
 
@@ -195,7 +200,10 @@ def compare(
     if len(goldens) != len(files):
         raise ValueError(f"{len(files)} paths but {len(goldens)} golden paths")
     calls = [(p, g, tolerance) for p, g in zip(files, goldens)]
-    failed = lambda args, exc: CompareRecord(*args, **_failure(exc))
+
+    def failed(args, exc):
+        return CompareRecord(*args, **_failure(exc))
+
     return _run(_compare_one, calls, failed, client, max_workers, timeout)
 
 
@@ -230,5 +238,7 @@ def convert(
         (p, to, os.path.join(directory, stem), three_tap, type)
         for p, stem in zip(files, _output_stems(files))
     ]
-    failed = lambda args, exc: ConvertRecord(args[0], **_failure(exc))
+    def failed(args, exc):
+        return ConvertRecord(args[0], **_failure(exc))
+
     return _run(_convert_one, calls, failed, client, max_workers, timeout)

@@ -65,10 +65,9 @@ void BindEnums(py::module_& m) {
                     {"PlainRaw", PixelOrder::PlainRaw},
                     {"YOnly", PixelOrder::YOnly},
                     {"TalvikRaw", PixelOrder::TalvikRaw}});
-  Enum<AlignmentValue>(m, "Alignment", "Where a value sits inside its storage word.",
-                       {{"Unknown", Alignment::Unknown},
-                        {"MSB", Alignment::MSB},
-                        {"LSB", Alignment::LSB}});
+  Enum<AlignmentValue>(
+      m, "Alignment", "Where a value sits inside its storage word.",
+      {{"Unknown", Alignment::Unknown}, {"MSB", Alignment::MSB}, {"LSB", Alignment::LSB}});
 }
 
 }  // namespace pxkt_python

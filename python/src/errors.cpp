@@ -2,7 +2,6 @@
 
 #include <pybind11/pybind11.h>
 
-
 #include "pxkt.h"
 
 namespace py = pybind11;

@@ -89,8 +89,9 @@ py::str Save(const OwnedFrame& frame, const py::object& path, const py::object& 
   }
   raised.RaiseIfSet();
   if (rc < 0) {
-    RaiseCode(Call::Save, rc, "save " + NameOf(frame.image) + " as " +
-                                  (written.empty() ? name : written) + SizeNote(frame.image));
+    RaiseCode(Call::Save, rc,
+              "save " + NameOf(frame.image) + " as " + (written.empty() ? name : written) +
+                  SizeNote(frame.image));
   }
   return PathResult(written);
 }
@@ -100,8 +101,8 @@ void SetContainerKey(const py::object& key) {
   const int32_t rc = PXKT_SetContainerKey(reinterpret_cast<const uint8_t*>(bytes.data()),
                                           static_cast<uint32_t>(bytes.size()));
   if (rc != PxktResult::kOk) {
-    RaiseCode(Call::ContainerKey, rc, "set_container_key with " + std::to_string(bytes.size()) +
-                                          " bytes");
+    RaiseCode(Call::ContainerKey, rc,
+              "set_container_key with " + std::to_string(bytes.size()) + " bytes");
   }
 }
 

@@ -73,9 +73,7 @@ ViewLayout Packed(size_t unitBytes, const PXKT_Image& im, size_t channels) {
 ViewLayout Planar(size_t unitBytes, const PXKT_Image& im, size_t h, size_t w) {
   const size_t luma = size_t{im.width} * im.height * unitBytes;
   const size_t chroma = h * w * unitBytes;
-  return {true,
-          unitBytes,
-          {{0, {im.height, im.width}}, {luma, {h, w}}, {luma + chroma, {h, w}}}};
+  return {true, unitBytes, {{0, {im.height, im.width}}, {luma, {h, w}}, {luma + chroma, {h, w}}}};
 }
 
 ViewLayout NaturalLayout(const PXKT_Image& im) {
@@ -164,8 +162,7 @@ void AllocateFrame(const PXKT_ImageParameters& params, OwnedFrame& frame) {
   const uint64_t pixels = uint64_t{params.width} * params.height;
   if (pixels == 0) RaiseCode(Call::Allocate, PxktResult::kErrMismatch, what + " has no area");
   if (pixels > kMaxPixels) {
-    RaiseCode(Call::Allocate, PxktResult::kErrMismatch,
-              what + " has more than 2^32 - 1 pixels");
+    RaiseCode(Call::Allocate, PxktResult::kErrMismatch, what + " has more than 2^32 - 1 pixels");
   }
   const int64_t bytes = PXKT_GetRequiredBufferSize(&params);
   if (bytes <= 0) {

@@ -98,8 +98,8 @@ void TakeGeometry(const py::array& first, const std::string& descriptor,
   if (h > UINT32_MAX || w > UINT32_MAX) throw py::value_error("the array is too large");
   if (given && (params.width != w || params.height != h)) {
     throw py::value_error("the array is " + std::to_string(w) + "x" + std::to_string(h) +
-                          " pixels but the descriptor says " + std::to_string(params.width) +
-                          "x" + std::to_string(params.height));
+                          " pixels but the descriptor says " + std::to_string(params.width) + "x" +
+                          std::to_string(params.height));
   }
   params.width = static_cast<uint32_t>(w);
   params.height = static_cast<uint32_t>(h);
@@ -118,8 +118,8 @@ void CheckPlane(const py::array& plane, size_t index, const ViewLayout& layout,
   }
   const std::vector<py::ssize_t> got(plane.shape(), plane.shape() + plane.ndim());
   if (got != shape) {
-    throw py::value_error("the " + which + " has shape " + ShapeText(got) +
-                          "; this format takes " + ShapeText(shape));
+    throw py::value_error("the " + which + " has shape " + ShapeText(got) + "; this format takes " +
+                          ShapeText(shape));
   }
 }
 
@@ -143,8 +143,7 @@ FramePtr FromArray(const py::object& input, const std::string& descriptor) {
   }
   py::gil_scoped_release unlocked;
   for (size_t i = 0; i < planes.size(); ++i) {
-    std::memcpy(frame->image.data + layout.planes[i].offset, planes[i].data(),
-                planes[i].nbytes());
+    std::memcpy(frame->image.data + layout.planes[i].offset, planes[i].data(), planes[i].nbytes());
   }
   return frame;
 }
@@ -198,9 +197,9 @@ py::tuple Pixel(const OwnedFrame& frame, const py::object& line, const py::objec
   PixelData pixel{};
   const int32_t rc = PXKT_GetPixelData(&frame.image, &pixel, l, c);
   if (rc != PxktResult::kOk) {
-    RaiseCode(Call::Pixel, rc,
-              "pixel (" + std::to_string(l) + ", " + std::to_string(c) + ") of " +
-                  NameOf(frame.image));
+    RaiseCode(
+        Call::Pixel, rc,
+        "pixel (" + std::to_string(l) + ", " + std::to_string(c) + ") of " + NameOf(frame.image));
   }
   return py::make_tuple(pixel.components[0], pixel.components[1], pixel.components[2]);
 }

@@ -86,8 +86,8 @@ std::string SegmentRepr(const AciSegment& s) {
 
 std::string AciRepr(const AciResult& r) {
   return "pxkt.AciResult(segment_state=" + std::to_string(r.record.segmentState) +
-         ", section_mode=" + std::to_string(r.record.sectionMode) +
-         ", payload=<" + std::to_string(r.payload.size()) + " bytes>, records=<" +
+         ", section_mode=" + std::to_string(r.record.sectionMode) + ", payload=<" +
+         std::to_string(r.payload.size()) + " bytes>, records=<" +
          std::to_string(r.records.size()) + " bytes>)";
 }
 
@@ -104,8 +104,8 @@ void BindRecords(py::module_& m) {
       .def_property_readonly(
           "segment_state", [](const AciResult& r) { return r.record.segmentState; },
           "0 no sample block, 1 one layout, 2 the layout changed once.")
-      .def_property_readonly(
-          "section_mode", [](const AciResult& r) { return r.record.sectionMode; })
+      .def_property_readonly("section_mode",
+                             [](const AciResult& r) { return r.record.sectionMode; })
       .def_property_readonly(
           "first", [](const AciResult& r) { return r.record.first; },
           "Layout of the first sample block.")
