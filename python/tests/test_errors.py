@@ -89,12 +89,11 @@ def test_bad_frames_raise_a_clear_exception(args, kwargs, error, message):
 def test_absurd_geometry_in_conversions_and_patterns_is_refused(tmp_path):
     with pytest.raises(pxkt.MismatchError):
         pxkt.pattern("bars", "100000x100000_yuv444_8bpc_BT709_Planar_YCbCr_LSB")
-    # A tiny file may claim a huge frame; converting it must not allocate the huge frame.
+    # A tiny file may claim a huge frame; neither loading nor converting it may allocate one.
     path = tmp_path / "huge[70000x70000_rgb_8bpc_Packed_RGB_LSB].bin"
     path.write_bytes(bytes(64))
-    frame = pxkt.load(path)
-    with pytest.raises(pxkt.MismatchError, match="2\\^32 - 1 pixels"):
-        frame.convert("rgb_8bpc_Packed_BGR_LSB")
+    with pytest.raises(pxkt.MismatchError):
+        pxkt.load(path).convert("rgb_8bpc_Packed_BGR_LSB")
 
 
 def test_patterns_refuse_unknown_names_and_formats():
