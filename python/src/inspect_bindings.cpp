@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "arguments.h"
 #include "bindings.h"
 #include "errors.h"
