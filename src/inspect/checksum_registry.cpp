@@ -11,7 +11,8 @@ namespace pxkt {
 namespace {
 
 // One component's values, each widened to a 16-bit word and fed high byte first. A stream has
-// a fixed number of values: extra values are dropped and missing ones count as zero.
+// a fixed number of values: extra values are dropped and missing ones count as zero. Words are
+// gathered into runs so the CRC folds many at a time.
 class ComponentStream {
  public:
   explicit ComponentStream(uint64_t values) : remaining_(values) {}
@@ -19,17 +20,28 @@ class ComponentStream {
   void Push(uint32_t word) {
     if (remaining_ == 0) return;
     --remaining_;
-    crc_ = Crc16UpdateWord(crc_, word);
+    run_[filled_++] = static_cast<uint16_t>(word);
+    if (filled_ == kRun) Flush();
   }
 
   uint16_t Finish() {
     while (remaining_ != 0) Push(0);
+    Flush();
     return crc_;
   }
 
  private:
+  static constexpr size_t kRun = 2048;
+
+  void Flush() {
+    crc_ = Crc16UpdateWords(crc_, run_, filled_);
+    filled_ = 0;
+  }
+
   uint64_t remaining_;
   uint16_t crc_ = 0;
+  size_t filled_ = 0;
+  uint16_t run_[kRun];
 };
 
 // R, G, B or Cr, Y, Cb: the primary stream has one value per pixel, the other two have

@@ -19,15 +19,57 @@ TEST(Crc16Word, EqualsTwoByteUpdatesForEveryWord) {
   }
 }
 
+// Lengths around the three-stream block sizes (3 x 256 and 3 x 8192 bytes) and random ones,
+// from every offset within a word.
 TEST(Crc32c, InstructionPathAgreesWithTheTableAtEveryLengthAndOffset) {
   std::mt19937 rng(99);
-  std::vector<uint8_t> bytes(4096 + 64);
+  std::vector<uint8_t> bytes(3 * 8192 * 3 + 64);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  std::vector<size_t> lengths = {0,
+                                 1,
+                                 7,
+                                 8,
+                                 9,
+                                 15,
+                                 16,
+                                 63,
+                                 64,
+                                 65,
+                                 767,
+                                 768,
+                                 769,
+                                 1000,
+                                 4096,
+                                 3 * 8192 - 1,
+                                 3 * 8192,
+                                 3 * 8192 + 1,
+                                 3 * 8192 + 768,
+                                 2 * 3 * 8192 + 777};
+  for (int i = 0; i < 40; ++i) lengths.push_back(rng() % (bytes.size() - 64));
   for (size_t offset = 0; offset < 9; ++offset) {
-    for (size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 63u, 64u, 65u, 1000u, 4096u}) {
+    for (size_t length : lengths) {
       EXPECT_EQ(pxkt::Crc32c(bytes.data() + offset, length),
                 pxkt::Crc32cPortable(bytes.data() + offset, length))
           << offset << " " << length;
+    }
+  }
+}
+
+// Word runs around the folding widths (8 and 32 words) and random ones, from several register
+// values and from every word offset within 16 bytes.
+TEST(Crc16Words, FoldingAgreesWithTheTableAtEveryLengthAndOffset) {
+  std::mt19937 rng(5);
+  std::vector<uint16_t> words(20000 + 8);
+  for (uint16_t& w : words) w = static_cast<uint16_t>(rng());
+  std::vector<size_t> lengths = {0, 1, 7, 8, 9, 31, 32, 33, 39, 40, 63, 64, 65, 100, 2048, 20000};
+  for (int i = 0; i < 40; ++i) lengths.push_back(rng() % 20000);
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (uint16_t start : {uint16_t{0}, uint16_t{0x8005}, uint16_t{0xFFFF}}) {
+      for (size_t length : lengths) {
+        EXPECT_EQ(pxkt::Crc16UpdateWords(start, words.data() + offset, length),
+                  pxkt::Crc16UpdateWordsPortable(start, words.data() + offset, length))
+            << offset << " " << start << " " << length;
+      }
     }
   }
 }
