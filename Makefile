@@ -37,7 +37,8 @@ fuzz:
 	$(CMAKE) --build build-fuzz -j $(JOBS)
 
 bench: build
-	@if [ -x build/bench/pxkt_bench ]; then build/bench/pxkt_bench; \
+	@if [ -x build/bench/pxkt_bench ]; then build/bench/pxkt_bench && \
+	  build/bench/pxkt_bench --census build/census.tsv; \
 	else echo "bench needs libbenchmark-dev, libyuv-dev and libswscale-dev"; exit 1; fi
 
 install: build

@@ -69,14 +69,14 @@ struct LibraryFrame {
   LibraryFrame& operator=(const LibraryFrame&) = delete;
 };
 
-// The fastest of repeated runs, at least three and at least 40 ms in all: other work on the
+// The fastest of repeated runs, at least three and at least 30 ms in all: other work on the
 // machine only ever adds time.
 template <typename F>
 double BestMilliseconds(F&& run) {
   using Clock = std::chrono::steady_clock;
   run();
   double best = 1e30, total = 0;
-  for (int i = 0; i < 200 && (i < 3 || total < 40.0); ++i) {
+  for (int i = 0; i < 200 && (i < 3 || total < 30.0); ++i) {
     const auto start = Clock::now();
     run();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -86,19 +86,18 @@ double BestMilliseconds(F&& run) {
   return best;
 }
 
-// A one-core memcpy whose buffers together are `footprint` bytes: it reads and writes as many
-// bytes as a conversion that reads a source and writes a destination of that total size.
-double MemcpyMilliseconds(size_t footprint) {
+// A one-core memcpy of as many bytes as a conversion's source and destination hold together,
+// between two buffers of that size.
+double MemcpyMilliseconds(size_t bytes) {
   static std::map<size_t, double> measured;
-  const auto found = measured.find(footprint);
+  const auto found = measured.find(bytes);
   if (found != measured.end()) return found->second;
-  const size_t half = footprint / 2;
-  std::vector<uint8_t> from(half, 1), to(half, 2);
+  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
   const double ms = BestMilliseconds([&] {
-    std::memcpy(to.data(), from.data(), half);
+    std::memcpy(to.data(), from.data(), bytes);
     asm volatile("" : : "r"(to.data()) : "memory");
   });
-  measured[footprint] = ms;
+  measured[bytes] = ms;
   return ms;
 }
 

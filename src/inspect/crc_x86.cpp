@@ -43,12 +43,14 @@ struct Crc32cAdvance {
   }
 };
 
-constexpr size_t kLongStream = 8192;
-constexpr size_t kShortStream = 256;
+// Six chains keep a processor that issues two CRC32 instructions a cycle, each with a latency of
+// three, busy; one that issues one loses nothing by them.
+constexpr int kStreams = 6;
+constexpr size_t kLongStream = 4096;
+constexpr size_t kShortStream = 128;
 
 struct Crc32cShifts {
-  Crc32cAdvance longOnce{kLongStream}, longTwice{2 * kLongStream};
-  Crc32cAdvance shortOnce{kShortStream}, shortTwice{2 * kShortStream};
+  Crc32cAdvance longStream{kLongStream}, shortStream{kShortStream};
 };
 
 // Built on first use; concurrent first callers wait for the one construction.
@@ -63,33 +65,34 @@ uint64_t Load64(const uint8_t* p) {
   return v;
 }
 
-// Three independent instruction chains over consecutive thirds of 3 * kStream bytes, joined by
-// advancing the first two registers past the bytes that follow them.
+// Independent instruction chains over consecutive parts of kStreams * kStream bytes, joined by
+// advancing the register past each following part before adding that part's register in.
 template <size_t kStream>
-__attribute__((target("sse4.2"))) uint64_t ThreeStreams(uint64_t crc, const uint8_t* p,
-                                                        const Crc32cAdvance& once,
-                                                        const Crc32cAdvance& twice) {
-  uint64_t b = 0, c = 0;
+__attribute__((target("sse4.2"))) uint64_t Streams(uint64_t crc, const uint8_t* p,
+                                                   const Crc32cAdvance& advance) {
+  uint64_t c[kStreams] = {crc};
   for (size_t i = 0; i < kStream; i += 8) {
-    crc = _mm_crc32_u64(crc, Load64(p + i));
-    b = _mm_crc32_u64(b, Load64(p + kStream + i));
-    c = _mm_crc32_u64(c, Load64(p + 2 * kStream + i));
+#pragma GCC unroll 8
+    for (int s = 0; s < kStreams; ++s) c[s] = _mm_crc32_u64(c[s], Load64(p + s * kStream + i));
   }
-  return twice(static_cast<uint32_t>(crc)) ^ once(static_cast<uint32_t>(b)) ^
-         static_cast<uint32_t>(c);
+  uint32_t joined = static_cast<uint32_t>(c[0]);
+  for (int s = 1; s < kStreams; ++s) joined = advance(joined) ^ static_cast<uint32_t>(c[s]);
+  return joined;
 }
 
 }  // namespace
 
 __attribute__((target("sse4.2"))) uint32_t Crc32cSse42(const uint8_t* bytes, size_t count) {
   uint64_t crc = 0xFFFFFFFFu;
-  if (count >= 3 * kShortStream) {
+  if (count >= kStreams * kShortStream) {
     const Crc32cShifts& shifts = Shifts();
-    for (; count >= 3 * kLongStream; count -= 3 * kLongStream, bytes += 3 * kLongStream) {
-      crc = ThreeStreams<kLongStream>(crc, bytes, shifts.longOnce, shifts.longTwice);
+    for (; count >= kStreams * kLongStream;
+         count -= kStreams * kLongStream, bytes += kStreams * kLongStream) {
+      crc = Streams<kLongStream>(crc, bytes, shifts.longStream);
     }
-    for (; count >= 3 * kShortStream; count -= 3 * kShortStream, bytes += 3 * kShortStream) {
-      crc = ThreeStreams<kShortStream>(crc, bytes, shifts.shortOnce, shifts.shortTwice);
+    for (; count >= kStreams * kShortStream;
+         count -= kStreams * kShortStream, bytes += kStreams * kShortStream) {
+      crc = Streams<kShortStream>(crc, bytes, shifts.shortStream);
     }
   }
   for (; count >= 8; count -= 8, bytes += 8) crc = _mm_crc32_u64(crc, Load64(bytes));

@@ -8,7 +8,7 @@
 namespace pxkt {
 
 #if defined(__x86_64__)
-// Needs SSE4.2.
+// Needs SSE4.2. Six independent instruction chains, joined by advancing the register.
 uint32_t Crc32cSse42(const uint8_t* bytes, size_t count);
 
 // Needs PCLMULQDQ, SSSE3 and SSE4.1. Equal to Crc16UpdateWordsPortable.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "inspect/crc.h"
+#include "inspect/crc_x86.h"
 
 namespace {
 
@@ -19,11 +20,11 @@ TEST(Crc16Word, EqualsTwoByteUpdatesForEveryWord) {
   }
 }
 
-// Lengths around the three-stream block sizes (3 x 256 and 3 x 8192 bytes) and random ones,
-// from every offset within a word.
+// Lengths around the instruction path's blocks (six streams of 128 and of 4096 bytes) and
+// random ones, from every offset within a word.
 TEST(Crc32c, InstructionPathAgreesWithTheTableAtEveryLengthAndOffset) {
   std::mt19937 rng(99);
-  std::vector<uint8_t> bytes(3 * 8192 * 3 + 64);
+  std::vector<uint8_t> bytes(3 * 6 * 4096 + 64);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
   std::vector<size_t> lengths = {0,
                                  1,
@@ -35,22 +36,28 @@ TEST(Crc32c, InstructionPathAgreesWithTheTableAtEveryLengthAndOffset) {
                                  63,
                                  64,
                                  65,
+                                 127,
+                                 128,
+                                 129,
                                  767,
                                  768,
                                  769,
                                  1000,
                                  4096,
-                                 3 * 8192 - 1,
-                                 3 * 8192,
-                                 3 * 8192 + 1,
-                                 3 * 8192 + 768,
-                                 2 * 3 * 8192 + 777};
+                                 6 * 4096 - 1,
+                                 6 * 4096,
+                                 6 * 4096 + 1,
+                                 6 * 4096 + 768,
+                                 2 * 6 * 4096 + 777};
   for (int i = 0; i < 40; ++i) lengths.push_back(rng() % (bytes.size() - 64));
   for (size_t offset = 0; offset < 9; ++offset) {
     for (size_t length : lengths) {
-      EXPECT_EQ(pxkt::Crc32c(bytes.data() + offset, length),
-                pxkt::Crc32cPortable(bytes.data() + offset, length))
-          << offset << " " << length;
+      const uint32_t expected = pxkt::Crc32cPortable(bytes.data() + offset, length);
+      EXPECT_EQ(pxkt::Crc32c(bytes.data() + offset, length), expected) << offset << " " << length;
+      if (__builtin_cpu_supports("sse4.2")) {
+        EXPECT_EQ(pxkt::Crc32cSse42(bytes.data() + offset, length), expected)
+            << offset << " " << length;
+      }
     }
   }
 }
