@@ -5,6 +5,8 @@
 
 #include "inspect/crc.h"
 #include "inspect/crc_x86.h"
+#include "model/image_model.h"
+#include "pxkt.h"
 
 namespace {
 
@@ -77,6 +79,103 @@ TEST(Crc16Words, FoldingAgreesWithTheTableAtEveryLengthAndOffset) {
                   pxkt::Crc16UpdateWordsPortable(start, words.data() + offset, length))
             << offset << " " << start << " " << length;
       }
+    }
+  }
+}
+
+uint16_t WordsCrc(const std::vector<uint16_t>& words) {
+  uint16_t crc = 0;
+  for (uint16_t w : words) crc = pxkt::Crc16UpdateWord(crc, w);
+  return crc;
+}
+
+PXKT_Image RandomFrame(PXKT_ImageParameters p, std::vector<uint8_t>& bytes, uint32_t seed) {
+  bytes.resize(pxkt::RequiredBufferSize(p));
+  std::mt19937 rng(seed);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  PXKT_Image image{};
+  static_cast<PXKT_ImageParameters&>(image) = p;
+  image.data = bytes.data();
+  image.size = bytes.size();
+  return image;
+}
+
+PXKT_ImageParameters YCbCrParams(uint32_t width, uint32_t height, uint32_t bits, uint32_t sampling,
+                                 uint32_t packing, uint32_t order, uint32_t alignment) {
+  PXKT_ImageParameters p{};
+  p.width = width;
+  p.height = height;
+  p.bitsPerComponent = static_cast<uint8_t>(bits);
+  p.colorFormat = ColorFormat::YCbCr;
+  p.colorimetry = Colorimetry::BT709;
+  p.sampling = sampling;
+  p.packing = packing;
+  p.order = order;
+  p.alignment = alignment;
+  p.fullRange = 1;
+  return p;
+}
+
+// Frames long enough for several word runs, with widths that leave partial vector blocks and an
+// unpaired last pixel, against the streams built word by word here.
+TEST(FrameChecksumRuns, QVARX422FramesGiveTheWordByWordStreams) {
+  for (uint32_t bits : {8u, 10u, 12u, 16u}) {
+    for (auto [width, height] : {std::pair{4106u, 3u}, std::pair{4107u, 1u}, std::pair{14u, 1u}}) {
+      std::vector<uint8_t> bytes;
+      const PXKT_Image image =
+          RandomFrame(YCbCrParams(width, height, bits, Sampling::Sampling422, Packing::Packed,
+                                  PixelOrder::QVARX, Alignment::MSB),
+                      bytes, bits + width);
+      const uint64_t pixels = uint64_t{width} * height;
+      const auto word = [&](uint64_t unit) {
+        const uint32_t v = bytes[2 * unit] | (uint32_t{bytes[2 * unit + 1]} << 8);
+        if (bits == 16) return static_cast<uint16_t>(v);
+        const uint32_t low = v & ((1u << (bits - 8)) - 1u);
+        return static_cast<uint16_t>((v & 0xFF00u) | (low << (16 - bits)));
+      };
+      std::vector<uint16_t> cb, y, cr;
+      for (uint64_t p = 0; p < pixels; ++p) {
+        if (p % 2 == 0 && p + 1 < pixels) cb.push_back(word(2 * p));
+        if (p % 2 == 1) cr.push_back(word(2 * p));
+        y.push_back(word(2 * p + 1));
+      }
+      PXKT_CRC16 crc{};
+      ASSERT_EQ(PXKT_CalculateCRC16(&image, &crc), 0);
+      EXPECT_EQ(crc.bCb, WordsCrc(cb)) << bits << " " << width;
+      EXPECT_EQ(crc.gY, WordsCrc(y)) << bits << " " << width;
+      EXPECT_EQ(crc.rCr, WordsCrc(cr)) << bits << " " << width;
+    }
+  }
+}
+
+TEST(FrameChecksumRuns, PlanarFramesGiveTheWordByWordStreams) {
+  for (uint32_t bits : {6u, 8u, 10u, 16u}) {
+    for (uint32_t sampling :
+         {Sampling::Sampling444, Sampling::Sampling422, Sampling::Sampling420}) {
+      const uint32_t width = 2052, height = 4;
+      std::vector<uint8_t> bytes;
+      const PXKT_Image image =
+          RandomFrame(YCbCrParams(width, height, bits, sampling, Packing::Planar, PixelOrder::YCbCr,
+                                  Alignment::LSB),
+                      bytes, bits * 7 + sampling);
+      const uint64_t pixels = uint64_t{width} * height;
+      const uint64_t chroma = sampling == Sampling::Sampling444   ? pixels
+                              : sampling == Sampling::Sampling422 ? pixels / 2
+                                                                  : pixels / 4;
+      const auto word = [&](uint64_t unit) {
+        if (bits <= 8) return static_cast<uint16_t>(bytes[unit] << 8);
+        const uint32_t v = bytes[2 * unit] | (uint32_t{bytes[2 * unit + 1]} << 8);
+        return static_cast<uint16_t>(v << (16 - bits));
+      };
+      std::vector<uint16_t> y, cb, cr;
+      for (uint64_t i = 0; i < pixels; ++i) y.push_back(word(i));
+      for (uint64_t i = 0; i < chroma; ++i) cb.push_back(word(pixels + i));
+      for (uint64_t i = 0; i < chroma; ++i) cr.push_back(word(pixels + chroma + i));
+      PXKT_CRC16 crc{};
+      ASSERT_EQ(PXKT_CalculateCRC16(&image, &crc), 0);
+      EXPECT_EQ(crc.gY, WordsCrc(y)) << bits << " " << sampling;
+      EXPECT_EQ(crc.bCb, WordsCrc(cb)) << bits << " " << sampling;
+      EXPECT_EQ(crc.rCr, WordsCrc(cr)) << bits << " " << sampling;
     }
   }
 }
