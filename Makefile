@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test asan tsan fuzz demo bench install clean
+.PHONY: all build test asan tsan fuzz fuzz-long demo bench install clean
 
 all: build
 
@@ -35,6 +35,11 @@ tsan:
 fuzz:
 	CXX=clang++ $(CMAKE) -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DPXKT_FUZZ=ON
 	$(CMAKE) --build build-fuzz -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS (10 minutes) each; too long for CI.
+FUZZ_SECONDS ?= 600
+fuzz-long:
+	PXKT_FUZZ_SECONDS=$(FUZZ_SECONDS) .ci/fuzz
 
 bench: build
 	@if [ -x build/bench/pxkt_bench ]; then build/bench/pxkt_bench && \

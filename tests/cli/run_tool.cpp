@@ -1,9 +1,11 @@
 #include "cli/run_tool.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,8 +41,30 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
   return environment;
 }
 
+struct Identity {
+  bool drop = false;
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+};
+
+// Looked up before fork: the child may only make system calls.
+Identity IdentityFor(const RunOptions& options) {
+  Identity identity;
+  identity.drop = options.unprivileged && geteuid() == 0;
+  if (const passwd* nobody = getpwnam("nobody")) {
+    identity.uid = nobody->pw_uid;
+    identity.gid = nobody->pw_gid;
+  }
+  return identity;
+}
+
 // Child side after fork: only async-signal-safe calls until exec.
-[[noreturn]] void Exec(const char* cwd, char* const* argv, char* const* envp) {
+[[noreturn]] void Exec(const char* cwd, char* const* argv, char* const* envp,
+                       const Identity& identity) {
+  if (identity.drop &&
+      (setgroups(0, nullptr) != 0 || setgid(identity.gid) != 0 || setuid(identity.uid) != 0)) {
+    _exit(125);
+  }
   if (cwd != nullptr && chdir(cwd) != 0) _exit(126);
   execve(argv[0], argv, envp);
   _exit(127);
@@ -64,7 +88,8 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-RunResult RunOnPipes(char* const* argv, char* const* envp, const char* cwd) {
+RunResult RunOnPipes(char* const* argv, char* const* envp, const char* cwd,
+                     const Identity& identity) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
@@ -76,7 +101,7 @@ RunResult RunOnPipes(char* const* argv, char* const* envp, const char* cwd) {
     dup2(err[1], STDERR_FILENO);
     close(out[0]);
     close(err[0]);
-    Exec(cwd, argv, envp);
+    Exec(cwd, argv, envp, identity);
   }
   close(out[1]);
   close(err[1]);
@@ -97,14 +122,15 @@ RunResult RunOnPipes(char* const* argv, char* const* envp, const char* cwd) {
   return result;
 }
 
-RunResult RunOnTerminal(char* const* argv, char* const* envp, const char* cwd) {
+RunResult RunOnTerminal(char* const* argv, char* const* envp, const char* cwd,
+                        const Identity& identity) {
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 100;
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) Exec(cwd, argv, envp);
+  if (pid == 0) Exec(cwd, argv, envp, identity);
   RunResult result;
   // The terminal reports EIO once the child and its descendants have closed it.
   for (bool open = true; open;) Drain(master, result.out, open);
@@ -127,8 +153,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<char*> argv = Pointers(argvStrings);
   std::vector<char*> envp = Pointers(envStrings);
   const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
-  RunResult result = options.terminal ? RunOnTerminal(argv.data(), envp.data(), cwd)
-                                      : RunOnPipes(argv.data(), envp.data(), cwd);
+  const Identity identity = IdentityFor(options);
+  RunResult result = options.terminal ? RunOnTerminal(argv.data(), envp.data(), cwd, identity)
+                                      : RunOnPipes(argv.data(), envp.data(), cwd, identity);
   // Under the sanitizer build a child's report fails the test whatever it goes on to check.
   for (const std::string* text : {&result.out, &result.err}) {
     if (Contains(*text, "ERROR: AddressSanitizer") || Contains(*text, "runtime error:")) {

@@ -19,6 +19,7 @@ struct RunOptions {
   std::string cwd;                       // empty: the test's own directory
   std::vector<std::string> environment;  // NAME=VALUE entries added to a copy of ours
   bool terminal = false;                 // stdout and stderr on a pseudo-terminal
+  bool unprivileged = false;             // as "nobody" when we are root, so permissions bind
 };
 
 inline RunOptions In(const std::string& cwd, std::vector<std::string> environment = {}) {

@@ -56,6 +56,10 @@ std::string CodeText(int32_t code);
 uint32_t ParseUnsigned(const std::string& text, const std::string& what);
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix);
+
+// Opens a regular file for reading without blocking on a FIFO or device; -1 with `problem`
+// set to the cause ("not a regular file" or the system's text) when it cannot.
+int OpenRegularFile(const std::string& path, std::string& problem);
 bool IsTerminal(int fd);
 
 }  // namespace pxkt_cli

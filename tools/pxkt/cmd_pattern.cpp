@@ -40,7 +40,7 @@ int RunPattern(const Args& args) {
   Frame frame;
   const int32_t allocated = AllocateCleared(params, frame);
   if (allocated != PxktResult::kOk)
-    throw Failure("cannot allocate the frame: " + CodeText(allocated));
+    throw Failure("cannot allocate the frame: " + CodeText(allocated) + LimitsHint(params));
   const int32_t rc = threeTap ? PXKT_GeneratePattern_3Tap(frame.get(), pattern)
                               : PXKT_GeneratePattern(frame.get(), pattern);
   if (rc != PxktResult::kOk) {

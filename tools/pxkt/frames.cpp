@@ -1,5 +1,6 @@
 #include "frames.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <iterator>
 
 #include "cli.h"
+#include "model/image_model.h"
 
 namespace pxkt_cli {
 
@@ -65,7 +67,23 @@ std::string StripDescriptorAndExtension(std::string name, const char* const* ext
   return name;
 }
 
-bool WritableFile(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+// The parameters a raw frame's name carries; the default record when it carries none.
+PXKT_ImageParameters NamedParameters(const std::string& path) {
+  try {
+    return PXKT_ExtractImageParams(path.c_str());
+  } catch (const std::exception&) {
+    return PXKT_ExtractImageParams("");
+  }
+}
+
+// Why the library could not write `path`: errno as the save left it, or the kind of file.
+std::string WriteProblem(const std::string& path, int error) {
+  struct stat info;
+  if (!path.empty() && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return "not a regular file";
+  }
+  return error != 0 ? std::strerror(error) : "the file cannot be created or written";
+}
 
 std::string LoadHint(const std::string& path, int32_t code) {
   if (EndsWithNoCase(path, ".bmp")) {
@@ -76,9 +94,8 @@ std::string LoadHint(const std::string& path, int32_t code) {
                                              : "";
   }
   if (code == PxktResult::kErrMismatch) {
-    if (!WritableFile(path)) {
-      return "; raw frames are opened for update, so the file must be writable";
-    }
+    const std::string limits = LimitsHint(NamedParameters(path));
+    if (!limits.empty()) return limits;
     return "; a raw frame's name needs a descriptor such as "
            "frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin";
   }
@@ -93,6 +110,13 @@ std::string SizeHint(const PXKT_Image& source) {
 }
 
 }  // namespace
+
+std::string LimitsHint(const PXKT_ImageParameters& params) {
+  if (params.colorFormat == ColorFormat::Unknown || pxkt::InsideDataModel(params)) return "";
+  return "; a " + std::to_string(params.width) + "x" + std::to_string(params.height) +
+         " frame of this format is beyond the library's limits (at most 4294967295 pixels and "
+         "2147483647 bytes)";
+}
 
 Frame::Frame() : image_{} { image_.fullRange = 1; }
 
@@ -189,9 +213,10 @@ bool SameFormat(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b) {
 
 void LoadFrame(const std::string& path, KeySource& keys, Frame& frame) {
   if (IsContainerName(path)) keys.Require("reading the container " + path);
-  FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) throw Failure("cannot open " + path + ": " + std::strerror(errno));
-  std::fclose(probe);
+  std::string problem;
+  const int probe = OpenRegularFile(path, problem);
+  if (probe < 0) throw Failure("cannot open " + path + ": " + problem);
+  close(probe);
   int32_t rc = 0;
   try {
     rc = PXKT_LoadFromFile(path.c_str(), frame.get());
@@ -239,15 +264,18 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
     }
   }
   int32_t rc = 0;
+  int error = 0;
   try {
+    errno = 0;
     rc = PXKT_SaveToFile(target.c_str(), frame.get(), fileType, encrypt ? 1 : 0);
+    error = errno;
   } catch (const std::exception& e) {
     throw Failure("cannot save " + path + ": " + e.what());
   }
   if (rc < 0) {
     std::string hint;
     if (rc == PxktResult::kErrHasBuffer) {
-      hint = "; check that the directory exists and is writable";
+      hint = "; " + WriteProblem(written, error);
     } else if (rc == PxktResult::kErrNotRegistered) {
       hint = "; nothing converts this format to RGB for the picture file; `pxkt formats --from " +
              KeyDescriptorOf(*frame.get()) + "` lists what is";

@@ -73,6 +73,10 @@ int32_t ConvertFrame(const Frame& source, const PXKT_ImageParameters& parameters
 std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
                                   const PXKT_ImageParameters& destination, bool threeTap);
 
+// Why a frame of these parameters cannot be handled at all, or "" when it is inside the library's
+// limits.
+std::string LimitsHint(const PXKT_ImageParameters& params);
+
 // The base name of a frame file without its directory, descriptor and extension.
 std::string FrameStem(const std::string& path);
 
