@@ -56,6 +56,7 @@ bench:
 	$(CONFIGURE) -S . -B build -DPXKT_BUILD_BENCH=ON
 	$(CMAKE) --build build -j $(JOBS) --target pxkt_bench
 	build/bench/pxkt_bench
+	build/bench/pxkt_bench --census build/census.tsv
 
 # Debian packages in build-package/packages: libpxktN (the shared library), libpxkt-dev (header,
 # CMake package, pxkt.pc) and pxkt (the tool), laid out for /usr.

@@ -57,6 +57,7 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/inspect/checksum_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/comparers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/crc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/inspect/crc_x86.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/pixel_readers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/register_comparers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inspect/register_pixel_readers.cpp

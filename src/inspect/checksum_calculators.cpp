@@ -1,5 +1,9 @@
 #include "inspect/checksum_calculators.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/common/storage.h"
 #include "inspect/crc.h"
 #include "layout/extent.h"
@@ -12,7 +16,8 @@ namespace pxkt {
 namespace {
 
 // One component's values, each widened to a 16-bit word and fed high byte first. A stream has
-// a fixed number of values: extra values are dropped and missing ones count as zero.
+// a fixed number of values: extra values are dropped and missing ones count as zero. Words are
+// gathered into runs so the CRC folds many at a time.
 class ComponentStream {
  public:
   explicit ComponentStream(uint64_t values) : remaining_(values) {}
@@ -20,17 +25,36 @@ class ComponentStream {
   void Push(uint32_t word) {
     if (remaining_ == 0) return;
     --remaining_;
-    crc_ = Crc16UpdateWord(crc_, word);
+    run_[filled_++] = static_cast<uint16_t>(word);
+    if (filled_ == kRun) Flush();
+  }
+
+  // Feeds a run of words at once, the same as pushing them one by one.
+  void Append(const uint16_t* words, size_t count) {
+    Flush();
+    const size_t taken = count < remaining_ ? count : static_cast<size_t>(remaining_);
+    crc_ = Crc16UpdateWords(crc_, words, taken);
+    remaining_ -= taken;
   }
 
   uint16_t Finish() {
     while (remaining_ != 0) Push(0);
+    Flush();
     return crc_;
   }
 
  private:
+  static constexpr size_t kRun = 2048;
+
+  void Flush() {
+    crc_ = Crc16UpdateWords(crc_, run_, filled_);
+    filled_ = 0;
+  }
+
   uint64_t remaining_;
   uint16_t crc_ = 0;
+  size_t filled_ = 0;
+  uint16_t run_[kRun];
 };
 
 // R, G, B or Cr, Y, Cb: the primary stream has one value per pixel, the other two have
@@ -143,16 +167,69 @@ uint32_t QVARX422Word(const uint8_t* p) {
   return (b1 << 8) + b0;
 }
 
-// Pairs [Cb, Y0, Cr, Y1] in buffer order; a last unpaired pixel contributes its luma.
+#if defined(__SSE2__)
+// Eight stored words as QVARX422Word gives them, lane by lane.
+template <uint32_t kBits>
+__m128i QVARX422Words(__m128i v) {
+  if constexpr (kBits == 16) return v;
+  const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF00)));
+  if constexpr (kBits == 8) return high;
+  constexpr int kLowBits = kBits - 8;
+  const __m128i low = _mm_and_si128(v, _mm_set1_epi16((1 << kLowBits) - 1));
+  return _mm_or_si128(high, _mm_slli_epi16(low, 8 - kLowBits));
+}
+
+// The low and the high 16 bits of each 32-bit lane of two vectors, packed in lane order; the
+// arithmetic shifts keep each value within the signed range the pack saturates to.
+__m128i PackLowWords(__m128i a, __m128i b) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                         _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+}
+__m128i PackHighWords(__m128i a, __m128i b) {
+  return _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+}
+
+// Eight pairs (64 bytes) split into eight Cb, sixteen Y and eight Cr words.
+template <uint32_t kBits>
+void SplitEightQVARX422Pairs(const uint8_t* px, uint16_t* cb, uint16_t* y, uint16_t* cr) {
+  __m128i v[4];
+  for (int k = 0; k < 4; ++k) {
+    v[k] = QVARX422Words<kBits>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16 * k)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(y), PackHighWords(v[0], v[1]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 8), PackHighWords(v[2], v[3]));
+  const __m128i c01 = PackLowWords(v[0], v[1]);
+  const __m128i c23 = PackLowWords(v[2], v[3]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), PackLowWords(c01, c23));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), PackHighWords(c01, c23));
+}
+#endif
+
+// Pairs [Cb, Y0, Cr, Y1] in buffer order, a run of pairs at a time into each stream; a last
+// unpaired pixel contributes its luma.
 template <uint32_t kBits>
 void FeedQVARX422(const uint8_t* data, uint64_t pixels, Streams& streams) {
+  constexpr uint64_t kRun = 1024;
+  uint16_t cb[kRun], y[2 * kRun], cr[kRun];
   const uint64_t pairs = pixels / 2;
-  for (uint64_t i = 0; i < pairs; ++i) {
-    const uint8_t* px = data + 8 * i;
-    streams.bCb.Push(QVARX422Word<kBits>(px));
-    streams.gY.Push(QVARX422Word<kBits>(px + 2));
-    streams.rCr.Push(QVARX422Word<kBits>(px + 4));
-    streams.gY.Push(QVARX422Word<kBits>(px + 6));
+  for (uint64_t first = 0; first < pairs; first += kRun) {
+    const uint64_t run = pairs - first < kRun ? pairs - first : kRun;
+    const uint8_t* px = data + 8 * first;
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= run; i += 8, px += 64) {
+      SplitEightQVARX422Pairs<kBits>(px, cb + i, y + 2 * i, cr + i);
+    }
+#endif
+    for (; i < run; ++i, px += 8) {
+      cb[i] = static_cast<uint16_t>(QVARX422Word<kBits>(px));
+      y[2 * i] = static_cast<uint16_t>(QVARX422Word<kBits>(px + 2));
+      cr[i] = static_cast<uint16_t>(QVARX422Word<kBits>(px + 4));
+      y[2 * i + 1] = static_cast<uint16_t>(QVARX422Word<kBits>(px + 6));
+    }
+    streams.bCb.Append(cb, run);
+    streams.gY.Append(y, 2 * run);
+    streams.rCr.Append(cr, run);
   }
   if (pixels % 2 != 0) {
     const uint8_t* px = data + 8 * pairs;
@@ -240,6 +317,25 @@ int32_t ChecksumCbY0CrY1(const PXKT_Image& image, PXKT_CRC16& crc) {
   return streams.Store(crc);
 }
 
+namespace {
+
+// `count` units of one plane from unit `first` on, widened a run at a time.
+template <typename T>
+void FeedPlane(const uint8_t* data, uint64_t first, uint64_t count, uint32_t n,
+               ComponentStream& stream) {
+  constexpr uint64_t kRun = 2048;
+  uint16_t words[kRun];
+  for (uint64_t done = 0; done < count; done += kRun) {
+    const uint64_t run = count - done < kRun ? count - done : kRun;
+    for (uint64_t i = 0; i < run; ++i) {
+      words[i] = static_cast<uint16_t>(WidenStored(LoadUnit<T>(data, first + done + i), n));
+    }
+    stream.Append(words, run);
+  }
+}
+
+}  // namespace
+
 // Planar "YCbCr": the dense Y, Cb and Cr planes one after the other.
 int32_t ChecksumPlanar(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t n = image.bitsPerComponent;
@@ -250,13 +346,9 @@ int32_t ChecksumPlanar(const PXKT_Image& image, PXKT_CRC16& crc) {
   Streams streams(pixels, chroma);
   const auto feed = [&](auto tag) {
     using T = typename decltype(tag)::type;
-    for (uint64_t i = 0; i < pixels; ++i) {
-      streams.gY.Push(WidenStored(LoadUnit<T>(image.data, i), n));
-    }
-    for (uint64_t i = 0; i < chroma; ++i) {
-      streams.bCb.Push(WidenStored(LoadUnit<T>(image.data, pixels + i), n));
-      streams.rCr.Push(WidenStored(LoadUnit<T>(image.data, pixels + chroma + i), n));
-    }
+    FeedPlane<T>(image.data, 0, pixels, n, streams.gY);
+    FeedPlane<T>(image.data, pixels, chroma, n, streams.bCb);
+    FeedPlane<T>(image.data, pixels + chroma, chroma, n, streams.rCr);
   };
   if (n <= 8) {
     feed(UnitTag<uint8_t>{});
