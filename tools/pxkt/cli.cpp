@@ -89,10 +89,8 @@ std::string CodeText(int32_t code) {
       meaning = "the arguments do not fit each other";
       break;
   }
-  // Result codes are written with a true minus sign, as the library's documentation does.
-  const std::string number =
-      code < 0 ? "\u2212" + std::to_string(-static_cast<int64_t>(code)) : std::to_string(code);
-  return number + ": " + meaning;
+  // An ASCII minus, so that scripts can grep for the code as they would write it.
+  return std::to_string(code) + ": " + meaning;
 }
 
 uint32_t ParseUnsigned(const std::string& text, const std::string& what) {

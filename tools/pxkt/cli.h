@@ -49,7 +49,7 @@ struct OptionSet {
 // checking; "--name=value" and "--name value" both work; "--" ends the options.
 Args ParseArgs(const std::vector<std::string>& argv, const OptionSet& options);
 
-// "−4: nothing is registered for this format pair" and the like.
+// "-4: nothing is registered for this format pair" and the like.
 std::string CodeText(int32_t code);
 
 // Decimal numbers from the command line, refused when they do not fit.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -92,7 +93,74 @@ std::string SizeHint(const PXKT_Image& source) {
          std::to_string(required);
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool NeedsColorimetry(const PXKT_ImageParameters& p) {
+  return (p.colorFormat == ColorFormat::YCbCr || p.colorFormat == ColorFormat::YOnly) &&
+         p.colorimetry == Colorimetry::Unknown;
+}
+
 }  // namespace
+
+const char* const kFrameOptionsHelp =
+    "  --colorimetry C  bt601, bt709 or bt2020: for YCbCr and Y-only frames whose name or\n"
+    "                   descriptor names no colorimetry\n"
+    "  --range R        full (or pc) or limited (or tv): the quantisation of the YCbCr\n"
+    "                   frames; raw file names do not carry it, so they read as full\n";
+
+FrameOptions ParseFrameOptions(const Args& args) {
+  FrameOptions options;
+  if (args.Has("--colorimetry")) {
+    const std::string value = Lower(args.Value("--colorimetry"));
+    if (value == "bt601") {
+      options.colorimetry = Colorimetry::BT601;
+    } else if (value == "bt709") {
+      options.colorimetry = Colorimetry::BT709;
+    } else if (value == "bt2020") {
+      options.colorimetry = Colorimetry::BT2020;
+    } else {
+      throw UsageError("--colorimetry must be bt601, bt709 or bt2020, not '" +
+                       args.Value("--colorimetry") + "'");
+    }
+  }
+  if (args.Has("--range")) {
+    const std::string value = Lower(args.Value("--range"));
+    if (value == "full" || value == "pc") {
+      options.fullRange = 1;
+    } else if (value == "limited" || value == "tv") {
+      options.fullRange = 0;
+    } else {
+      throw UsageError("--range must be full, limited, pc or tv, not '" + args.Value("--range") +
+                       "'");
+    }
+  }
+  return options;
+}
+
+void ApplyFrameOptions(const FrameOptions& options, PXKT_ImageParameters& params) {
+  if (NeedsColorimetry(params)) params.colorimetry = options.colorimetry;
+  if (params.colorFormat == ColorFormat::YCbCr && options.fullRange >= 0) {
+    params.fullRange = static_cast<uint8_t>(options.fullRange);
+  }
+}
+
+void RequireColorimetry(const PXKT_ImageParameters& source, const PXKT_ImageParameters& destination,
+                        const std::string& what) {
+  // Only the matrix between RGB and YCbCr (or luma) needs the colorimetry.
+  if ((source.colorFormat == ColorFormat::RGB) == (destination.colorFormat == ColorFormat::RGB)) {
+    return;
+  }
+  const bool sourceLacks = NeedsColorimetry(source);
+  if (!sourceLacks && !NeedsColorimetry(destination)) return;
+  const PXKT_ImageParameters& lacking = sourceLacks ? source : destination;
+  throw Failure(what + ": the " + std::string(sourceLacks ? "source" : "destination") + " " +
+                FormatDescriptorOf(lacking) +
+                " has no colorimetry, and converting without one gives black pixels; give "
+                "--colorimetry bt709 (or bt601, bt2020), or a BT709 token in the descriptor");
+}
 
 Frame::Frame() : image_{} { image_.fullRange = 1; }
 
@@ -211,10 +279,23 @@ OutputKind OutputKindOf(const std::string& path, const std::string& type) {
   return OutputKind::Raw;
 }
 
+void CheckOutput(const std::string& path, Existing existing) {
+  if (existing == Existing::Replace || access(path.c_str(), F_OK) != 0) return;
+  if (existing == Existing::Keep) {
+    throw Failure(path + " exists; --no-clobber keeps it, so nothing was written");
+  }
+  std::fprintf(stderr, "pxkt: note: replacing the existing file %s\n", path.c_str());
+}
+
 std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
-                      const Frame& frame) {
+                      const Frame& frame, Existing existing) {
   if (encrypt && kind != OutputKind::Raw) {
     throw UsageError("--encrypt writes raw frames only, not BMP or PPM files");
+  }
+  if (kind != OutputKind::Raw) {
+    PXKT_ImageParameters rgb = *frame.get();
+    rgb.colorFormat = ColorFormat::RGB;
+    RequireColorimetry(*frame.get(), rgb, "cannot save " + path);
   }
   if (encrypt) keys.Require("--encrypt");
   std::string target = path;
@@ -238,11 +319,17 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
       written += ".binc";
     }
   }
+  CheckOutput(written, existing);
   int32_t rc = 0;
+  errno = 0;
   try {
     rc = PXKT_SaveToFile(target.c_str(), frame.get(), fileType, encrypt ? 1 : 0);
   } catch (const std::exception& e) {
     throw Failure("cannot save " + path + ": " + e.what());
+  }
+  const int saveError = errno;
+  if (rc == PxktResult::kErrHasBuffer && saveError != 0) {
+    throw Failure("cannot save " + written + ": " + std::strerror(saveError));
   }
   if (rc < 0) {
     std::string hint;
@@ -285,10 +372,10 @@ std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
                                   const PXKT_ImageParameters& destination, bool threeTap) {
   if (code == PxktResult::kErrNotRegistered) {
     if (threeTap) {
-      return "\u22124: nothing is registered for this format pair; --3tap converts planar "
+      return "-4: nothing is registered for this format pair; --3tap converts planar "
              "YCbCr 4:4:4 to planar YCbCr 4:2:2 or 4:2:0 only";
     }
-    return "\u22124: nothing is registered for this format pair; `pxkt formats --from " +
+    return "-4: nothing is registered for this format pair; `pxkt formats --from " +
            KeyDescriptorOf(source) + "` lists what is";
   }
   const std::string text = CodeText(code);
@@ -311,6 +398,14 @@ std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
     }
   }
   return text;
+}
+
+std::string RangeNote(const PXKT_ImageParameters& params, OutputKind kind) {
+  if (kind != OutputKind::Raw || params.colorFormat != ColorFormat::YCbCr ||
+      params.fullRange != 0) {
+    return "";
+  }
+  return "; limited range, which a raw file name cannot carry: read it with --range limited";
 }
 
 std::string FrameStem(const std::string& path) {
