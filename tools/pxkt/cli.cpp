@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 
 #include "pxkt.h"
 
@@ -105,6 +106,24 @@ uint32_t ParseUnsigned(const std::string& text, const std::string& what) {
   }
   if (value > UINT32_MAX) throw UsageError(what + " is too large: " + text);
   return static_cast<uint32_t>(value);
+}
+
+std::string JsonString(const std::string& text) {
+  std::string json = "\"";
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (u < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {

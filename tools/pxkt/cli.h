@@ -55,6 +55,9 @@ std::string CodeText(int32_t code);
 // Decimal numbers from the command line, refused when they do not fit.
 uint32_t ParseUnsigned(const std::string& text, const std::string& what);
 
+// The text as a JSON string literal, quotes included.
+std::string JsonString(const std::string& text);
+
 bool EndsWithNoCase(const std::string& text, const std::string& suffix);
 bool IsTerminal(int fd);
 
