@@ -260,9 +260,10 @@ void PrintText(const Report& r, uint32_t tolerance) {
     std::printf("samples over it     %u\n", TotalOf(r));
   }
   std::printf("pixels over it      %u\n", PixelsOverOf(r));
-  std::printf("largest difference  %u", s.largest);
-  if (s.largest != 0) std::printf(" at line %u, column %u", s.largestAt.line, s.largestAt.column);
-  std::printf("\n");
+  std::printf("largest difference  %u\n", s.largest);
+  if (s.largest != 0) {
+    std::printf("largest at          line %u, column %u\n", s.largestAt.line, s.largestAt.column);
+  }
   if (s.hasMismatch) {
     std::printf("first mismatch      line %u, column %u: A %s, B %s\n", s.first.line,
                 s.first.column, Values(s.firstA, r.channels).c_str(),
