@@ -133,9 +133,26 @@ TEST_F(CliTest, DecodeAciWritesTheLibrarysPayloadAndRecords) {
 
   WriteBytes(dir_ / "empty", {});
   const RunResult empty = RunTool({"decode-aci", "empty", "p", "q"}, In(dir_.path()));
-  EXPECT_EQ(empty.exitCode, 0) << empty.err;
+  EXPECT_EQ(empty.exitCode, 1) << empty.err;
   EXPECT_TRUE(Contains(empty.out, "no sample blocks\npayload         0 bytes")) << empty.out;
+  EXPECT_EQ(empty.err,
+            "pxkt decode-aci: empty: no sample blocks found (0 record bytes); is it a captured "
+            "ACI word stream?\n");
   EXPECT_TRUE(ReadBytes(dir_ / "p").empty());
+
+  // Existing outputs are noted when replaced and kept with --no-clobber.
+  const RunResult again =
+      RunTool({"decode-aci", "capture.aci", "payload", "records"}, In(dir_.path()));
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.err,
+            "pxkt: note: replacing the existing file payload\n"
+            "pxkt: note: replacing the existing file records\n");
+  const RunResult kept =
+      RunTool({"decode-aci", "empty", "payload", "records", "--no-clobber"}, In(dir_.path()));
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(kept.err,
+            "pxkt decode-aci: payload exists; --no-clobber keeps it, so nothing was written\n");
+  EXPECT_EQ(ReadBytes(dir_ / "payload"), payload);
 }
 
 // Nine-byte groups: a flag byte for the eight bytes after it; flagged bytes separate packets.
@@ -164,6 +181,7 @@ TEST_F(CliTest, ExtractPayloadWritesTheWholePackets) {
     const char* summary;
     size_t payload;
   };
+  // Fewer than three packets leave the length unknown and nothing to extract: exit status 1.
   const Case cases[] = {
       {{10, 12, 12, 12},
        "packet length   12 bytes (measured on the second packet)\n"
@@ -181,8 +199,14 @@ TEST_F(CliTest, ExtractPayloadWritesTheWholePackets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload);
     WriteBytes(dir_ / "capture", FlaggedStream(c.packets, 0xEE));
+    std::filesystem::remove(dir_ / "out");
     const RunResult r = RunTool({"extract-payload", "capture", "out"}, In(dir_.path()));
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, c.payload != 0 ? 0 : 1) << r.err;
+    if (c.payload == 0) {
+      EXPECT_EQ(r.err,
+                "pxkt extract-payload: capture: no packets extracted (2 complete; three are "
+                "needed to measure the packet length)\n");
+    }
     EXPECT_EQ(r.out, std::string(c.summary) + "payload         " + std::to_string(c.payload) +
                          " bytes -> out\n");
     std::vector<uint8_t> expected;

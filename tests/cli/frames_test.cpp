@@ -54,8 +54,10 @@ TEST_F(CliTest, InfoShowsParametersSizeAndBothChecksums) {
 
   const RunResult r = RunTool({"info", raw, ppm, dir_ / "missing.bin", shortFrame});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err,
-            "pxkt info: cannot open " + (dir_ / "missing.bin") + ": No such file or directory\n");
+  EXPECT_EQ(r.err, "pxkt info: cannot open " + (dir_ / "missing.bin") +
+                       ": No such file or directory\npxkt info: " + shortFrame +
+                       ": 1000 bytes, but the format needs 6220800; check the descriptor in its "
+                       "name\n");
   const std::string expected =
       raw + "\n" +
       "  format      1 x 1, RGB 4:4:4, 8 bits, Packed, order \"RGB\", alignment LSB, full range\n"
@@ -97,7 +99,7 @@ TEST_F(CliTest, FilesTheLoaderRefusesGetTheCodeAndWhatToDo) {
        {'P', '5', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 0},
        "-1: the frame already has a buffer, a pixel lies beyond the buffer, or a file cannot "
        "be created, written or read; it is not a P6 or P3 PPM file the library reads"},
-      {"picture.bmp", {'B', 'M', 0, 0}, "BMP files are written, not read"},
+      {"picture.bmp", {'B', 'M', 0, 0}, "not a BMP picture the tool reads (no BMP header)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -450,11 +452,14 @@ TEST_F(CliTest, PixelNamesTheComponentsOfTheFramesColourFormat) {
   const Case cases[] = {
       {"2x1_rgb_8bpc_Packed_BGR_LSB", {1, 2, 3, 4, 5, 6}, "0", "R 3  G 2  B 1\n"},
       {"1x1_rgb_10bpc_Packed_QVARX_MSB", {0x00, 0x80, 0xFF, 0x31}, "0", "R 1023  G 512  B 1\n"},
-      {"1x1_yuv444_8bpc_Packed_YCbCr_LSB", {0x10, 0x80, 0x90}, "0", "Y 16  Cb 128  Cr 144\n"},
+      {"1x1_yuv444_8bpc_Packed_YCbCr_LSB",
+       {0x10, 0x80, 0x90},
+       "0",
+       "Y 16  Cb 128  Cr 144  (full range)\n"},
       {"2x1_yuv422_8bpc_Packed_CbY0CrY1_LSB",
        {0x80, 0x10, 0x90, 0x20},
        "1",
-       "Y 32  Cb 128  Cr 144\n"},
+       "Y 32  Cb 128  Cr 144  (full range)\n"},
       {"4x1_raw_8bpc_Packed_PlainRaw_MSB", {0, 0, 0, 0xA5}, "3", "sample 165\n"},
   };
   for (const Case& c : cases) {

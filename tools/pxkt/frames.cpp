@@ -10,6 +10,7 @@
 #include <exception>
 #include <iterator>
 
+#include "bmp_reader.h"
 #include "cli.h"
 
 namespace pxkt_cli {
@@ -69,9 +70,6 @@ std::string StripDescriptorAndExtension(std::string name, const char* const* ext
 bool WritableFile(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
 
 std::string LoadHint(const std::string& path, int32_t code) {
-  if (EndsWithNoCase(path, ".bmp")) {
-    return "; BMP files are written, not read: load a raw frame or a PPM file";
-  }
   if (EndsWithNoCase(path, ".ppm")) {
     return code == PxktResult::kErrHasBuffer ? "; it is not a P6 or P3 PPM file the library reads"
                                              : "";
@@ -256,6 +254,10 @@ bool SameFormat(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b) {
 }
 
 void LoadFrame(const std::string& path, KeySource& keys, Frame& frame) {
+  if (EndsWithNoCase(path, ".bmp")) {
+    LoadBmp(path, frame);
+    return;
+  }
   if (IsContainerName(path)) keys.Require("reading the container " + path);
   FILE* probe = std::fopen(path.c_str(), "rb");
   if (probe == nullptr) throw Failure("cannot open " + path + ": " + std::strerror(errno));
