@@ -41,7 +41,10 @@ TEST_F(CliTest, FormatsListsExactlyTheRegisteredPairs) {
   const RunResult from = RunTool({"formats", "--from", "64x64_rgb_8bpc_BT709_Packed_RGB_LSB"});
   ASSERT_EQ(from.exitCode, 0) << from.err;
   const std::vector<std::string> lines = Lines(from.out);
-  ASSERT_EQ(lines.size(), 3 + fromRgb) << from.out;
+  // The YCbCr destinations are followed by the note on the colorimetry they leave out.
+  ASSERT_EQ(lines.size(), 3 + fromRgb + 3) << from.out;
+  EXPECT_EQ(lines[3 + fromRgb + 1],
+            "YCbCr descriptors here carry no colorimetry: add BT601, BT709 or BT2020 after the");
   EXPECT_EQ(lines[0], std::to_string(fromRgb) + " conversion" + (fromRgb == 1 ? "" : "s") +
                           " from 1 source format");
   EXPECT_EQ(lines[2], "rgb_8bpc_Packed_RGB_LSB to:");
@@ -49,7 +52,7 @@ TEST_F(CliTest, FormatsListsExactlyTheRegisteredPairs) {
   // those marked as keys a descriptor cannot name.
   std::set<std::string> seen;
   size_t marked = 0;
-  for (size_t i = 3; i < lines.size(); ++i) {
+  for (size_t i = 3; i < 3 + fromRgb; ++i) {
     ASSERT_EQ(lines[i].rfind("  ", 0), 0u) << lines[i];
     const std::string entry = lines[i].substr(2);
     EXPECT_TRUE(seen.insert(entry).second) << entry;
@@ -72,6 +75,13 @@ TEST_F(CliTest, FormatsAnswersForOnePair) {
   if (ConversionRegistered(Rgb8(0, 0), bgr)) {
     EXPECT_EQ(pair.exitCode, 0);
     EXPECT_EQ(pair.out, "rgb_8bpc_Packed_RGB_LSB converts to rgb_8bpc_Packed_BGR_LSB\n");
+  }
+  const RunResult json = RunTool({"formats", "--from", "rgb_8bpc_Packed_RGB_LSB", "--to",
+                                  "rgb_8bpc_Packed_BGR_LSB", "--json"});
+  if (ConversionRegistered(Rgb8(0, 0), bgr)) {
+    EXPECT_EQ(
+        json.out,
+        "[\n {\"from\": \"rgb_8bpc_Packed_RGB_LSB\", \"to\": [\"rgb_8bpc_Packed_BGR_LSB\"]}]\n");
   }
   const RunResult none = RunTool({"formats", "--from", "rgb_8bpc_DP4Lane_YCbCr_MSB"});
   EXPECT_EQ(none.exitCode, 1);
