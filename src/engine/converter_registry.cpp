@@ -1,5 +1,7 @@
 #include "engine/converter_registry.h"
 
+#include "model/image_model.h"
+
 namespace pxkt {
 
 namespace {
@@ -73,7 +75,10 @@ const ConversionFunction* ConverterRegistry::FindConversion(const FormatKey& sou
   return it == conversions_.end() ? nullptr : &it->second;
 }
 
+// Every dispatch refuses frames outside the data model, so no registered function is handed a
+// geometry whose products could wrap its size arithmetic.
 int32_t ConverterRegistry::Convert(const PXKT_Image& source, PXKT_Image& destination) const {
+  if (!InsideDataModel(source) || !InsideDataModel(destination)) return PxktResult::kErrMismatch;
   const ConversionFunction* f = FindConversion(FormatKey::Of(source), FormatKey::Of(destination));
   if (f == nullptr) return PxktResult::kErrNotRegistered;
   return (*f)(source, destination);
@@ -81,6 +86,7 @@ int32_t ConverterRegistry::Convert(const PXKT_Image& source, PXKT_Image& destina
 
 int32_t ConverterRegistry::GetPixelData(const PXKT_Image& image, PixelData& pixel, int32_t line,
                                         int32_t column) const {
+  if (!InsideDataModel(image)) return PxktResult::kErrMismatch;
   const FormatKey key = FormatKey::Of(image);
   for (const auto& entry : readers_) {
     if (entry.first == key) return entry.second(image, pixel, line, column);
@@ -90,6 +96,7 @@ int32_t ConverterRegistry::GetPixelData(const PXKT_Image& image, PixelData& pixe
 
 int32_t ConverterRegistry::CompareImages(const PXKT_Image& first, const PXKT_Image& second,
                                          CompareInfo* info) const {
+  if (!InsideDataModel(first) || !InsideDataModel(second)) return PxktResult::kErrMismatch;
   const FormatKey key = FormatKey::Of(first);
   for (const auto& entry : comparers_) {
     if (entry.first == key) return entry.second(first, second, info);

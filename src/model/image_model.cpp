@@ -80,11 +80,13 @@ uint64_t RawSize(uint32_t order, uint32_t n, uint64_t pixels, uint64_t width, ui
   }
 }
 
-}  // namespace
+uint64_t PixelCount64(const PXKT_ImageParameters& params) {
+  return uint64_t{params.width} * params.height;
+}
 
-uint64_t RequiredBufferSize(const PXKT_ImageParameters& params) {
-  // The pixel count is a 32-bit product by definition of the data model.
-  const uint64_t pixels = static_cast<uint32_t>(params.width * params.height);
+// The size rule for a frame whose pixel count fits 32 bits; no product below can wrap 64 bits.
+uint64_t LayoutSize(const PXKT_ImageParameters& params) {
+  const uint64_t pixels = PixelCount64(params);
   const uint32_t n = params.bitsPerComponent;
   switch (params.colorFormat) {
     case ColorFormat::RGB:
@@ -97,6 +99,16 @@ uint64_t RequiredBufferSize(const PXKT_ImageParameters& params) {
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+bool InsideDataModel(const PXKT_ImageParameters& params) {
+  return PixelCount64(params) <= kMaxFramePixels && LayoutSize(params) <= kMaxFrameBytes;
+}
+
+uint64_t RequiredBufferSize(const PXKT_ImageParameters& params) {
+  return InsideDataModel(params) ? LayoutSize(params) : 0;
 }
 
 }  // namespace pxkt

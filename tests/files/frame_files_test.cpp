@@ -203,7 +203,7 @@ TEST_F(RawFrameTest, SavesFailWithTheirCodesAndWriteNothing) {
       {"ppm without data", Path("o"), &noData, FileType::FileTypePpm, 0, -2},
       {"ppm of size 0", Path("o"), &noSize, FileType::FileTypePpm, 0, -2},
       {"bmp of width 0", Path("o"), &noWidth, FileType::FileTypeBmp, 0, -2},
-      {"bmp of wrapped area", Path("o"), &wrappedArea, FileType::FileTypeBmp, 0, -2},
+      {"bmp of wrapped area", Path("o"), &wrappedArea, FileType::FileTypeBmp, 0, -7},
       {"raw to an empty path", "", &rgb.image, FileType::FileTypeRaw, 0, -2},
       {"raw without data", Path("o"), &noData, FileType::FileTypeRaw, 0, -2},
       {"raw without a descriptor", Path("o"), &noFormat, FileType::FileTypeRaw, 0, -6},

@@ -76,7 +76,7 @@ void DrawLibraryPattern(const std::string& name, const PXKT_ImageParameters& par
                            "4:2:2 and 4:2:0 through planar YCbCr";
   const int32_t allocated = AllocateCleared(params, frame);
   if (allocated != PxktResult::kOk) {
-    throw Failure("cannot allocate the frame: " + CodeText(allocated));
+    throw Failure("cannot allocate the frame: " + CodeText(allocated) + LimitsHint(params));
   }
   const int32_t rc = threeTap ? PXKT_GeneratePattern_3Tap(frame.get(), pattern)
                               : PXKT_GeneratePattern(frame.get(), pattern);

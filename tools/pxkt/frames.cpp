@@ -12,6 +12,7 @@
 
 #include "bmp_reader.h"
 #include "cli.h"
+#include "model/image_model.h"
 
 namespace pxkt_cli {
 
@@ -67,6 +68,15 @@ std::string StripDescriptorAndExtension(std::string name, const char* const* ext
   return name;
 }
 
+// The parameters a raw frame's name carries; the default record when it carries none.
+PXKT_ImageParameters NamedParameters(const std::string& path) {
+  try {
+    return PXKT_ExtractImageParams(path.c_str());
+  } catch (const std::exception&) {
+    return PXKT_ExtractImageParams("");
+  }
+}
+
 bool WritableFile(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
 
 std::string LoadHint(const std::string& path, int32_t code) {
@@ -75,6 +85,8 @@ std::string LoadHint(const std::string& path, int32_t code) {
                                              : "";
   }
   if (code == PxktResult::kErrMismatch) {
+    const std::string limits = LimitsHint(NamedParameters(path));
+    if (!limits.empty()) return limits;
     if (!WritableFile(path)) {
       return "; raw frames are opened for update, so the file must be writable";
     }
@@ -158,6 +170,13 @@ void RequireColorimetry(const PXKT_ImageParameters& source, const PXKT_ImagePara
                 FormatDescriptorOf(lacking) +
                 " has no colorimetry, and converting without one gives black pixels; give "
                 "--colorimetry bt709 (or bt601, bt2020), or a BT709 token in the descriptor");
+}
+
+std::string LimitsHint(const PXKT_ImageParameters& params) {
+  if (params.colorFormat == ColorFormat::Unknown || pxkt::InsideDataModel(params)) return "";
+  return "; a " + std::to_string(params.width) + "x" + std::to_string(params.height) +
+         " frame of this format is beyond the library's limits (at most 4294967295 pixels and "
+         "2147483647 bytes)";
 }
 
 Frame::Frame() : image_{} { image_.fullRange = 1; }

@@ -104,6 +104,10 @@ std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
 // For a limited-range YCbCr frame saved raw: the remark that its name cannot say so.
 std::string RangeNote(const PXKT_ImageParameters& params, OutputKind kind);
 
+// Why a frame of these parameters cannot be handled at all, or "" when it is inside the library's
+// limits.
+std::string LimitsHint(const PXKT_ImageParameters& params);
+
 // The base name of a frame file without its directory, descriptor and extension.
 std::string FrameStem(const std::string& path);
 
