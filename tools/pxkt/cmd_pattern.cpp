@@ -95,8 +95,10 @@ void DrawOwnPattern(const DrawnPattern& pattern, const PXKT_ImageParameters& par
   if (params.colorFormat != ColorFormat::RGB && params.colorFormat != ColorFormat::YCbCr) {
     throw Failure(what + ": the drawn patterns are RGB or YCbCr frames");
   }
+  const bool direct = SameFormat(DrawingParameters(params), params);
   Frame drawn;
-  const int32_t rc = DrawPatternFrame(pattern, params, drawn);
+  const int32_t rc = DrawPatternFrame(pattern, params, direct ? frame : drawn);
+  if (rc == PxktResult::kOk && direct) return;
   if (rc != PxktResult::kOk) throw Failure(what + ": " + CodeText(rc));
   double ms = 0;
   const int32_t converted = ConvertFrame(drawn, params, threeTap, frame, ms);
