@@ -174,6 +174,11 @@ TEST_F(CliTest, OutputsAreKeptWithNoClobberNotedWhenReplacedAndFailuresGiveTheRe
   const RunResult lost = RunTool({"convert", frame, nowhere});
   EXPECT_EQ(lost.exitCode, 1);
   EXPECT_EQ(lost.err, "pxkt convert: cannot save " + nowhere + ": No such file or directory\n");
+  const std::string folder = dir_ / "d[1x1_rgb_8bpc_Packed_RGB_LSB].bin";
+  std::filesystem::create_directory(folder);
+  const RunResult directory = RunTool({"info", folder});
+  EXPECT_EQ(directory.exitCode, 1);
+  EXPECT_EQ(directory.err, "pxkt info: cannot read " + folder + ": Is a directory\n");
   const RunResult stream = RunTool({"extract-payload", frame, dir_ / "no/such/dir/p"});
   EXPECT_EQ(stream.exitCode, 1);
   EXPECT_EQ(stream.err, "pxkt extract-payload: cannot create " + (dir_ / "no/such/dir/p") +

@@ -1,5 +1,6 @@
 #include "frames.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -281,11 +282,21 @@ void LoadFrame(const std::string& path, KeySource& keys, Frame& frame) {
   FILE* probe = std::fopen(path.c_str(), "rb");
   if (probe == nullptr) throw Failure("cannot open " + path + ": " + std::strerror(errno));
   std::fclose(probe);
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    throw Failure("cannot read " + path + ": " + std::strerror(EISDIR));
+  }
   int32_t rc = 0;
+  errno = 0;
   try {
     rc = PXKT_LoadFromFile(path.c_str(), frame.get());
   } catch (const std::exception& e) {
     throw Failure(path + ": " + e.what());
+  }
+  const int loadError = errno;
+  // A read that the system refused (a directory, an I/O error) says so in its own words.
+  if (rc == PxktResult::kErrHasBuffer && loadError != 0 && !EndsWithNoCase(path, ".ppm")) {
+    throw Failure("cannot read " + path + ": " + std::strerror(loadError));
   }
   if (rc < 0) throw Failure(path + ": " + CodeText(rc) + LoadHint(path, rc));
 }

@@ -73,13 +73,14 @@ void KeySource::Load(const std::string& path) {
   uint8_t bytes[kMaxKeyFileBytes + 1];
   const size_t length = std::fread(bytes, 1, sizeof bytes, file);
   const bool readError = std::ferror(file) != 0;
+  const int readErrno = readError ? errno : 0;
   std::fclose(file);
   uint8_t key[kKeyBytes];
   const bool decoded = !readError && length <= kMaxKeyFileBytes && DecodeKey(bytes, length, key);
   explicit_bzero(bytes, sizeof bytes);
   if (!decoded) {
     explicit_bzero(key, sizeof key);
-    if (readError) throw Failure("cannot read key file " + path);
+    if (readError) throw Failure("cannot read key file " + path + ": " + std::strerror(readErrno));
     throw Failure("key file " + path + " holds neither 32 raw bytes nor 64 hex digits");
   }
   const int32_t rc = PXKT_SetContainerKey(key, kKeyBytes);
