@@ -26,8 +26,9 @@ TEST_F(CliTest, ConversionsWithoutAColorimetryStopInsteadOfWritingBlack) {
   PXKT_REQUIRE(FilesPresent());
   const std::string ppm = dir_ / "in.ppm";
   const std::vector<uint8_t> rgb = {200, 100, 50, 10, 20, 30, 0, 0, 0, 255, 255, 255};
-  std::vector<uint8_t> file = {'P', '6', '\n', '2', ' ', '2', '\n', '2', '5', '5', '\n'};
-  file.insert(file.end(), rgb.begin(), rgb.end());
+  std::string header = "P6\n2 2\n255\n";
+  std::vector<uint8_t> file(header.begin(), header.end());
+  for (uint8_t b : rgb) file.push_back(b);
   WriteBytes(ppm, file);
   const std::string capture =
       WriteFrame("cap", "2x1_yuv444_8bpc_Planar_YCbCr_LSB", {80, 90, 100, 110, 120, 130});
