@@ -136,6 +136,31 @@ TEST_F(CliTest, InfoReadsTheBmpPicturesTheToolWritesAndGivesJson) {
   const RunResult same = RunTool({"compare", frame, dir_ / "f.bmp"});
   EXPECT_EQ(same.exitCode, 0) << same.err << same.out;
 
+  // Pictures the reader does not take say why.
+  std::vector<uint8_t> header = ReadBytes(dir_ / "f.bmp");
+  struct Bad {
+    size_t at;
+    uint8_t value;
+    size_t length;
+    const char* why;
+  };
+  const Bad bad[] = {
+      {28, 8, 0, "only uncompressed 24- and 32-bit pictures are read"},
+      {30, 1, 0, "only uncompressed 24- and 32-bit pictures are read"},
+      {18, 0, 0, "width 0, height 1"},
+      {0, 'B', 60, "the file ends before its last row"},
+  };
+  for (const Bad& b : bad) {
+    std::vector<uint8_t> bytes = header;
+    bytes[b.at] = b.value;
+    if (b.length != 0) bytes.resize(b.length);
+    WriteBytes(dir_ / "bad.bmp", bytes);
+    const RunResult r = RunTool({"info", dir_ / "bad.bmp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "pxkt info: " + (dir_ / "bad.bmp") + ": not a BMP picture the tool reads (" +
+                         b.why + ")\n");
+  }
+
   const std::string wrong = WriteFrame("w", "4x1_rgb_8bpc_Packed_RGB_LSB", {1, 2, 3});
   const RunResult size = RunTool({"info", wrong, "--json"});
   EXPECT_EQ(size.exitCode, 1);
@@ -170,6 +195,10 @@ TEST_F(CliTest, OutputsAreKeptWithNoClobberNotedWhenReplacedAndFailuresGiveTheRe
       {"pattern", "levels", "--format", "4x4_rgb_8bpc_Packed_RGB_LSB", out, "--no-clobber"});
   EXPECT_EQ(pattern.exitCode, 1);
   EXPECT_EQ(ReadBytes(out), std::vector<uint8_t>{'k'});
+
+  const RunResult keyDir = RunTool({"info", frame, "--key-file", dir_.path()});
+  EXPECT_EQ(keyDir.exitCode, 1);
+  EXPECT_EQ(keyDir.err, "pxkt info: cannot read key file " + dir_.path() + ": Is a directory\n");
 
   const std::string nowhere = dir_ / "no/such/dir/o.bmp";
   const RunResult lost = RunTool({"convert", frame, nowhere});

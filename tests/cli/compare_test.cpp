@@ -170,6 +170,22 @@ TEST_F(CliTest, CompareRefusesWhatItCannotCompareWithExitStatusTwo) {
   EXPECT_EQ(picture.exitCode, 2);
   EXPECT_TRUE(Contains(picture.err, "--diff writes a .bmp or .ppm picture, not ")) << picture.err;
 
+  // 4:2:2 pairs need an even pixel count, in the repack and in the comparer.
+  const std::string planar =
+      WriteFrame("o", "3x1_yuv422_8bpc_BT709_Planar_YCbCr_LSB", {0, 0, 0, 0, 0, 0});
+  const RunResult repack = RunTool({"compare", planar, planar});
+  EXPECT_EQ(repack.exitCode, 2);
+  EXPECT_EQ(repack.err, "pxkt compare: cannot compare: " + planar +
+                            ": -7: the arguments do not fit each other; it cannot be repacked as "
+                            "yuv422_8bpc_BT709_Packed_CbY0CrY1_LSB for the comparison\n");
+  const std::string pairs =
+      WriteFrame("o", "3x1_yuv422_8bpc_BT709_Packed_CbY0CrY1_LSB", std::vector<uint8_t>(8, 0));
+  const RunResult odd = RunTool({"compare", pairs, pairs});
+  EXPECT_EQ(odd.exitCode, 2);
+  EXPECT_EQ(odd.err,
+            "pxkt compare: cannot compare: -7: the arguments do not fit each other; 4:2:2 frames "
+            "need an even pixel count and 4:2:0 frames an even width and height\n");
+
   WriteBytes(dir_ / "kept.bmp", {'x'});
   const RunResult kept =
       RunTool({"compare", rgb, rgb, "--diff", dir_ / "kept.bmp", "--no-clobber"});

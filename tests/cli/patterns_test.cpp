@@ -138,6 +138,12 @@ TEST_F(CliTest, DrawnPatternsReachOtherFormatsThroughTheLibrary) {
                        "code values for yuv444_8bpc_BT709_Planar_YCbCr_LSB (full range) "
                        "(Y Cb Cr):\n\nsmpte-75\n  75% white          191   128   128\n"))
       << range.out;
+  const RunResult raw =
+      RunTool({"pattern", "levels", "--format", "8x8_raw_8bpc_Packed_PlainRaw_MSB", dir_ / "r"});
+  EXPECT_EQ(raw.exitCode, 1);
+  EXPECT_EQ(raw.err,
+            "pxkt pattern: cannot draw levels as 8x8_raw_8bpc_Packed_PlainRaw_MSB: the drawn "
+            "patterns are RGB or YCbCr frames\n");
   const RunResult list = RunTool({"pattern", "--list"});
   for (const char* name :
        {"ramps", "bars", "smpte-75", "smpte-100", "ebu-bars", "grey-steps", "ramp", "levels"}) {
