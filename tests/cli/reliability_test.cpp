@@ -75,8 +75,8 @@ TEST_F(CliTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
                                   "ramps", "--format", "640x480_rgb_8bpc_Packed_RGB_LSB", "p"},
                                  In(dir_.path()));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.rfind("pxkt pattern: cannot save " + written + ": ", 0), 0u) << r.err;
-  EXPECT_TRUE(Contains(r.err, "File too large")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "pxkt pattern: cannot save " + written + ": File too large\n"))
+      << r.err;
   EXPECT_EQ(ReadBytes(dir_ / written), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{written});
 }
@@ -89,8 +89,8 @@ TEST_F(CliTest, ASaveOntoSomethingThatIsNotARegularFileSaysSo) {
   const RunResult r = RunTool(
       {"pattern", "ramps", "--format", "64x48_rgb_8bpc_Packed_RGB_LSB", "p"}, In(dir_.path()));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.rfind("pxkt pattern: cannot save " + written + ": ", 0), 0u) << r.err;
-  EXPECT_TRUE(Contains(r.err, "; not a regular file")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "pxkt pattern: cannot save " + written + ": not a regular file\n"))
+      << r.err;
 }
 
 }  // namespace

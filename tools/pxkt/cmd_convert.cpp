@@ -20,6 +20,8 @@ struct Request {
   bool threeTap = false;
   bool encrypt = false;
   OutputKind kind = OutputKind::Raw;
+  FrameOptions frameOptions;
+  Existing existing = Existing::Note;
 };
 
 std::string Milliseconds(double ms) {
@@ -55,14 +57,17 @@ std::string ConvertOne(const std::string& in, const std::string& out, const Requ
                        KeySource& keys) {
   Frame source;
   LoadFrame(in, keys, source);
+  ApplyFrameOptions(request.frameOptions, *source.get());
   Frame converted;
   const Frame* result = &source;
   std::string how = request.kind == OutputKind::Raw
                         ? "no --to: saved in its own format"
                         : "no --to: written as an RGB picture by the library";
   if (request.hasTarget) {
-    const PXKT_ImageParameters destination = DestinationFor(*source.get(), request.target);
+    PXKT_ImageParameters destination = DestinationFor(*source.get(), request.target);
+    ApplyFrameOptions(request.frameOptions, destination);
     if (NeedsConversion(*source.get(), destination, request.threeTap)) {
+      RequireColorimetry(*source.get(), destination, in);
       double ms = 0;
       const int32_t rc = ConvertFrame(source, destination, request.threeTap, converted, ms);
       if (rc != PxktResult::kOk) {
@@ -76,8 +81,9 @@ std::string ConvertOne(const std::string& in, const std::string& out, const Requ
       how = "already in that format";
     }
   }
-  const std::string written = SaveFrame(out, request.kind, request.encrypt, keys, *result);
-  return in + " -> " + written + " (" + how + ")";
+  const std::string written =
+      SaveFrame(out, request.kind, request.encrypt, keys, *result, request.existing);
+  return in + " -> " + written + " (" + how + RangeNote(*result->get(), request.kind) + ")";
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
@@ -89,6 +95,8 @@ int RunConvert(const Args& args) {
   Request request;
   request.threeTap = args.Has("--3tap");
   request.encrypt = args.Has("--encrypt");
+  request.frameOptions = ParseFrameOptions(args);
+  if (args.Has("--no-clobber")) request.existing = Existing::Keep;
   if (args.Has("--to")) {
     request.hasTarget = true;
     request.target = ParseDescriptor(args.Value("--to"), "--to");
@@ -169,7 +177,7 @@ Command ConvertCommand() {
   c.name = "convert";
   c.usage =
       "pxkt convert IN... OUT [--to DESCRIPTOR] [--3tap] [--encrypt] [--type bmp|ppm|raw] "
-      "[--key-file FILE]";
+      "[--colorimetry C] [--range R] [--no-clobber] [--key-file FILE]";
   c.summary = "convert frames to another format and save them as BMP, PPM or raw";
   c.help =
       "Loads IN, converts it to the format DESCRIPTOR names and saves it as OUT. OUT's\n"
@@ -191,10 +199,13 @@ Command ConvertCommand() {
       "  --encrypt        write raw frames as enciphered containers (.binc); needs a key\n"
       "  --type T         bmp, ppm or raw: the file kind, whatever OUT's name says;\n"
       "                   a batch writes raw frames unless --type says otherwise\n" +
+      std::string(kFrameOptionsHelp) +
+      "  --no-clobber     keep files that are already there (the file fails instead);\n"
+      "                   without it a replaced file is noted on stderr\n" +
       std::string(kKeyFileHelp) +
       "\nExit status 1 when any file failed; the others are still converted.\n";
-  c.options.flags = {"--3tap", "--encrypt"};
-  c.options.valued = {"--to", "--type", "--key-file"};
+  c.options.flags = {"--3tap", "--encrypt", "--no-clobber"};
+  c.options.valued = {"--to", "--type", "--key-file", "--colorimetry", "--range"};
   c.options.minPositionals = 2;
   c.options.maxPositionals = SIZE_MAX;
   c.run = RunConvert;

@@ -12,9 +12,11 @@ namespace {
 int RunPixel(const Args& args) {
   const uint32_t line = ParseUnsigned(args.positionals[1], "LINE");
   const uint32_t column = ParseUnsigned(args.positionals[2], "COLUMN");
+  const FrameOptions options = ParseFrameOptions(args);
   KeySource keys(args.Value("--key-file"));
   Frame frame;
   LoadFrame(args.positionals[0], keys, frame);
+  ApplyFrameOptions(options, *frame.get());
   if (line >= frame->height || column >= frame->width) {
     throw Failure(CodeText(PxktResult::kErrMismatch) + "; the frame has lines 0 to " +
                   std::to_string(static_cast<int64_t>(frame->height) - 1) + " and columns 0 to " +
@@ -33,10 +35,26 @@ int RunPixel(const Args& args) {
     throw Failure("cannot read the pixel: " + CodeText(rc) + hint);
   }
   const uint32_t* c = pixel.components;
-  if (frame->colorFormat == ColorFormat::RGB) {
+  const char* range = frame->fullRange != 0 ? "full" : "limited";
+  if (args.Has("--json")) {
+    std::string values;
+    if (frame->colorFormat == ColorFormat::RGB) {
+      values = "\"R\": " + std::to_string(c[0]) + ", \"G\": " + std::to_string(c[1]) +
+               ", \"B\": " + std::to_string(c[2]);
+    } else if (frame->colorFormat == ColorFormat::YCbCr) {
+      values = "\"Y\": " + std::to_string(c[2]) + ", \"Cb\": " + std::to_string(c[1]) +
+               ", \"Cr\": " + std::to_string(c[0]);
+    } else {
+      values = "\"sample\": " + std::to_string(c[0]);
+    }
+    std::printf(
+        "{\"line\": %u, \"column\": %u, \"bitsPerComponent\": %u, \"range\": \"%s\", "
+        "\"components\": {%s}}\n",
+        line, column, frame->bitsPerComponent, range, values.c_str());
+  } else if (frame->colorFormat == ColorFormat::RGB) {
     std::printf("R %u  G %u  B %u\n", c[0], c[1], c[2]);
   } else if (frame->colorFormat == ColorFormat::YCbCr) {
-    std::printf("Y %u  Cb %u  Cr %u\n", c[2], c[1], c[0]);
+    std::printf("Y %u  Cb %u  Cr %u  (%s range)\n", c[2], c[1], c[0], range);
   } else {
     std::printf("sample %u\n", c[0]);
   }
@@ -48,15 +66,17 @@ int RunPixel(const Args& args) {
 Command PixelCommand() {
   Command c;
   c.name = "pixel";
-  c.usage = "pxkt pixel FILE LINE COLUMN [--key-file FILE]";
+  c.usage = "pxkt pixel FILE LINE COLUMN [--json] [--range R] [--key-file FILE]";
   c.summary = "the components of one pixel";
   c.help =
       "Prints the components of the pixel at LINE and COLUMN (both from 0) at the frame's\n"
       "own depth, whatever the buffer layout: R G B for RGB frames, Y Cb Cr for YCbCr\n"
-      "frames, the sample for raw and Y-only frames.\n\n"
-      "Options:\n" +
-      std::string(kKeyFileHelp);
-  c.options.valued = {"--key-file"};
+      "frames with the range they are read in, the sample for raw and Y-only frames.\n\n"
+      "Options:\n"
+      "  --json           the pixel as one JSON object (the README has the schema)\n" +
+      std::string(kFrameOptionsHelp) + std::string(kKeyFileHelp);
+  c.options.flags = {"--json"};
+  c.options.valued = {"--key-file", "--colorimetry", "--range"};
   c.options.minPositionals = 3;
   c.options.maxPositionals = 3;
   c.run = RunPixel;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <iterator>
 
+#include "bmp_reader.h"
 #include "cli.h"
 #include "model/image_model.h"
 
@@ -86,9 +88,6 @@ std::string WriteProblem(const std::string& path, int error) {
 }
 
 std::string LoadHint(const std::string& path, int32_t code) {
-  if (EndsWithNoCase(path, ".bmp")) {
-    return "; BMP files are written, not read: load a raw frame or a PPM file";
-  }
   if (EndsWithNoCase(path, ".ppm")) {
     return code == PxktResult::kErrHasBuffer ? "; it is not a P6 or P3 PPM file the library reads"
                                              : "";
@@ -109,7 +108,74 @@ std::string SizeHint(const PXKT_Image& source) {
          std::to_string(required);
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool NeedsColorimetry(const PXKT_ImageParameters& p) {
+  return (p.colorFormat == ColorFormat::YCbCr || p.colorFormat == ColorFormat::YOnly) &&
+         p.colorimetry == Colorimetry::Unknown;
+}
+
 }  // namespace
+
+const char* const kFrameOptionsHelp =
+    "  --colorimetry C  bt601, bt709 or bt2020: for YCbCr and Y-only frames whose name or\n"
+    "                   descriptor names no colorimetry\n"
+    "  --range R        full (or pc) or limited (or tv): the quantisation of the YCbCr\n"
+    "                   frames; raw file names do not carry it, so they read as full\n";
+
+FrameOptions ParseFrameOptions(const Args& args) {
+  FrameOptions options;
+  if (args.Has("--colorimetry")) {
+    const std::string value = Lower(args.Value("--colorimetry"));
+    if (value == "bt601") {
+      options.colorimetry = Colorimetry::BT601;
+    } else if (value == "bt709") {
+      options.colorimetry = Colorimetry::BT709;
+    } else if (value == "bt2020") {
+      options.colorimetry = Colorimetry::BT2020;
+    } else {
+      throw UsageError("--colorimetry must be bt601, bt709 or bt2020, not '" +
+                       args.Value("--colorimetry") + "'");
+    }
+  }
+  if (args.Has("--range")) {
+    const std::string value = Lower(args.Value("--range"));
+    if (value == "full" || value == "pc") {
+      options.fullRange = 1;
+    } else if (value == "limited" || value == "tv") {
+      options.fullRange = 0;
+    } else {
+      throw UsageError("--range must be full, limited, pc or tv, not '" + args.Value("--range") +
+                       "'");
+    }
+  }
+  return options;
+}
+
+void ApplyFrameOptions(const FrameOptions& options, PXKT_ImageParameters& params) {
+  if (NeedsColorimetry(params)) params.colorimetry = options.colorimetry;
+  if (params.colorFormat == ColorFormat::YCbCr && options.fullRange >= 0) {
+    params.fullRange = static_cast<uint8_t>(options.fullRange);
+  }
+}
+
+void RequireColorimetry(const PXKT_ImageParameters& source, const PXKT_ImageParameters& destination,
+                        const std::string& what) {
+  // Only the matrix between RGB and YCbCr (or luma) needs the colorimetry.
+  if ((source.colorFormat == ColorFormat::RGB) == (destination.colorFormat == ColorFormat::RGB)) {
+    return;
+  }
+  const bool sourceLacks = NeedsColorimetry(source);
+  if (!sourceLacks && !NeedsColorimetry(destination)) return;
+  const PXKT_ImageParameters& lacking = sourceLacks ? source : destination;
+  throw Failure(what + ": the " + std::string(sourceLacks ? "source" : "destination") + " " +
+                FormatDescriptorOf(lacking) +
+                " has no colorimetry, and converting without one gives black pixels; give "
+                "--colorimetry bt709 (or bt601, bt2020), or a BT709 token in the descriptor");
+}
 
 std::string LimitsHint(const PXKT_ImageParameters& params) {
   if (params.colorFormat == ColorFormat::Unknown || pxkt::InsideDataModel(params)) return "";
@@ -212,16 +278,26 @@ bool SameFormat(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b) {
 }
 
 void LoadFrame(const std::string& path, KeySource& keys, Frame& frame) {
+  if (EndsWithNoCase(path, ".bmp")) {
+    LoadBmp(path, frame);
+    return;
+  }
   if (IsContainerName(path)) keys.Require("reading the container " + path);
   std::string problem;
   const int probe = OpenRegularFile(path, problem);
   if (probe < 0) throw Failure("cannot open " + path + ": " + problem);
   close(probe);
   int32_t rc = 0;
+  errno = 0;
   try {
     rc = PXKT_LoadFromFile(path.c_str(), frame.get());
   } catch (const std::exception& e) {
     throw Failure(path + ": " + e.what());
+  }
+  const int loadError = errno;
+  // A read that the system refused (a directory, an I/O error) says so in its own words.
+  if (rc == PxktResult::kErrHasBuffer && loadError != 0 && !EndsWithNoCase(path, ".ppm")) {
+    throw Failure("cannot read " + path + ": " + std::strerror(loadError));
   }
   if (rc < 0) throw Failure(path + ": " + CodeText(rc) + LoadHint(path, rc));
 }
@@ -236,10 +312,23 @@ OutputKind OutputKindOf(const std::string& path, const std::string& type) {
   return OutputKind::Raw;
 }
 
+void CheckOutput(const std::string& path, Existing existing) {
+  if (existing == Existing::Replace || access(path.c_str(), F_OK) != 0) return;
+  if (existing == Existing::Keep) {
+    throw Failure(path + " exists; --no-clobber keeps it, so nothing was written");
+  }
+  std::fprintf(stderr, "pxkt: note: replacing the existing file %s\n", path.c_str());
+}
+
 std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
-                      const Frame& frame) {
+                      const Frame& frame, Existing existing) {
   if (encrypt && kind != OutputKind::Raw) {
     throw UsageError("--encrypt writes raw frames only, not BMP or PPM files");
+  }
+  if (kind != OutputKind::Raw) {
+    PXKT_ImageParameters rgb = *frame.get();
+    rgb.colorFormat = ColorFormat::RGB;
+    RequireColorimetry(*frame.get(), rgb, "cannot save " + path);
   }
   if (encrypt) keys.Require("--encrypt");
   std::string target = path;
@@ -263,6 +352,7 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
       written += ".binc";
     }
   }
+  CheckOutput(written, existing);
   int32_t rc = 0;
   int error = 0;
   try {
@@ -272,11 +362,13 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
   } catch (const std::exception& e) {
     throw Failure("cannot save " + path + ": " + e.what());
   }
+  // A write the system refused is told in the system's own words.
+  if (rc == PxktResult::kErrHasBuffer) {
+    throw Failure("cannot save " + written + ": " + WriteProblem(written, error));
+  }
   if (rc < 0) {
     std::string hint;
-    if (rc == PxktResult::kErrHasBuffer) {
-      hint = "; " + WriteProblem(written, error);
-    } else if (rc == PxktResult::kErrNotRegistered) {
+    if (rc == PxktResult::kErrNotRegistered) {
       hint = "; nothing converts this format to RGB for the picture file; `pxkt formats --from " +
              KeyDescriptorOf(*frame.get()) + "` lists what is";
     } else if (rc == PxktResult::kErrUnsupported && kind == OutputKind::Raw) {
@@ -313,10 +405,10 @@ std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
                                   const PXKT_ImageParameters& destination, bool threeTap) {
   if (code == PxktResult::kErrNotRegistered) {
     if (threeTap) {
-      return "\u22124: nothing is registered for this format pair; --3tap converts planar "
+      return "-4: nothing is registered for this format pair; --3tap converts planar "
              "YCbCr 4:4:4 to planar YCbCr 4:2:2 or 4:2:0 only";
     }
-    return "\u22124: nothing is registered for this format pair; `pxkt formats --from " +
+    return "-4: nothing is registered for this format pair; `pxkt formats --from " +
            KeyDescriptorOf(source) + "` lists what is";
   }
   const std::string text = CodeText(code);
@@ -339,6 +431,14 @@ std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
     }
   }
   return text;
+}
+
+std::string RangeNote(const PXKT_ImageParameters& params, OutputKind kind) {
+  if (kind != OutputKind::Raw || params.colorFormat != ColorFormat::YCbCr ||
+      params.fullRange != 0) {
+    return "";
+  }
+  return "; limited range, which a raw file name cannot carry: read it with --range limited";
 }
 
 std::string FrameStem(const std::string& path) {

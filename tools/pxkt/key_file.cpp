@@ -74,11 +74,13 @@ void KeySource::Load(const std::string& path) {
   uint8_t bytes[kMaxKeyFileBytes + 1];
   size_t length = 0;
   bool readError = false;
+  int readErrno = 0;
   while (length < sizeof bytes) {
     const ssize_t n = read(fd, bytes + length, sizeof bytes - length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       readError = n < 0;
+      if (readError) readErrno = errno;
       break;
     }
     length += static_cast<size_t>(n);
@@ -89,7 +91,7 @@ void KeySource::Load(const std::string& path) {
   explicit_bzero(bytes, sizeof bytes);
   if (!decoded) {
     explicit_bzero(key, sizeof key);
-    if (readError) throw Failure("cannot read key file " + path);
+    if (readError) throw Failure("cannot read key file " + path + ": " + std::strerror(readErrno));
     throw Failure("key file " + path + " holds neither 32 raw bytes nor 64 hex digits");
   }
   const int32_t rc = PXKT_SetContainerKey(key, kKeyBytes);
