@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "conversion_chains.h"
 #include "frames.h"
 #include "progress_bar.h"
 
@@ -18,6 +19,7 @@ struct Request {
   bool hasTarget = false;
   PXKT_ImageParameters target{};
   bool threeTap = false;
+  bool direct = false;  // refuse chains of conversions
   bool encrypt = false;
   OutputKind kind = OutputKind::Raw;
   FrameOptions frameOptions;
@@ -69,7 +71,8 @@ std::string ConvertOne(const std::string& in, const std::string& out, const Requ
     if (NeedsConversion(*source.get(), destination, request.threeTap)) {
       RequireColorimetry(*source.get(), destination, in);
       double ms = 0;
-      const int32_t rc = ConvertFrame(source, destination, request.threeTap, converted, ms);
+      const int32_t rc = ConvertChained(source, destination, request.threeTap, request.direct,
+                                        converted, ms);
       if (rc != PxktResult::kOk) {
         throw Failure(in + ": " +
                       ConversionFailureText(rc, *source.get(), destination, request.threeTap));
@@ -94,6 +97,7 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
 int RunConvert(const Args& args) {
   Request request;
   request.threeTap = args.Has("--3tap");
+  request.direct = args.Has("--direct");
   request.encrypt = args.Has("--encrypt");
   request.frameOptions = ParseFrameOptions(args);
   if (args.Has("--no-clobber")) request.existing = Existing::Keep;
@@ -176,7 +180,7 @@ Command ConvertCommand() {
   Command c;
   c.name = "convert";
   c.usage =
-      "pxkt convert IN... OUT [--to DESCRIPTOR] [--3tap] [--encrypt] [--type bmp|ppm|raw] "
+      "pxkt convert IN... OUT [--to DESCRIPTOR] [--3tap] [--direct] [--encrypt] [--type bmp|ppm|raw] "
       "[--colorimetry C] [--range R] [--no-clobber] [--key-file FILE]";
   c.summary = "convert frames to another format and save them as BMP, PPM or raw";
   c.help =
@@ -196,6 +200,10 @@ Command ConvertCommand() {
       "                   what a format converts to.\n"
       "  --3tap           subsample chroma with the 3-tap filter (planar YCbCr 4:4:4 to\n"
       "                   planar 4:2:2 or 4:2:0) instead of dropping samples\n"
+      "  --direct         convert only through a registered pair; without it a format\n"
+      "                   that no pair joins is reached through the shortest chain of\n"
+      "                   registered conversions that keeps every bit the destination\n"
+      "                   holds, and the route is printed on stderr\n"
       "  --encrypt        write raw frames as enciphered containers (.binc); needs a key\n"
       "  --type T         bmp, ppm or raw: the file kind, whatever OUT's name says;\n"
       "                   a batch writes raw frames unless --type says otherwise\n" +
@@ -204,7 +212,7 @@ Command ConvertCommand() {
       "                   without it a replaced file is noted on stderr\n" +
       std::string(kKeyFileHelp) +
       "\nExit status 1 when any file failed; the others are still converted.\n";
-  c.options.flags = {"--3tap", "--encrypt", "--no-clobber"};
+  c.options.flags = {"--3tap", "--direct", "--encrypt", "--no-clobber"};
   c.options.valued = {"--to", "--type", "--key-file", "--colorimetry", "--range"};
   c.options.minPositionals = 2;
   c.options.maxPositionals = SIZE_MAX;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "conversion_chains.h"
 #include "drawn_patterns.h"
 #include "frames.h"
 
@@ -130,11 +131,16 @@ int RunPattern(const Args& args) {
   const bool threeTap = args.Has("--3tap");
 
   Frame frame;
-  if (drawn != nullptr) {
-    DrawOwnPattern(*drawn, params, threeTap, frame);
-  } else {
-    DrawLibraryPattern(name, params, threeTap, frame);
-  }
+  DrawAlongRoute(name, drawn != nullptr, params, ParseFrameOptions(args).colorimetry, threeTap,
+                 args.Has("--direct"),
+                 [&](const PXKT_ImageParameters& native, bool nativeThreeTap, Frame& into) {
+                   if (drawn != nullptr) {
+                     DrawOwnPattern(*drawn, native, nativeThreeTap, into);
+                   } else {
+                     DrawLibraryPattern(name, native, nativeThreeTap, into);
+                   }
+                 },
+                 frame);
   KeySource keys("");
   const std::string written = SaveFrame(out, kind, false, keys, frame,
                                         args.Has("--no-clobber") ? Existing::Keep : Existing::Note);
@@ -151,7 +157,7 @@ Command PatternCommand() {
   Command c;
   c.name = "pattern";
   c.usage =
-      "pxkt pattern NAME --format DESCRIPTOR OUT [--3tap] [--colorimetry C] [--range R] "
+      "pxkt pattern NAME --format DESCRIPTOR OUT [--3tap] [--direct] [--colorimetry C] [--range R] "
       "[--no-clobber] | pxkt pattern --list [--format DESCRIPTOR]";
   c.summary = "draw a test pattern (colour bars, grey scale, ramps, levels) into a frame file";
   c.help =
@@ -169,10 +175,13 @@ Command PatternCommand() {
       "Options:\n"
       "  --format DESCRIPTOR  the frame, e.g. 1920x1080_yuv422_10bpc_BT709_Planar_YCbCr_LSB;\n"
       "                       without a geometry the frame is 1920x1080\n"
-      "  --3tap               subsample 4:2:2 and 4:2:0 chroma with the 3-tap filter\n" +
+      "  --3tap               subsample 4:2:2 and 4:2:0 chroma with the 3-tap filter\n"
+      "  --direct             draw only where one registered conversion (or none) leads\n"
+      "                       from the pattern's own format; without it other formats\n"
+      "                       are reached through a printed chain of conversions\n" +
       std::string(kFrameOptionsHelp) +
       "  --no-clobber         keep OUT if it is already there (and fail)\n";
-  c.options.flags = {"--3tap", "--list", "--no-clobber"};
+  c.options.flags = {"--3tap", "--direct", "--list", "--no-clobber"};
   c.options.valued = {"--format", "--colorimetry", "--range"};
   c.options.minPositionals = 0;
   c.options.maxPositionals = 2;

@@ -1,0 +1,194 @@
+// The tool's use of conversion chains: convert and pattern reach formats that no registered
+// pair joins to theirs, print the route they take, and refuse it under --direct.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "conversion_chains.h"
+#include "frames.h"
+
+namespace pxkt_cli {
+
+namespace {
+
+using pxkt::FormatKey;
+
+bool IsYCbCrLike(const PXKT_ImageParameters& p) {
+  return p.colorFormat == ColorFormat::YCbCr || p.colorFormat == ColorFormat::YOnly;
+}
+
+// The route's frames must know their colorimetry wherever the colour model changes.
+void RequireRouteColorimetry(const Route& route, const PXKT_ImageParameters& source,
+                             const PXKT_ImageParameters& destination, const std::string& what) {
+  for (size_t i = 0; i + 1 < route.formats.size(); ++i) {
+    const PXKT_ImageParameters a = RouteParameters(route, i, source, destination);
+    const PXKT_ImageParameters b = RouteParameters(route, i + 1, source, destination);
+    RequireColorimetry(a, b, what);
+  }
+}
+
+std::string Limits(const FormatKey& source, const FormatKey& target) {
+  const char* const kChroma[] = {"4:4:4", "4:2:2", "4:2:0"};
+  const int rank = std::max(ChromaRank(source), ChromaRank(target));
+  return "no step below " +
+         std::to_string(std::min(source.bitsPerComponent, target.bitsPerComponent)) +
+         " bits, no chroma below " + kChroma[rank] + ", one change of colour model at most";
+}
+
+void PrintRoute(const Route& route, const PXKT_ImageParameters& source,
+                const PXKT_ImageParameters& destination) {
+  std::fprintf(stderr, "pxkt: route: %s\n", RouteText(route, source, destination).c_str());
+}
+
+// A one-step route through a registered pair is no chain; everything else is.
+bool IsChain(const Route& route) {
+  return route.StepCount() > 1 || (route.StepCount() == 1 && route.steps[0] != StepKind::Registered);
+}
+
+std::string ThreeTapProblem(const Route& route) {
+  for (StepKind kind : route.steps) {
+    if (kind == StepKind::ThreeTap) return "";
+  }
+  return "--3tap subsamples planar YCbCr 4:4:4 to planar 4:2:2 or 4:2:0, and this route "
+         "subsamples no chroma";
+}
+
+void RunAlong(const Route& route, const PXKT_Image& source, const PXKT_ImageParameters& target,
+              Frame& destination, const std::string& what) {
+  const int32_t allocated = AllocateCleared(target, destination);
+  if (allocated != PxktResult::kOk) {
+    throw Failure(what + ": cannot allocate the frame: " + CodeText(allocated) +
+                  LimitsHint(target));
+  }
+  size_t failed = 0;
+  const int32_t rc = RunRoute(route, source, *destination.get(), failed);
+  if (rc != PxktResult::kOk) {
+    const PXKT_ImageParameters a = RouteParameters(route, failed, source, target);
+    const PXKT_ImageParameters b = RouteParameters(route, failed + 1, source, target);
+    throw Failure(what + ": step " + std::to_string(failed + 1) + " of the route, " +
+                  RouteFormatName(route.formats[failed], a.colorimetry) + " -> " +
+                  RouteFormatName(route.formats[failed + 1], b.colorimetry) + ", failed: " +
+                  CodeText(rc));
+  }
+}
+
+}  // namespace
+
+int32_t ConvertChained(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
+                       bool direct, Frame& destination, double& milliseconds) {
+  const FormatKey from = FormatKey::Of(*source.get());
+  const FormatKey to = FormatKey::Of(parameters);
+  const ConversionGraph& graph = ConversionGraph::Registered();
+  // The library's own 3-tap subsampler, or the registered pair: no chain needed.
+  const bool threeTapPair = from.colorFormat == ColorFormat::YCbCr &&
+                            from.packing == Packing::Planar && ChromaRank(from) == 0 &&
+                            to.colorFormat == ColorFormat::YCbCr && to.packing == Packing::Planar &&
+                            ChromaRank(to) > 0;
+  if (threeTap ? threeTapPair : graph.Direct(from, to)) {
+    return ConvertFrame(source, parameters, threeTap, destination, milliseconds);
+  }
+  const std::string pair = FormatDescriptorOf(*source.get()) + " to " +
+                           FormatDescriptorOf(parameters);
+  Route route;
+  if (!graph.FindRoute({from}, to, threeTap, route)) {
+    throw Failure("cannot convert " + pair + ": no registered conversion joins them, and no " +
+                  "chain of registered conversions keeps everything the destination holds (" +
+                  Limits(from, to) + "); `pxkt formats --to " + KeyDescriptorOf(parameters) +
+                  "` lists what converts to it");
+  }
+  const std::string text = RouteText(route, *source.get(), parameters);
+  if (direct) {
+    throw Failure("cannot convert " + pair + " directly: no registered conversion joins them "
+                  "(--direct); without --direct the tool converts through " + text);
+  }
+  if (threeTap && !ThreeTapProblem(route).empty()) {
+    throw Failure("cannot convert " + pair + ": " + ThreeTapProblem(route));
+  }
+  RequireRouteColorimetry(route, *source.get(), parameters, "cannot convert " + pair);
+  PrintRoute(route, *source.get(), parameters);
+  const auto start = std::chrono::steady_clock::now();
+  RunAlong(route, *source.get(), parameters, destination, "cannot convert " + pair);
+  milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                           start)
+                     .count();
+  return PxktResult::kOk;
+}
+
+void DrawAlongRoute(const std::string& name, bool toolDrawn, const PXKT_ImageParameters& target,
+                    uint32_t colorimetry, bool threeTap, bool direct,
+                    const std::function<void(const PXKT_ImageParameters&, bool, Frame&)>& draw,
+                    Frame& frame) {
+  const FormatKey to = FormatKey::Of(target);
+  const uint8_t bits = target.bitsPerComponent;
+  // The formats the pattern is drawn in at the target's depth, the target's colour model first.
+  auto with = [&](uint32_t colorFormat, uint32_t sampling, uint32_t packing, uint32_t order) {
+    PXKT_ImageParameters p = target;
+    p.colorFormat = colorFormat;
+    p.sampling = sampling;
+    p.packing = packing;
+    p.order = order;
+    p.alignment = Alignment::LSB;
+    if (colorFormat != target.colorFormat) {
+      // RGB codes are full range; YCbCr test signals limited, as the tool draws them.
+      p.fullRange = colorFormat == ColorFormat::RGB ? 1 : 0;
+      if (!IsYCbCrLike(target)) p.colorimetry = colorimetry;
+    }
+    return p;
+  };
+  std::vector<PXKT_ImageParameters> rgb, ycbcr;
+  if (toolDrawn || name == "ramps") {
+    rgb.push_back(with(ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, PixelOrder::RGB));
+  }
+  if (toolDrawn || name == "bars") {
+    if (!toolDrawn && to.colorFormat == ColorFormat::YCbCr && ChromaRank(to) > 0) {
+      ycbcr.push_back(with(ColorFormat::YCbCr, target.sampling, Packing::Planar,
+                           PixelOrder::YCbCr));
+    }
+    ycbcr.push_back(
+        with(ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar, PixelOrder::YCbCr));
+  }
+  std::vector<PXKT_ImageParameters> natives = target.colorFormat == ColorFormat::YCbCr ? ycbcr : rgb;
+  for (const PXKT_ImageParameters& p : target.colorFormat == ColorFormat::YCbCr ? rgb : ycbcr) {
+    natives.push_back(p);
+  }
+  for (const PXKT_ImageParameters& p : natives) {
+    if (FormatKey::Of(p) == to) {
+      draw(target, threeTap, frame);
+      return;
+    }
+  }
+
+  const std::string what = "cannot draw " + name + " as " + FormatDescriptorOf(target);
+  std::vector<FormatKey> sources;
+  for (const PXKT_ImageParameters& p : natives) sources.push_back(FormatKey::Of(p));
+  Route route;
+  if (!ConversionGraph::Registered().FindRoute(sources, to, threeTap, route)) {
+    throw Failure(what + ": no chain of registered conversions leads there from a format the "
+                  "pattern is drawn in (" + std::to_string(bits) + "-bit " +
+                  (toolDrawn ? "packed RGB or planar YCbCr 4:4:4"
+                             : name == "ramps" ? "packed RGB" : "planar YCbCr") +
+                  ") while keeping everything the format holds");
+  }
+  const PXKT_ImageParameters& native = natives[route.source];
+  const std::string text = RouteText(route, native, target);
+  if (direct && IsChain(route)) {
+    throw Failure(what + " directly: the pattern is drawn as " + FormatDescriptorOf(native) +
+                  " and no registered conversion joins that to it (--direct); without --direct "
+                  "the tool converts through " + text);
+  }
+  // A pattern the library draws subsampled has had its 3-tap filter already.
+  const bool nativeSubsampled = ChromaRank(route.formats.front()) > 0;
+  if (threeTap && !nativeSubsampled && !ThreeTapProblem(route).empty()) {
+    throw Failure(what + ": " + ThreeTapProblem(route));
+  }
+  RequireRouteColorimetry(route, native, target, what);
+  if (IsChain(route)) PrintRoute(route, native, target);
+  Frame drawn;
+  draw(native, threeTap && nativeSubsampled, drawn);
+  RunAlong(route, *drawn.get(), target, frame, what);
+}
+
+}  // namespace pxkt_cli
