@@ -361,8 +361,10 @@ TEST_F(CliTest, PatternsDefaultTo1920x1080AndExplainWhatTheyDraw) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadBytes(dir_ / "full[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin").size(), 6220800u);
 
+  // YCbCr formats get the ramps through a conversion (chains_test); a depth they have no
+  // ramp for is refused.
   const RunResult ramps =
-      RunTool({"pattern", "ramps", "--format", "8x8_yuv444_8bpc_BT709_Planar_YCbCr_LSB", "x"},
+      RunTool({"pattern", "ramps", "--format", "8x8_rgb_14bpc_Packed_RGB_LSB", "x"},
               In(dir_.path()));
   EXPECT_EQ(ramps.exitCode, 1);
   EXPECT_TRUE(Contains(ramps.err,

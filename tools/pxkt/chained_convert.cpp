@@ -87,13 +87,17 @@ int32_t ConvertChained(const Frame& source, const PXKT_ImageParameters& paramete
                             from.packing == Packing::Planar && ChromaRank(from) == 0 &&
                             to.colorFormat == ColorFormat::YCbCr && to.packing == Packing::Planar &&
                             ChromaRank(to) > 0;
-  if (threeTap ? threeTapPair : graph.Direct(from, to)) {
+  Route route;
+  const bool found = !threeTapPair && graph.FindRoute({from}, to, threeTap, route);
+  // What no chain serves, the library answers itself: the pair, its 3-tap filter, a format
+  // nothing converts, and --3tap on a route that subsamples no chroma.
+  if ((threeTap ? threeTapPair : graph.Direct(from, to)) || !graph.Knows(from) ||
+      !graph.Knows(to) || (threeTap && (!found || !ThreeTapProblem(route).empty()))) {
     return ConvertFrame(source, parameters, threeTap, destination, milliseconds);
   }
   const std::string pair = FormatDescriptorOf(*source.get()) + " to " +
                            FormatDescriptorOf(parameters);
-  Route route;
-  if (!graph.FindRoute({from}, to, threeTap, route)) {
+  if (!found) {
     throw Failure("cannot convert " + pair + ": no registered conversion joins them, and no " +
                   "chain of registered conversions keeps everything the destination holds (" +
                   Limits(from, to) + "); `pxkt formats --to " + KeyDescriptorOf(parameters) +
@@ -103,9 +107,6 @@ int32_t ConvertChained(const Frame& source, const PXKT_ImageParameters& paramete
   if (direct) {
     throw Failure("cannot convert " + pair + " directly: no registered conversion joins them "
                   "(--direct); without --direct the tool converts through " + text);
-  }
-  if (threeTap && !ThreeTapProblem(route).empty()) {
-    throw Failure("cannot convert " + pair + ": " + ThreeTapProblem(route));
   }
   RequireRouteColorimetry(route, *source.get(), parameters, "cannot convert " + pair);
   PrintRoute(route, *source.get(), parameters);
@@ -154,11 +155,13 @@ void DrawAlongRoute(const std::string& name, bool toolDrawn, const PXKT_ImagePar
   for (const PXKT_ImageParameters& p : target.colorFormat == ColorFormat::YCbCr ? rgb : ycbcr) {
     natives.push_back(p);
   }
-  for (const PXKT_ImageParameters& p : natives) {
-    if (FormatKey::Of(p) == to) {
-      draw(target, threeTap, frame);
-      return;
-    }
+  // Drawn as it is, or refused with the drawing's own words where no chain can serve.
+  bool drawnAsIs = !ConversionGraph::Registered().Knows(to) || !(IsYCbCrLike(target) ||
+                                                              target.colorFormat == ColorFormat::RGB);
+  for (const PXKT_ImageParameters& p : natives) drawnAsIs = drawnAsIs || FormatKey::Of(p) == to;
+  if (drawnAsIs) {
+    draw(target, threeTap, frame);
+    return;
   }
 
   const std::string what = "cannot draw " + name + " as " + FormatDescriptorOf(target);

@@ -168,6 +168,8 @@ size_t ConversionGraph::IndexOf(const FormatKey& key) const {
   return it != keys_.end() && *it == key ? static_cast<size_t>(it - keys_.begin()) : kNone;
 }
 
+bool ConversionGraph::Knows(const FormatKey& key) const { return IndexOf(key) != kNone; }
+
 bool ConversionGraph::Direct(const FormatKey& source, const FormatKey& target) const {
   return registry_->FindRegistration(source, target) != nullptr;
 }

@@ -51,6 +51,8 @@ class ConversionGraph {
   // The graph of the process's registry, built on first use.
   static const ConversionGraph& Registered();
 
+  // Whether some registered pair (or alignment change) converts from or to the format.
+  bool Knows(const pxkt::FormatKey& key) const;
   // Whether the registry holds the pair itself.
   bool Direct(const pxkt::FormatKey& source, const pxkt::FormatKey& target) const;
 
