@@ -168,7 +168,10 @@ void DrawAlongRoute(const std::string& name, bool toolDrawn, const PXKT_ImagePar
   std::vector<FormatKey> sources;
   for (const PXKT_ImageParameters& p : natives) sources.push_back(FormatKey::Of(p));
   Route route;
-  if (!ConversionGraph::Registered().FindRoute(sources, to, threeTap, route)) {
+  const ConversionGraph& graph = ConversionGraph::Registered();
+  // Some layouts are produced only from subsampled ones: the pattern passes through them then.
+  const bool fullChroma = graph.FindRoute(sources, to, threeTap, route);
+  if (!fullChroma && !graph.FindRoute(sources, to, threeTap, route, false)) {
     throw Failure(what + ": no chain of registered conversions leads there from a format the "
                   "pattern is drawn in (" + std::to_string(bits) + "-bit " +
                   (toolDrawn ? "packed RGB or planar YCbCr 4:4:4"
@@ -189,6 +192,12 @@ void DrawAlongRoute(const std::string& name, bool toolDrawn, const PXKT_ImagePar
   }
   RequireRouteColorimetry(route, native, target, what);
   if (IsChain(route)) PrintRoute(route, native, target);
+  if (!fullChroma) {
+    std::fprintf(stderr,
+                 "pxkt: note: no route into %s keeps full chroma; the pattern's chroma is "
+                 "subsampled on the way\n",
+                 FormatDescriptorOf(target).c_str());
+  }
   Frame drawn;
   draw(native, threeTap && nativeSubsampled, drawn);
   RunAlong(route, *drawn.get(), target, frame, what);

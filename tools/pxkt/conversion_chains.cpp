@@ -61,11 +61,14 @@ int ChromaRank(const FormatKey& key) {
   return 0;
 }
 
-bool KeepsEverything(const FormatKey& source, const FormatKey& target, const FormatKey& step) {
+bool KeepsEverything(const FormatKey& source, const FormatKey& target, const FormatKey& step,
+                     bool keepChroma) {
   if (step.bitsPerComponent < std::min(source.bitsPerComponent, target.bitsPerComponent)) {
     return false;
   }
-  if (ChromaRank(step) > std::max(ChromaRank(source), ChromaRank(target))) return false;
+  if (keepChroma && ChromaRank(step) > std::max(ChromaRank(source), ChromaRank(target))) {
+    return false;
+  }
   return step.colorFormat == source.colorFormat || step.colorFormat == target.colorFormat;
 }
 
@@ -174,14 +177,15 @@ bool ConversionGraph::Direct(const FormatKey& source, const FormatKey& target) c
   return registry_->FindRegistration(source, target) != nullptr;
 }
 
-bool ConversionGraph::SearchFrom(size_t s, size_t t, bool threeTap, std::vector<size_t>& path,
+bool ConversionGraph::SearchFrom(size_t s, size_t t, bool threeTap, bool keepChroma,
+                                 std::vector<size_t>& path,
                                  std::vector<StepKind>& kinds, size_t& depthChanges) const {
   const FormatKey& source = keys_[s];
   const FormatKey& target = keys_[t];
   const size_t n = keys_.size();
   std::vector<char> usable(n);
   for (size_t i = 0; i < n; ++i) {
-    usable[i] = i == s || i == t || KeepsEverything(source, target, keys_[i]);
+    usable[i] = i == s || i == t || KeepsEverything(source, target, keys_[i], keepChroma);
   }
   // The kind an edge runs as on this search, or false when the search may not take it.
   auto take = [&](size_t from, const Edge& e, StepKind& kind) {
@@ -275,7 +279,7 @@ bool ConversionGraph::SearchFrom(size_t s, size_t t, bool threeTap, std::vector<
 }
 
 bool ConversionGraph::FindRoute(const std::vector<FormatKey>& sources, const FormatKey& target,
-                                bool threeTap, Route& route) const {
+                                bool threeTap, Route& route, bool keepChroma) const {
   const size_t t = IndexOf(target);
   if (t == kNone) return false;
   bool found = false;
@@ -286,7 +290,7 @@ bool ConversionGraph::FindRoute(const std::vector<FormatKey>& sources, const For
     std::vector<size_t> path;
     std::vector<StepKind> kinds;
     size_t changes = 0;
-    if (!SearchFrom(s, t, threeTap, path, kinds, changes)) continue;
+    if (!SearchFrom(s, t, threeTap, keepChroma, path, kinds, changes)) continue;
     if (found && (kinds.size() > route.steps.size() ||
                   (kinds.size() == route.steps.size() && changes >= bestChanges))) {
       continue;

@@ -36,8 +36,9 @@ int ChromaRank(const pxkt::FormatKey& key);
 // Whether a frame in `step` on the way from `source` to `target` keeps what the target can
 // hold: no fewer bits than the smaller of the two depths, no chroma subsampling beyond what
 // either end already has, and the colour model of one of the two ends.
+// Without `keepChroma` the chroma condition is left out.
 bool KeepsEverything(const pxkt::FormatKey& source, const pxkt::FormatKey& target,
-                     const pxkt::FormatKey& step);
+                     const pxkt::FormatKey& step, bool keepChroma = true);
 
 // Whether the any-layout alignment changers move this layout between MSB and LSB faithfully:
 // every storage word holds one component (the bit-packed device layouts do not).
@@ -60,9 +61,10 @@ class ConversionGraph {
   // intermediate format keeps everything (KeepsEverything). Ties go to fewer depth changes,
   // then to the earlier source, then to the lexically smaller descriptors along the way. With
   // `threeTap`, chroma is subsampled only from planar 4:4:4 to planar YCbCr, with the 3-tap
-  // filter. False when no route exists.
+  // filter. Without `keepChroma` the route may pass through subsampled chroma (for test
+  // patterns into layouts that only subsampled ones lead to). False when no route exists.
   bool FindRoute(const std::vector<pxkt::FormatKey>& sources, const pxkt::FormatKey& target,
-                 bool threeTap, Route& route) const;
+                 bool threeTap, Route& route, bool keepChroma = true) const;
 
   // Every real format some registered pair produces, in a fixed order.
   const std::vector<pxkt::FormatKey>& ProducedFormats() const { return produced_; }
@@ -76,7 +78,8 @@ class ConversionGraph {
   };
   size_t IndexOf(const pxkt::FormatKey& key) const;  // SIZE_MAX when unknown
   size_t Add(const pxkt::FormatKey& key);
-  bool SearchFrom(size_t source, size_t target, bool threeTap, std::vector<size_t>& path,
+  bool SearchFrom(size_t source, size_t target, bool threeTap, bool keepChroma,
+                  std::vector<size_t>& path,
                   std::vector<StepKind>& kinds, size_t& depthChanges) const;
 
   const pxkt::ConverterRegistry* registry_;

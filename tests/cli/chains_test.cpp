@@ -1,0 +1,400 @@
+// Chains of registered conversions: the routes convert and pattern take where no registered
+// pair joins two formats, what they print and refuse, and what the finder promises for every
+// pair of formats the registry knows.
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api/process_registries.h"
+#include "cli/cli_fixture.h"
+#include "conversion_chains.h"
+
+namespace pxkt_cli_test {
+namespace {
+
+using pxkt::FormatKey;
+using pxkt_cli::ConversionGraph;
+using pxkt_cli::Route;
+using pxkt_cli::StepKind;
+
+std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
+  std::vector<uint8_t> bytes(n);
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+FormatKey Key(uint32_t bits, uint32_t colorFormat, uint32_t sampling, uint32_t packing,
+              uint32_t order, uint32_t alignment) {
+  return FormatKey::Of(Params(0, 0, bits, colorFormat, sampling, packing, order, alignment));
+}
+
+PXKT_ImageParameters WithKey(PXKT_ImageParameters p, const FormatKey& k) {
+  p.bitsPerComponent = k.bitsPerComponent;
+  p.colorFormat = k.colorFormat;
+  p.sampling = k.sampling;
+  p.packing = k.packing;
+  p.order = k.order;
+  p.alignment = k.alignment;
+  return p;
+}
+
+std::string Descriptor(const PXKT_ImageParameters& p) {
+  const std::string name = PXKT_GenerateFileName("", &p);
+  return name.size() > 6 ? name.substr(1, name.size() - 6) : "";
+}
+
+// One step done by hand: a registered conversion into `to`, or the alignment change.
+struct HandStep {
+  PXKT_ImageParameters to;
+  bool alignment;
+};
+
+// Runs the steps with the library's own entry points and returns the last frame's bytes.
+std::vector<uint8_t> ByHand(const PXKT_ImageParameters& source, const std::vector<uint8_t>& bytes,
+                            const std::vector<HandStep>& steps) {
+  std::vector<uint8_t> current = bytes;
+  PXKT_ImageParameters params = source;
+  for (const HandStep& step : steps) {
+    Buffer from(params, current);
+    if (step.alignment) {
+      uint8_t* shifted = PXKT_ChangeAlign(&from.image);
+      EXPECT_NE(shifted, nullptr);
+      if (shifted == nullptr) return {};
+      current.assign(shifted, shifted + from.image.size);
+      PXKT_ReleaseBuffer(shifted);
+    } else {
+      Buffer to(step.to);
+      EXPECT_EQ(PXKT_Convert(&from.image, &to.image), 0) << Descriptor(step.to);
+      current = to.bytes;
+    }
+    params = step.to;
+  }
+  return current;
+}
+
+// A chain's frame equals the library's steps run by hand, and the route is printed on one line.
+TEST_F(CliTest, ChainsRunTheStepsTheLibraryRunsByHand) {
+  PXKT_REQUIRE(FilesPresent());
+  const PXKT_ImageParameters rgb8 = Rgb8(16, 8);
+  const PXKT_ImageParameters rgb8Msb = WithKey(rgb8, Key(8, ColorFormat::RGB, Sampling::Sampling444,
+                                                         Packing::Packed, PixelOrder::RGB,
+                                                         Alignment::MSB));
+  // RGBA sorts before RGB among the equally short routes.
+  const PXKT_ImageParameters rgba10 = WithKey(rgb8, Key(10, ColorFormat::RGB, Sampling::Sampling444,
+                                                        Packing::Packed, PixelOrder::RGBA,
+                                                        Alignment::LSB));
+  const PXKT_ImageParameters qvatx = WithKey(
+      rgb8, Key(16, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, PixelOrder::QVATXHi,
+                Alignment::MSB));
+  PXKT_ImageParameters yuv444 =
+      Params(16, 8, 8, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
+             PixelOrder::YCbCr, Alignment::LSB, Colorimetry::BT709);
+  const PXKT_ImageParameters cby8 =
+      WithKey(yuv444, Key(8, ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+                          PixelOrder::CbY0CrY1, Alignment::LSB));
+  const PXKT_ImageParameters qvarx8 =
+      WithKey(yuv444, Key(8, ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+                          PixelOrder::QVARX, Alignment::MSB));
+  // Limited range and BT.601 must reach the one step that changes the colour model.
+  PXKT_ImageParameters limited601 = WithKey(
+      rgb8, Key(10, ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed, PixelOrder::QVARX,
+                Alignment::LSB));
+  limited601.colorimetry = Colorimetry::BT601;
+  limited601.fullRange = 0;
+  PXKT_ImageParameters qvarx10 = limited601;
+  qvarx10.alignment = Alignment::MSB;
+
+  struct Case {
+    PXKT_ImageParameters source;
+    std::string to;
+    std::vector<std::string> options;
+    std::vector<HandStep> steps;
+    std::string route;
+  };
+  const Case cases[] = {
+      {rgb8,
+       "rgb_16bpc_Packed_QVATX Hi_MSB",
+       {},
+       {{rgb8Msb, true}, {qvatx, false}},
+       "rgb_8bpc_Packed_RGB_LSB -> rgb_8bpc_Packed_RGB_MSB -> rgb_16bpc_Packed_QVATX Hi_MSB"},
+      {yuv444,
+       "yuv422_8bpc_Packed_QVARX_MSB",
+       {},
+       {{cby8, false}, {qvarx8, false}},
+       "yuv444_8bpc_BT709_Planar_YCbCr_LSB -> yuv422_8bpc_BT709_Packed_CbY0CrY1_LSB -> "
+       "yuv422_8bpc_BT709_Packed_QVARX_MSB"},
+      {rgb8,
+       "yuv422_10bpc_BT601_Packed_QVARX_MSB",
+       {"--range", "limited"},
+       {{rgba10, false}, {limited601, false}, {qvarx10, true}},
+       "rgb_8bpc_Packed_RGB_LSB -> rgb_10bpc_Packed_RGBA_LSB -> "
+       "yuv422_10bpc_BT601_Packed_QVARX_LSB -> yuv422_10bpc_BT601_Packed_QVARX_MSB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const std::vector<uint8_t> bytes =
+        Noise(static_cast<size_t>(PXKT_GetRequiredBufferSize(&c.source)), 7);
+    const std::string in = WriteFrame("in", Descriptor(c.source), bytes);
+    std::vector<std::string> args = {"convert", in, dir_ / "out", "--to", c.to};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = RunTool(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "pxkt: route: " + c.route + "\n");
+    const PXKT_ImageParameters& last = c.steps.back().to;
+    EXPECT_EQ(ReadBytes(PXKT_GenerateFileName((dir_ / "out").c_str(), &last)),
+              ByHand(c.source, bytes, c.steps));
+  }
+}
+
+// A registered pair is used as it is; --direct refuses a chain and says which one it would be;
+// no route at all is a clear failure. Nothing is written when the conversion is refused.
+TEST_F(CliTest, ChainsOnlyWhereNoPairIsRegisteredAndNeverUnderDirect) {
+  PXKT_REQUIRE(FilesPresent());
+  const std::vector<uint8_t> bytes = Noise(16 * 8 * 3, 3);
+  const std::string in = WriteFrame("in", "16x8_rgb_8bpc_Packed_RGB_LSB", bytes);
+
+  const RunResult direct = RunTool({"convert", in, dir_ / "bgr", "--to", "rgb_8bpc_Packed_BGR_LSB"});
+  ASSERT_EQ(direct.exitCode, 0) << direct.err;
+  EXPECT_EQ(direct.err, "");
+  PXKT_ImageParameters bgr = Rgb8(16, 8);
+  bgr.order = PixelOrder::BGR;
+  Buffer source(Rgb8(16, 8), bytes), expected(bgr);
+  ASSERT_EQ(PXKT_Convert(&source.image, &expected.image), 0);
+  EXPECT_EQ(ReadBytes(PXKT_GenerateFileName((dir_ / "bgr").c_str(), &bgr)), expected.bytes);
+
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {{"convert", in, dir_ / "q", "--to", "rgb_16bpc_Packed_QVATX Hi_MSB", "--direct"},
+       "pxkt convert: cannot convert rgb_8bpc_Packed_RGB_LSB to rgb_16bpc_Packed_QVATX Hi_MSB "
+       "directly: no registered conversion joins them (--direct); without --direct the tool "
+       "converts through rgb_8bpc_Packed_RGB_LSB -> rgb_8bpc_Packed_RGB_MSB -> "
+       "rgb_16bpc_Packed_QVATX Hi_MSB\n"},
+      {{"pattern", "smpte-75", "--format", "16x8_yuv422_10bpc_BT709_Packed_QVARX_MSB", dir_ / "p",
+        "--direct"},
+       "pxkt pattern: cannot draw smpte-75 as yuv422_10bpc_BT709_Packed_QVARX_MSB directly: the "
+       "pattern is drawn as rgb_10bpc_Packed_RGB_LSB and no registered conversion "
+       "joins that to it (--direct); without --direct the tool converts through "
+       "rgb_10bpc_Packed_RGB_LSB -> yuv422_10bpc_BT709_Packed_QVARX_LSB -> "
+       "yuv422_10bpc_BT709_Packed_QVARX_MSB\n"},
+      // Raw frames come only from the raw capture layout, which nothing produces.
+      {{"convert", in, dir_ / "r", "--to", "raw_8bpc_Packed_PlainRaw_MSB"},
+       "pxkt convert: cannot convert rgb_8bpc_Packed_RGB_LSB to raw_8bpc_Packed_PlainRaw_MSB: no "
+       "registered conversion joins them, and no chain of registered conversions keeps "
+       "everything the destination holds (no step below 8 bits, no chroma below 4:4:4, one "
+       "change of colour model at most); `pxkt formats --to raw_8bpc_Packed_PlainRaw_MSB` lists "
+       "what converts to it\n"},
+      // The bars are YCbCr; the receive layout is reached from RGB only.
+      {{"pattern", "bars", "--format", "16x8_yuv422_10bpc_BT709_Packed_QVARX_MSB", dir_ / "b"},
+       "pxkt pattern: cannot draw bars as yuv422_10bpc_BT709_Packed_QVARX_MSB: no chain of "
+       "registered conversions leads there from a format the pattern is drawn in (10-bit planar "
+       "YCbCr) while keeping everything the format holds\n"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.message);
+    const RunResult r = RunTool(refusal.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, refusal.message);
+    EXPECT_EQ(r.out, "");
+  }
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    files += entry.path().filename().string().rfind("in[", 0) == 0 ? 0 : 1;
+  }
+  EXPECT_EQ(files, 1u) << "only the BGR frame is written";
+}
+
+// What a pattern drawn through a chain holds: the pattern drawn in the first format of the
+// route, converted step by step.
+TEST_F(CliTest, PatternsReachDeviceLayoutsThroughAPrintedChain) {
+  PXKT_REQUIRE(FilesPresent());
+  PXKT_REQUIRE(PatternsPresent());
+  const RunResult drawn =
+      RunTool({"pattern", "ramps", "--format", "16x8_rgb_16bpc_Packed_RGB_LSB", dir_ / "a"});
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+  const PXKT_ImageParameters rgb16 = Params(16, 8, 16, ColorFormat::RGB, Sampling::Sampling444,
+                                            Packing::Packed, PixelOrder::RGB, Alignment::LSB);
+  const std::vector<uint8_t> ramps = ReadBytes(PXKT_GenerateFileName((dir_ / "a").c_str(), &rgb16));
+  PXKT_ImageParameters qvatx = rgb16;
+  qvatx.order = PixelOrder::QVATXHi;
+  qvatx.alignment = Alignment::MSB;
+  PXKT_ImageParameters msb = rgb16;
+  msb.alignment = Alignment::MSB;
+
+  const RunResult r = RunTool(
+      {"pattern", "ramps", "--format", "16x8_rgb_16bpc_Packed_QVATX Hi_MSB", dir_ / "q"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "pxkt: route: rgb_16bpc_Packed_RGB_LSB -> rgb_16bpc_Packed_RGB_MSB -> "
+            "rgb_16bpc_Packed_QVATX Hi_MSB\n");
+  EXPECT_EQ(ReadBytes(PXKT_GenerateFileName((dir_ / "q").c_str(), &qvatx)),
+            ByHand(rgb16, ramps, {{msb, true}, {qvatx, false}}));
+
+  // Ramps into YCbCr: the RGB ramps through the one registered conversion, so no route.
+  const RunResult ycbcr = RunTool(
+      {"pattern", "ramps", "--format", "16x8_yuv444_16bpc_BT709_Planar_YCbCr_LSB", dir_ / "y"});
+  ASSERT_EQ(ycbcr.exitCode, 0) << ycbcr.err;
+  EXPECT_EQ(ycbcr.err, "");
+  PXKT_ImageParameters yuv = Params(16, 8, 16, ColorFormat::YCbCr, Sampling::Sampling444,
+                                    Packing::Planar, PixelOrder::YCbCr, Alignment::LSB,
+                                    Colorimetry::BT709);
+  yuv.fullRange = 0;
+  EXPECT_EQ(ReadBytes(PXKT_GenerateFileName((dir_ / "y").c_str(), &yuv)),
+            ByHand(rgb16, ramps, {{yuv, false}}));
+}
+
+// Every format some registered pair produces can be drawn into, apart from the raw ones, which
+// come only from the raw capture layout that nothing produces; where only subsampled chroma
+// leads to a layout, the tool says so.
+TEST_F(CliTest, EveryProducedLayoutTakesAPattern) {
+  PXKT_REQUIRE(FilesPresent());
+  const ConversionGraph& graph = ConversionGraph::Registered();
+  size_t drawn = 0;
+  for (const FormatKey& key : graph.ProducedFormats()) {
+    PXKT_ImageParameters p = Params(16, 8, key.bitsPerComponent, key.colorFormat, key.sampling,
+                                    key.packing, key.order, key.alignment, Colorimetry::BT709);
+    const std::string descriptor = Descriptor(p);
+    SCOPED_TRACE(descriptor);
+    if (key.colorFormat == ColorFormat::Raw) continue;
+    // The pattern's own formats at the target's depth, as pattern draws them.
+    const std::vector<FormatKey> natives = {
+        Key(key.bitsPerComponent, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed,
+            PixelOrder::RGB, Alignment::LSB),
+        Key(key.bitsPerComponent, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
+            PixelOrder::YCbCr, Alignment::LSB)};
+    Route route;
+    const bool native = std::find(natives.begin(), natives.end(), key) != natives.end();
+    // A few layouts come only from subsampled ones (4:4:4 "CbYCr" from the receive layouts).
+    const bool fullChroma = native || graph.FindRoute(natives, key, false, route);
+    EXPECT_TRUE(fullChroma || graph.FindRoute(natives, key, false, route, false));
+    // Through the tool where the descriptor names the format (some Y-only keys carry a
+    // sampling no descriptor can name).
+    if (FormatKey::Of(PXKT_ExtractImageParams(("x[" + descriptor + "].bin").c_str())) != key) {
+      continue;
+    }
+    const RunResult r = RunTool({"pattern", "smpte-75", "--format", descriptor, dir_ / "p",
+                                 "--colorimetry", "bt709"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Contains(r.err, "keeps full chroma; the pattern's chroma is subsampled"),
+              !fullChroma)
+        << r.err;
+    drawn += r.exitCode == 0 ? 1 : 0;
+  }
+  EXPECT_GT(drawn, 0u);
+}
+
+// The finder's promises over every pair of formats the registry knows: each step is a
+// registered pair or a faithful alignment change, no frame on the way holds fewer bits than
+// the smaller end or less chroma than either end, the colour model changes at most once, a
+// registered pair is its own route, and --3tap subsamples only planar 4:4:4.
+TEST(ConversionChains, RoutesKeepEverythingForEveryPairOfTheRegistry) {
+  const pxkt::ConverterRegistry& registry = pxkt::ConversionRegistry();
+  const ConversionGraph& graph = ConversionGraph::Registered();
+  size_t routes = 0;
+  for (size_t a = 0; a < graph.FormatCount(); ++a) {
+    for (size_t b = 0; b < graph.FormatCount(); ++b) {
+      if (a == b) continue;
+      const FormatKey& from = graph.FormatAt(a);
+      const FormatKey& to = graph.FormatAt(b);
+      for (bool threeTap : {false, true}) {
+        Route route;
+        if (!graph.FindRoute({from}, to, threeTap, route)) continue;
+        ++routes;
+        SCOPED_TRACE(pxkt_cli::RouteFormatName(from, 0) + " to " +
+                     pxkt_cli::RouteFormatName(to, 0) + (threeTap ? " with 3-tap" : ""));
+        ASSERT_EQ(route.formats.size(), route.steps.size() + 1);
+        EXPECT_EQ(route.formats.front(), from);
+        EXPECT_EQ(route.formats.back(), to);
+        if (!threeTap && registry.FindRegistration(from, to) != nullptr) {
+          EXPECT_EQ(route.steps.size(), 1u);
+        }
+        int modelChanges = 0;
+        for (size_t i = 0; i < route.steps.size(); ++i) {
+          const FormatKey& x = route.formats[i];
+          const FormatKey& y = route.formats[i + 1];
+          EXPECT_GE(y.bitsPerComponent, std::min(from.bitsPerComponent, to.bitsPerComponent));
+          EXPECT_LE(pxkt_cli::ChromaRank(y),
+                    std::max(pxkt_cli::ChromaRank(from), pxkt_cli::ChromaRank(to)));
+          EXPECT_TRUE(y.colorFormat == from.colorFormat || y.colorFormat == to.colorFormat);
+          modelChanges += x.colorFormat != y.colorFormat ? 1 : 0;
+          FormatKey realigned = x;
+          realigned.alignment = y.alignment;
+          switch (route.steps[i]) {
+            case StepKind::Registered:
+              EXPECT_NE(registry.FindRegistration(x, y), nullptr);
+              EXPECT_FALSE(threeTap && pxkt_cli::ChromaRank(y) > pxkt_cli::ChromaRank(x));
+              break;
+            case StepKind::AlignmentChange:
+              EXPECT_EQ(realigned, y);
+              EXPECT_NE(x.alignment, y.alignment);
+              EXPECT_TRUE(pxkt_cli::ShiftableLayout(x));
+              break;
+            case StepKind::ThreeTap:
+              EXPECT_TRUE(threeTap);
+              EXPECT_EQ(x.packing, Packing::Planar);
+              EXPECT_EQ(y.packing, Packing::Planar);
+              EXPECT_EQ(pxkt_cli::ChromaRank(x), 0);
+              EXPECT_GT(pxkt_cli::ChromaRank(y), 0);
+              break;
+          }
+        }
+        EXPECT_LE(modelChanges, 1);
+        std::set<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>> seen;
+        for (const FormatKey& k : route.formats) {
+          EXPECT_TRUE(seen.insert({k.bitsPerComponent, k.colorFormat, k.sampling, k.packing,
+                                   k.order, k.alignment})
+                          .second);
+        }
+      }
+    }
+  }
+  EXPECT_GT(routes, graph.FormatCount());
+}
+
+int32_t Copy(const PXKT_Image&, PXKT_Image&) { return 0; }
+
+// On a small registry: the fewest steps first, then the fewest depth changes, then the
+// lexically smaller descriptors; the depth floor and the chroma cap close routes.
+TEST(ConversionChains, TiesGoToFewerDepthChangesThenToTheSmallerDescriptor) {
+  const PXKT_ImageParameters rgb8 = Rgb8(0, 0);
+  auto with = [&](uint32_t bits, uint32_t order) {
+    PXKT_ImageParameters p = rgb8;
+    p.bitsPerComponent = static_cast<uint8_t>(bits);
+    p.order = order;
+    return p;
+  };
+  const PXKT_ImageParameters a = with(8, PixelOrder::RGB), a16 = with(16, PixelOrder::RGB),
+                             rgba = with(8, PixelOrder::RGBA), bgra = with(8, PixelOrder::BGRA),
+                             bgr = with(8, PixelOrder::BGR), a6 = with(6, PixelOrder::RGB),
+                             bgr10 = with(10, PixelOrder::BGR), a10 = with(10, PixelOrder::RGB);
+  pxkt::ConverterRegistry registry;
+  // To BGR: through 16 bits (one depth change there, one back), through RGBA or BGRA (none).
+  for (const auto& [from, to] :
+       std::vector<std::pair<PXKT_ImageParameters, PXKT_ImageParameters>>{
+           {a, a16}, {a16, bgr}, {a, rgba}, {rgba, bgr}, {a, bgra}, {bgra, bgr},
+           // 10 bits to 10 bits only through 6 bits: below the floor.
+           {a10, a6}, {a6, bgr10}}) {
+    registry.RegisterConversion(from, to, Copy);
+  }
+  const ConversionGraph graph(registry);
+  Route route;
+  ASSERT_TRUE(graph.FindRoute({FormatKey::Of(a)}, FormatKey::Of(bgr), false, route));
+  ASSERT_EQ(route.formats.size(), 3u);
+  EXPECT_EQ(route.formats[1], FormatKey::Of(bgra)) << "rgb_8bpc_Packed_BGRA_LSB sorts first";
+  EXPECT_FALSE(graph.FindRoute({FormatKey::Of(a10)}, FormatKey::Of(bgr10), false, route));
+  // From several sources the nearest wins; on equal routes the earlier one.
+  ASSERT_TRUE(graph.FindRoute({FormatKey::Of(a), FormatKey::Of(rgba)}, FormatKey::Of(bgr), false,
+                              route));
+  EXPECT_EQ(route.source, 1u);
+  EXPECT_EQ(route.steps.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pxkt_cli_test
