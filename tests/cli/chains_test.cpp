@@ -48,10 +48,12 @@ std::string Descriptor(const PXKT_ImageParameters& p) {
   return name.size() > 6 ? name.substr(1, name.size() - 6) : "";
 }
 
-// One step done by hand: a registered conversion into `to`, or the alignment change.
+// One step done by hand: a registered conversion into `to`, the alignment change, or the
+// 3-tap subsampler.
 struct HandStep {
   PXKT_ImageParameters to;
   bool alignment;
+  bool threeTap = false;
 };
 
 // Runs the steps with the library's own entry points and returns the last frame's bytes.
@@ -69,7 +71,10 @@ std::vector<uint8_t> ByHand(const PXKT_ImageParameters& source, const std::vecto
       PXKT_ReleaseBuffer(shifted);
     } else {
       Buffer to(step.to);
-      EXPECT_EQ(PXKT_Convert(&from.image, &to.image), 0) << Descriptor(step.to);
+      EXPECT_EQ(step.threeTap ? PXKT_Convert_3Tap(&from.image, &to.image)
+                              : PXKT_Convert(&from.image, &to.image),
+                0)
+          << Descriptor(step.to);
       current = to.bytes;
     }
     params = step.to;
@@ -188,8 +193,8 @@ TEST_F(CliTest, ChainsOnlyWhereNoPairIsRegisteredAndNeverUnderDirect) {
       {{"convert", in, dir_ / "r", "--to", "raw_8bpc_Packed_PlainRaw_MSB"},
        "pxkt convert: cannot convert rgb_8bpc_Packed_RGB_LSB to raw_8bpc_Packed_PlainRaw_MSB: no "
        "registered conversion joins them, and no chain of registered conversions keeps "
-       "everything the destination holds (no step below 8 bits, no chroma below 4:4:4, one "
-       "change of colour model at most); `pxkt formats --to raw_8bpc_Packed_PlainRaw_MSB` lists "
+       "everything the destination holds (no step below 8 bits, no chroma subsampled beyond "
+       "4:4:4, no colour model but those of the two ends); `pxkt formats --to raw_8bpc_Packed_PlainRaw_MSB` lists "
        "what converts to it\n"},
       // The bars are YCbCr; the receive layout is reached from RGB only.
       {{"pattern", "bars", "--format", "16x8_yuv422_10bpc_BT709_Packed_QVARX_MSB", dir_ / "b"},
@@ -236,6 +241,30 @@ TEST_F(CliTest, PatternsReachDeviceLayoutsThroughAPrintedChain) {
             "rgb_16bpc_Packed_QVATX Hi_MSB\n");
   EXPECT_EQ(ReadBytes(PXKT_GenerateFileName((dir_ / "q").c_str(), &qvatx)),
             ByHand(rgb16, ramps, {{msb, true}, {qvatx, false}}));
+
+  // With --3tap the chroma is subsampled by the filter on the way to a packed layout.
+  PXKT_ImageParameters yuv444 = Params(16, 8, 10, ColorFormat::YCbCr, Sampling::Sampling444,
+                                       Packing::Planar, PixelOrder::YCbCr, Alignment::LSB,
+                                       Colorimetry::BT709);
+  yuv444.fullRange = 0;
+  ASSERT_EQ(RunTool({"pattern", "smpte-75", "--format", Descriptor(yuv444), dir_ / "s"}).exitCode,
+            0);
+  const std::vector<uint8_t> bars = ReadBytes(PXKT_GenerateFileName((dir_ / "s").c_str(), &yuv444));
+  PXKT_ImageParameters planar422 = yuv444;
+  planar422.sampling = Sampling::Sampling422;
+  PXKT_ImageParameters packed422 = planar422;
+  packed422.packing = Packing::Packed;
+  packed422.order = PixelOrder::CbY0CrY1;
+  const RunResult filtered =
+      RunTool({"pattern", "smpte-75", "--format", Descriptor(packed422), dir_ / "f", "--3tap"});
+  ASSERT_EQ(filtered.exitCode, 0) << filtered.err;
+  EXPECT_EQ(filtered.err,
+            "pxkt: route: yuv444_10bpc_BT709_Planar_YCbCr_LSB -> "
+            "yuv422_10bpc_BT709_Planar_YCbCr_LSB -> yuv422_10bpc_BT709_Packed_CbY0CrY1_LSB\n");
+  const std::vector<uint8_t> expected =
+      ByHand(yuv444, bars, {{planar422, false, true}, {packed422, false}});
+  EXPECT_EQ(ReadBytes(PXKT_GenerateFileName((dir_ / "f").c_str(), &packed422)), expected);
+  EXPECT_NE(expected, ByHand(yuv444, bars, {{packed422, false}})) << "the filter made no change";
 
   // Ramps into YCbCr: the RGB ramps through the one registered conversion, so no route.
   const RunResult ycbcr = RunTool(

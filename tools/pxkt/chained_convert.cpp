@@ -35,7 +35,8 @@ std::string Limits(const FormatKey& source, const FormatKey& target) {
   const int rank = std::max(ChromaRank(source), ChromaRank(target));
   return "no step below " +
          std::to_string(std::min(source.bitsPerComponent, target.bitsPerComponent)) +
-         " bits, no chroma below " + kChroma[rank] + ", one change of colour model at most";
+         " bits, no chroma subsampled beyond " + kChroma[rank] +
+         ", no colour model but those of the two ends";
 }
 
 void PrintRoute(const Route& route, const PXKT_ImageParameters& source,
