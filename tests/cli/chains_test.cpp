@@ -162,6 +162,7 @@ TEST_F(CliTest, ChainsOnlyWhereNoPairIsRegisteredAndNeverUnderDirect) {
   PXKT_REQUIRE(FilesPresent());
   const std::vector<uint8_t> bytes = Noise(16 * 8 * 3, 3);
   const std::string in = WriteFrame("in", "16x8_rgb_8bpc_Packed_RGB_LSB", bytes);
+  const std::string yuv = WriteFrame("in", "16x8_yuv444_8bpc_BT709_Planar_YCbCr_LSB", bytes);
 
   const RunResult direct = RunTool({"convert", in, dir_ / "bgr", "--to", "rgb_8bpc_Packed_BGR_LSB"});
   ASSERT_EQ(direct.exitCode, 0) << direct.err;
@@ -189,13 +190,20 @@ TEST_F(CliTest, ChainsOnlyWhereNoPairIsRegisteredAndNeverUnderDirect) {
        "joins that to it (--direct); without --direct the tool converts through "
        "rgb_10bpc_Packed_RGB_LSB -> yuv422_10bpc_BT709_Packed_QVARX_LSB -> "
        "yuv422_10bpc_BT709_Packed_QVARX_MSB\n"},
-      // Raw frames come only from the raw capture layout, which nothing produces.
+      // Raw frames come only from the raw capture layout.
       {{"convert", in, dir_ / "r", "--to", "raw_8bpc_Packed_PlainRaw_MSB"},
        "pxkt convert: cannot convert rgb_8bpc_Packed_RGB_LSB to raw_8bpc_Packed_PlainRaw_MSB: no "
        "registered conversion joins them, and no chain of registered conversions keeps "
        "everything the destination holds (no step below 8 bits, no chroma subsampled beyond "
-       "4:4:4, no colour model but those of the two ends); `pxkt formats --to raw_8bpc_Packed_PlainRaw_MSB` lists "
-       "what converts to it\n"},
+       "4:4:4, no colour model but those of the two ends); no registered conversion produces "
+       "it\n"},
+      // Luma comes from RGB only, and a detour through RGB would change the luma.
+      {{"convert", yuv, dir_ / "l", "--to", "y-only_8bpc_Planar_Y-Only_LSB"},
+       "pxkt convert: cannot convert yuv444_8bpc_BT709_Planar_YCbCr_LSB to "
+       "y-only_8bpc_Planar_Y-Only_LSB: no registered conversion joins them, and no chain "
+       "of registered conversions keeps everything the destination holds (no step below 8 "
+       "bits, no chroma subsampled beyond 4:4:4, no colour model but those of the two ends); "
+       "`pxkt formats --to y-only_8bpc_Planar_Y-Only_LSB` lists what converts to it\n"},
       // The bars are YCbCr; the receive layout is reached from RGB only.
       {{"pattern", "bars", "--format", "16x8_yuv422_10bpc_BT709_Packed_QVARX_MSB", dir_ / "b"},
        "pxkt pattern: cannot draw bars as yuv422_10bpc_BT709_Packed_QVARX_MSB: no chain of "

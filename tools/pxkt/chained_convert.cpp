@@ -101,8 +101,10 @@ int32_t ConvertChained(const Frame& source, const PXKT_ImageParameters& paramete
   if (!found) {
     throw Failure("cannot convert " + pair + ": no registered conversion joins them, and no " +
                   "chain of registered conversions keeps everything the destination holds (" +
-                  Limits(from, to) + "); `pxkt formats --to " + KeyDescriptorOf(parameters) +
-                  "` lists what converts to it");
+                  Limits(from, to) + ")" +
+                  (graph.Produced(to) ? "; `pxkt formats --to " + KeyDescriptorOf(parameters) +
+                                            "` lists what converts to it"
+                                      : "; no registered conversion produces it"));
   }
   const std::string text = RouteText(route, *source.get(), parameters);
   if (direct) {

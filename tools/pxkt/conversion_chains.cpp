@@ -173,6 +173,13 @@ size_t ConversionGraph::IndexOf(const FormatKey& key) const {
 
 bool ConversionGraph::Knows(const FormatKey& key) const { return IndexOf(key) != kNone; }
 
+bool ConversionGraph::Produced(const FormatKey& key) const {
+  return std::binary_search(produced_.begin(), produced_.end(), key,
+                            [](const FormatKey& a, const FormatKey& b) {
+                              return Ordering(a) < Ordering(b);
+                            });
+}
+
 bool ConversionGraph::Direct(const FormatKey& source, const FormatKey& target) const {
   return registry_->FindRegistration(source, target) != nullptr;
 }

@@ -54,6 +54,8 @@ class ConversionGraph {
 
   // Whether some registered pair (or alignment change) converts from or to the format.
   bool Knows(const pxkt::FormatKey& key) const;
+  // Whether some registered pair converts into the format.
+  bool Produced(const pxkt::FormatKey& key) const;
   // Whether the registry holds the pair itself.
   bool Direct(const pxkt::FormatKey& source, const pxkt::FormatKey& target) const;
 
