@@ -204,6 +204,14 @@ TEST_F(CliTest, ChainsOnlyWhereNoPairIsRegisteredAndNeverUnderDirect) {
        "of registered conversions keeps everything the destination holds (no step below 8 "
        "bits, no chroma subsampled beyond 4:4:4, no colour model but those of the two ends); "
        "`pxkt formats --to y-only_8bpc_Planar_Y-Only_LSB` lists what converts to it\n"},
+      // The receive layout in MSB comes only from its LSB form, and that only from RGB.
+      {{"convert", yuv, dir_ / "m", "--to", "yuv422_10bpc_Packed_QVARX_MSB"},
+       "pxkt convert: cannot convert yuv444_8bpc_BT709_Planar_YCbCr_LSB to "
+       "yuv422_10bpc_BT709_Packed_QVARX_MSB: no registered conversion joins them, and no chain "
+       "of registered conversions keeps everything the destination holds (no step below 8 "
+       "bits, no chroma subsampled beyond 4:2:2, no colour model but those of the two ends); "
+       "it is made only by realigning yuv422_10bpc_Packed_QVARX_LSB, and `pxkt formats --to "
+       "yuv422_10bpc_Packed_QVARX_LSB` lists what converts to that\n"},
       // The bars are YCbCr; the receive layout is reached from RGB only.
       {{"pattern", "bars", "--format", "16x8_yuv422_10bpc_BT709_Packed_QVARX_MSB", dir_ / "b"},
        "pxkt pattern: cannot draw bars as yuv422_10bpc_BT709_Packed_QVARX_MSB: no chain of "

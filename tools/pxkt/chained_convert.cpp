@@ -39,6 +39,22 @@ std::string Limits(const FormatKey& source, const FormatKey& target) {
          ", no colour model but those of the two ends";
 }
 
+// Where the destination comes from, for the message that no chain reaches it.
+std::string Makers(const ConversionGraph& graph, const PXKT_ImageParameters& destination) {
+  const FormatKey to = FormatKey::Of(destination);
+  if (graph.Produced(to)) {
+    return "; `pxkt formats --to " + KeyDescriptorOf(destination) + "` lists what converts to it";
+  }
+  FormatKey other;
+  if (graph.Realigned(to, other) && graph.Produced(other)) {
+    PXKT_ImageParameters realigned = destination;
+    realigned.alignment = other.alignment;
+    return "; it is made only by realigning " + KeyDescriptorOf(realigned) + ", and `pxkt " +
+           "formats --to " + KeyDescriptorOf(realigned) + "` lists what converts to that";
+  }
+  return "; no registered conversion produces it";
+}
+
 void PrintRoute(const Route& route, const PXKT_ImageParameters& source,
                 const PXKT_ImageParameters& destination) {
   std::fprintf(stderr, "pxkt: route: %s\n", RouteText(route, source, destination).c_str());
@@ -101,10 +117,7 @@ int32_t ConvertChained(const Frame& source, const PXKT_ImageParameters& paramete
   if (!found) {
     throw Failure("cannot convert " + pair + ": no registered conversion joins them, and no " +
                   "chain of registered conversions keeps everything the destination holds (" +
-                  Limits(from, to) + ")" +
-                  (graph.Produced(to) ? "; `pxkt formats --to " + KeyDescriptorOf(parameters) +
-                                            "` lists what converts to it"
-                                      : "; no registered conversion produces it"));
+                  Limits(from, to) + ")" + Makers(graph, parameters));
   }
   const std::string text = RouteText(route, *source.get(), parameters);
   if (direct) {

@@ -180,6 +180,20 @@ bool ConversionGraph::Produced(const FormatKey& key) const {
                             });
 }
 
+bool ConversionGraph::Realigned(const FormatKey& key, FormatKey& from) const {
+  const size_t to = IndexOf(key);
+  if (to == kNone) return false;
+  for (size_t i = 0; i < edges_.size(); ++i) {
+    for (const Edge& e : edges_[i]) {
+      if (e.to == to && e.kind == StepKind::AlignmentChange) {
+        from = keys_[i];
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 bool ConversionGraph::Direct(const FormatKey& source, const FormatKey& target) const {
   return registry_->FindRegistration(source, target) != nullptr;
 }

@@ -56,6 +56,8 @@ class ConversionGraph {
   bool Knows(const pxkt::FormatKey& key) const;
   // Whether some registered pair converts into the format.
   bool Produced(const pxkt::FormatKey& key) const;
+  // Whether an alignment change makes the format from its other alignment, which it names.
+  bool Realigned(const pxkt::FormatKey& key, pxkt::FormatKey& from) const;
   // Whether the registry holds the pair itself.
   bool Direct(const pxkt::FormatKey& source, const pxkt::FormatKey& target) const;
 
