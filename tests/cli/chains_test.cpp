@@ -258,6 +258,30 @@ TEST_F(CliTest, PatternsReachDeviceLayoutsThroughAPrintedChain) {
   EXPECT_EQ(ReadBytes(PXKT_GenerateFileName((dir_ / "q").c_str(), &qvatx)),
             ByHand(rgb16, ramps, {{msb, true}, {qvatx, false}}));
 
+  // The receive layout comes only from RGB: the tool's bars drawn in RGB, converted into
+  // limited-range BT.709, realigned; the note says what RGB clips.
+  const PXKT_ImageParameters rgb10 = Params(16, 8, 10, ColorFormat::RGB, Sampling::Sampling444,
+                                            Packing::Packed, PixelOrder::RGB, Alignment::LSB);
+  ASSERT_EQ(RunTool({"pattern", "smpte-75", "--format", Descriptor(rgb10), dir_ / "r"}).exitCode,
+            0);
+  PXKT_ImageParameters receive = Params(16, 8, 10, ColorFormat::YCbCr, Sampling::Sampling422,
+                                        Packing::Packed, PixelOrder::QVARX, Alignment::LSB,
+                                        Colorimetry::BT709);
+  receive.fullRange = 0;
+  PXKT_ImageParameters receiveMsb = receive;
+  receiveMsb.alignment = Alignment::MSB;
+  const RunResult device =
+      RunTool({"pattern", "smpte-75", "--format", Descriptor(receiveMsb), dir_ / "d"});
+  ASSERT_EQ(device.exitCode, 0) << device.err;
+  EXPECT_EQ(device.err,
+            "pxkt: route: rgb_10bpc_Packed_RGB_LSB -> yuv422_10bpc_BT709_Packed_QVARX_LSB -> "
+            "yuv422_10bpc_BT709_Packed_QVARX_MSB\n"
+            "pxkt: note: no route from the YCbCr drawing leads there, so the pattern is drawn in "
+            "RGB: codes below black and above white are clipped on the way\n");
+  EXPECT_EQ(ReadBytes(PXKT_GenerateFileName((dir_ / "d").c_str(), &receiveMsb)),
+            ByHand(rgb10, ReadBytes(PXKT_GenerateFileName((dir_ / "r").c_str(), &rgb10)),
+                   {{receive, false}, {receiveMsb, true}}));
+
   // With --3tap the chroma is subsampled by the filter on the way to a packed layout.
   PXKT_ImageParameters yuv444 = Params(16, 8, 10, ColorFormat::YCbCr, Sampling::Sampling444,
                                        Packing::Planar, PixelOrder::YCbCr, Alignment::LSB,

@@ -208,6 +208,11 @@ void DrawAlongRoute(const std::string& name, bool toolDrawn, const PXKT_ImagePar
   }
   RequireRouteColorimetry(route, native, target, what);
   if (IsChain(route)) PrintRoute(route, native, target);
+  if (toolDrawn && IsYCbCrLike(target) && native.colorFormat == ColorFormat::RGB) {
+    std::fprintf(stderr,
+                 "pxkt: note: no route from the YCbCr drawing leads there, so the pattern is "
+                 "drawn in RGB: codes below black and above white are clipped on the way\n");
+  }
   if (!fullChroma) {
     std::fprintf(stderr,
                  "pxkt: note: no route into %s keeps full chroma; the pattern's chroma is "
