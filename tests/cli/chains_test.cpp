@@ -195,8 +195,8 @@ TEST_F(CliTest, ChainsOnlyWhereNoPairIsRegisteredAndNeverUnderDirect) {
        "pxkt convert: cannot convert rgb_8bpc_Packed_RGB_LSB to raw_8bpc_Packed_PlainRaw_MSB: no "
        "registered conversion joins them, and no chain of registered conversions keeps "
        "everything the destination holds (no step below 8 bits, no chroma subsampled beyond "
-       "4:4:4, no colour model but those of the two ends); no registered conversion produces "
-       "it\n"},
+       "4:4:4, no colour model but those of the two ends); it is made only from "
+       "raw_8bpc_Packed_PlainRaw_LSB, raw_6bpc_Packed_QVARX_MSB, raw_8bpc_Packed_QVARX_MSB\n"},
       // Luma comes from RGB only, and a detour through RGB would change the luma.
       {{"convert", yuv, dir_ / "l", "--to", "y-only_8bpc_Planar_Y-Only_LSB"},
        "pxkt convert: cannot convert yuv444_8bpc_BT709_Planar_YCbCr_LSB to "
@@ -230,6 +230,38 @@ TEST_F(CliTest, ChainsOnlyWhereNoPairIsRegisteredAndNeverUnderDirect) {
     files += entry.path().filename().string().rfind("in[", 0) == 0 ? 0 : 1;
   }
   EXPECT_EQ(files, 1u) << "only the BGR frame is written";
+}
+
+// Raw captures reach the repackers, registered under a sampling no descriptor names, without
+// a printed chain and under --direct; the PlainRaw LSB form, whose 16-bit samples are stored
+// most significant byte first, is not reached by shifting little-endian words.
+TEST_F(CliTest, RawFramesReachTheRepackersWhateverTheirSampling) {
+  PXKT_REQUIRE(FilesPresent());
+  const PXKT_ImageParameters capture = Params(7, 2, 10, ColorFormat::Raw, Sampling::Unspecified,
+                                              Packing::Packed, PixelOrder::QVARX, Alignment::MSB);
+  const std::vector<uint8_t> bytes =
+      Noise(static_cast<size_t>(PXKT_GetRequiredBufferSize(&capture)), 11);
+  ASSERT_EQ(bytes.size(), 4u * 3 * 2);
+  const std::string in = WriteFrame("raw", Descriptor(capture), bytes);
+  PXKT_ImageParameters registered = capture;
+  registered.sampling = Sampling::Sampling444;
+  PXKT_ImageParameters plain = Params(7, 2, 16, ColorFormat::Raw, Sampling::Sampling444,
+                                      Packing::Packed, PixelOrder::PlainRaw, Alignment::MSB);
+  const std::vector<uint8_t> expected = ByHand(registered, bytes, {{plain, false}});
+  ASSERT_EQ(expected.size(), 7u * 2 * 2);
+  plain.sampling = Sampling::Unspecified;
+  for (const char* option : {"--to", "--direct"}) {
+    std::vector<std::string> args = {"convert", in, dir_ / "plain", "--to",
+                                     "raw_16bpc_Packed_PlainRaw_MSB"};
+    if (std::string(option) == "--direct") args.push_back(option);
+    const RunResult r = RunTool(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(Contains(r.err, "route")) << r.err;
+    EXPECT_EQ(ReadBytes(PXKT_GenerateFileName((dir_ / "plain").c_str(), &plain)), expected);
+  }
+  const RunResult lsb = RunTool({"convert", in, dir_ / "lsb", "--to", "raw_16bpc_Packed_PlainRaw_LSB"});
+  EXPECT_EQ(lsb.exitCode, 1);
+  EXPECT_TRUE(Contains(lsb.err, "no chain of registered conversions")) << lsb.err;
 }
 
 // What a pattern drawn through a chain holds: the pattern drawn in the first format of the
@@ -405,6 +437,13 @@ TEST(ConversionChains, RoutesKeepEverythingForEveryPairOfTheRegistry) {
               EXPECT_NE(x.alignment, y.alignment);
               EXPECT_TRUE(pxkt_cli::ShiftableLayout(x));
               break;
+            case StepKind::Relabel: {
+              FormatKey resampled = x;
+              resampled.sampling = y.sampling;
+              EXPECT_EQ(resampled, y);
+              EXPECT_TRUE(pxkt_cli::SamplingFree(x));
+              break;
+            }
             case StepKind::ThreeTap:
               EXPECT_TRUE(threeTap);
               EXPECT_EQ(x.packing, Packing::Planar);

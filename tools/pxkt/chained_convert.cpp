@@ -52,6 +52,16 @@ std::string Makers(const ConversionGraph& graph, const PXKT_ImageParameters& des
     return "; it is made only by realigning " + KeyDescriptorOf(realigned) + ", and `pxkt " +
            "formats --to " + KeyDescriptorOf(realigned) + "` lists what converts to that";
   }
+  // Raw layouts the repackers make under a sampling no descriptor names.
+  std::string sources;
+  std::vector<std::string> named;
+  for (const FormatKey& key : graph.MadeFrom(to)) {
+    const std::string name = RouteFormatName(key, destination.colorimetry);
+    if (std::find(named.begin(), named.end(), name) != named.end()) continue;
+    named.push_back(name);
+    sources += (sources.empty() ? "" : ", ") + name;
+  }
+  if (!sources.empty()) return "; it is made only from " + sources;
   return "; no registered conversion produces it";
 }
 
@@ -60,9 +70,16 @@ void PrintRoute(const Route& route, const PXKT_ImageParameters& source,
   std::fprintf(stderr, "pxkt: route: %s\n", RouteText(route, source, destination).c_str());
 }
 
-// A one-step route through a registered pair is no chain; everything else is.
+// One registered pair, with at most a change of the sampling raw and Y-only frames ignore, is
+// no chain; everything else is.
 bool IsChain(const Route& route) {
-  return route.StepCount() > 1 || (route.StepCount() == 1 && route.steps[0] != StepKind::Registered);
+  size_t conversions = 0;
+  for (StepKind kind : route.steps) {
+    if (kind == StepKind::Relabel) continue;
+    if (kind != StepKind::Registered) return true;
+    ++conversions;
+  }
+  return conversions > 1;
 }
 
 std::string ThreeTapProblem(const Route& route) {
@@ -120,12 +137,12 @@ int32_t ConvertChained(const Frame& source, const PXKT_ImageParameters& paramete
                   Limits(from, to) + ")" + Makers(graph, parameters));
   }
   const std::string text = RouteText(route, *source.get(), parameters);
-  if (direct) {
+  if (direct && IsChain(route)) {
     throw Failure("cannot convert " + pair + " directly: no registered conversion joins them "
                   "(--direct); without --direct the tool converts through " + text);
   }
   RequireRouteColorimetry(route, *source.get(), parameters, "cannot convert " + pair);
-  PrintRoute(route, *source.get(), parameters);
+  if (IsChain(route)) PrintRoute(route, *source.get(), parameters);
   const auto start = std::chrono::steady_clock::now();
   RunAlong(route, *source.get(), parameters, destination, "cannot convert " + pair);
   milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -

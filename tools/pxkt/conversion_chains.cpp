@@ -72,6 +72,10 @@ bool KeepsEverything(const FormatKey& source, const FormatKey& target, const For
   return step.colorFormat == source.colorFormat || step.colorFormat == target.colorFormat;
 }
 
+bool SamplingFree(const FormatKey& key) {
+  return key.colorFormat == ColorFormat::Raw || key.colorFormat == ColorFormat::YOnly;
+}
+
 bool ShiftableLayout(const FormatKey& key) {
   if (key.packing != Packing::Planar && key.packing != Packing::Packed) return false;
   switch (key.order) {
@@ -82,9 +86,12 @@ bool ShiftableLayout(const FormatKey& key) {
     case PixelOrder::YCbCr:
     case PixelOrder::CbYCr:
     case PixelOrder::CbY0CrY1:
-    case PixelOrder::PlainRaw:
     case PixelOrder::YOnly:
       return true;
+    case PixelOrder::PlainRaw:
+      // Its LSB form is read most significant byte first, the sample in the top bits: only
+      // at 8 bits are the two forms the same bytes.
+      return key.bitsPerComponent == 8;
     case PixelOrder::QVARX:
       // The 4:2:2 receive layout is one 16-bit word per component at every depth.
       return key.colorFormat == ColorFormat::YCbCr && key.sampling == Sampling::Sampling422 &&
@@ -121,6 +128,14 @@ ConversionGraph::ConversionGraph(const pxkt::ConverterRegistry& registry) : regi
       keys.push_back(other);
     }
   }
+  // Raw and Y-only frames as a descriptor names them: with the sampling unspecified.
+  for (size_t i = 0, n = keys.size(); i < n; ++i) {
+    if (SamplingFree(keys[i]) && keys[i].sampling != Sampling::Unspecified) {
+      FormatKey named = keys[i];
+      named.sampling = Sampling::Unspecified;
+      keys.push_back(named);
+    }
+  }
   auto less = [](const FormatKey& a, const FormatKey& b) { return Ordering(a) < Ordering(b); };
   auto same = [](const FormatKey& a, const FormatKey& b) { return a == b; };
   for (std::vector<FormatKey>* list : {&keys, &produced_}) {
@@ -143,6 +158,17 @@ ConversionGraph::ConversionGraph(const pxkt::ConverterRegistry& registry) : regi
     if (registry.FindRegistration(AnyLayout(key.bitsPerComponent, key.alignment),
                                   AnyLayout(key.bitsPerComponent, other.alignment)) != nullptr) {
       edges_[from].push_back({to, StepKind::AlignmentChange});
+    }
+  }
+  // A sampling-free layout under each sampling it is known by.
+  for (size_t from = 0; from < keys_.size(); ++from) {
+    if (!SamplingFree(keys_[from])) continue;
+    for (uint32_t sampling : {Sampling::Unspecified, Sampling::Sampling444, Sampling::Sampling422,
+                              Sampling::Sampling420}) {
+      FormatKey other = keys_[from];
+      other.sampling = sampling;
+      const size_t to = IndexOf(other);
+      if (to != kNone && to != from) edges_[from].push_back({to, StepKind::Relabel});
     }
   }
   for (std::vector<Edge>& list : edges_) {
@@ -192,6 +218,27 @@ bool ConversionGraph::Realigned(const FormatKey& key, FormatKey& from) const {
     }
   }
   return false;
+}
+
+std::vector<FormatKey> ConversionGraph::MadeFrom(const FormatKey& key) const {
+  std::vector<size_t> targets;
+  const size_t t = IndexOf(key);
+  if (t == kNone) return {};
+  targets.push_back(t);
+  for (const Edge& e : edges_[t]) {
+    if (e.kind == StepKind::Relabel) targets.push_back(e.to);
+  }
+  std::vector<FormatKey> sources;
+  for (size_t i = 0; i < edges_.size(); ++i) {
+    for (const Edge& e : edges_[i]) {
+      if (e.kind != StepKind::Relabel &&
+          std::find(targets.begin(), targets.end(), e.to) != targets.end()) {
+        sources.push_back(keys_[i]);
+        break;
+      }
+    }
+  }
+  return sources;
 }
 
 bool ConversionGraph::Direct(const FormatKey& source, const FormatKey& target) const {
@@ -361,6 +408,8 @@ std::string RouteText(const Route& route, const PXKT_ImageParameters& source,
                       const PXKT_ImageParameters& destination) {
   std::string text;
   for (size_t i = 0; i < route.formats.size(); ++i) {
+    // A relabelled frame has the same bytes and the same name.
+    if (i != 0 && route.steps[i - 1] == StepKind::Relabel) continue;
     if (i != 0) text += " -> ";
     text += RouteFormatName(route.formats[i],
                             RouteParameters(route, i, source, destination).colorimetry);
@@ -400,6 +449,14 @@ int32_t RunRoute(const Route& route, const PXKT_Image& source, PXKT_Image& desti
         image->order = PixelOrder::Unknown;
       }
       rc = PXKT_Convert(&a, &b);
+    } else if (route.steps[i] == StepKind::Relabel) {
+      // One layout under two samplings: the bytes as they are.
+      if (from->size != to->size || (to->size != 0 && (from->data == nullptr ||
+                                                        to->data == nullptr))) {
+        rc = PxktResult::kErrMismatch;
+      } else if (to->size != 0) {
+        std::memcpy(to->data, from->data, to->size);
+      }
     } else if (route.steps[i] == StepKind::ThreeTap) {
       rc = PXKT_Convert_3Tap(from, to);
     } else {

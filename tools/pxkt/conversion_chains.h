@@ -20,6 +20,7 @@ enum class StepKind {
   Registered,       // the pair's registered function, through PXKT_Convert
   AlignmentChange,  // the any-layout MSB/LSB changer, reached with the layout fields cleared
   ThreeTap,         // planar 4:4:4 to planar 4:2:2 or 4:2:0 through PXKT_Convert_3Tap
+  Relabel,          // the same bytes under another sampling, which raw and Y-only frames ignore
 };
 
 struct Route {
@@ -40,12 +41,18 @@ int ChromaRank(const pxkt::FormatKey& key);
 bool KeepsEverything(const pxkt::FormatKey& source, const pxkt::FormatKey& target,
                      const pxkt::FormatKey& step, bool keepChroma = true);
 
+// Whether the format's frames do not depend on the sampling field (raw and Y-only), so that
+// the registrations under every sampling serve them.
+bool SamplingFree(const pxkt::FormatKey& key);
+
 // Whether the any-layout alignment changers move this layout between MSB and LSB faithfully:
-// every storage word holds one component (the bit-packed device layouts do not).
+// every storage word holds one component, aligned as the changers expect (the bit-packed
+// device layouts do not, nor does the raw "PlainRaw" LSB form above 8 bits).
 bool ShiftableLayout(const pxkt::FormatKey& key);
 
 // The registered conversions between real formats, with the any-layout alignment changers
-// applied to each layout they serve faithfully.
+// applied to each layout they serve faithfully, and the raw and Y-only formats joined across
+// the samplings they are registered under (and to the unspecified one a descriptor gives).
 class ConversionGraph {
  public:
   explicit ConversionGraph(const pxkt::ConverterRegistry& registry);
@@ -58,6 +65,9 @@ class ConversionGraph {
   bool Produced(const pxkt::FormatKey& key) const;
   // Whether an alignment change makes the format from its other alignment, which it names.
   bool Realigned(const pxkt::FormatKey& key, pxkt::FormatKey& from) const;
+  // The formats one registered conversion or alignment change turns into the format, or into
+  // the same layout under another sampling where the format ignores it.
+  std::vector<pxkt::FormatKey> MadeFrom(const pxkt::FormatKey& key) const;
   // Whether the registry holds the pair itself.
   bool Direct(const pxkt::FormatKey& source, const pxkt::FormatKey& target) const;
 
