@@ -264,6 +264,63 @@ TEST_F(CliTest, RawFramesReachTheRepackersWhateverTheirSampling) {
   EXPECT_TRUE(Contains(lsb.err, "no chain of registered conversions")) << lsb.err;
 }
 
+// A raw frame holds the pattern's luma: the Y plane of the full-range drawing, packed by the
+// tool into the capture layout (read back by the library's own unpacker) and repacked from
+// there by the registered conversions.
+TEST_F(CliTest, RawFramesTakeThePatternsLuma) {
+  PXKT_REQUIRE(FilesPresent());
+  struct Case {
+    uint32_t bits;
+    uint32_t order;
+    uint32_t alignment;
+    std::string route;  // "" when none is printed
+  };
+  const Case cases[] = {
+      {10, PixelOrder::QVARX, Alignment::MSB, ""},
+      {16, PixelOrder::PlainRaw, Alignment::MSB, ""},
+      {8, PixelOrder::PlainRaw, Alignment::LSB,
+       "pxkt: route: raw_8bpc_Packed_QVARX_MSB -> raw_8bpc_Packed_PlainRaw_MSB -> "
+       "raw_8bpc_Packed_PlainRaw_LSB\n"},
+  };
+  for (const Case& c : cases) {
+    const PXKT_ImageParameters luma =
+        Params(7, 3, c.bits, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
+               PixelOrder::YCbCr, Alignment::LSB, Colorimetry::BT709);
+    const PXKT_ImageParameters raw = Params(7, 3, c.bits, ColorFormat::Raw, Sampling::Unspecified,
+                                            Packing::Packed, c.order, c.alignment);
+    SCOPED_TRACE(Descriptor(raw));
+    ASSERT_EQ(RunTool({"pattern", "smpte-75", "--format", Descriptor(luma), dir_ / "y", "--range",
+                       "full"})
+                  .exitCode,
+              0);
+    std::vector<uint8_t> plane = ReadBytes(PXKT_GenerateFileName((dir_ / "y").c_str(), &luma));
+    const size_t unit = c.bits > 8 ? 2 : 1;
+    ASSERT_EQ(plane.size(), 3u * 7 * 3 * unit);
+    plane.resize(7 * 3 * unit);
+
+    const RunResult r = RunTool({"pattern", "smpte-75", "--format", Descriptor(raw), dir_ / "r"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, c.route + "pxkt: note: raw samples are the pattern's luma (BT.709, full "
+                               "range)\n");
+    const std::vector<uint8_t> bytes =
+        ReadBytes(PXKT_GenerateFileName((dir_ / "r").c_str(), &raw));
+    if (c.order == PixelOrder::PlainRaw) {
+      EXPECT_EQ(bytes, plane);
+      continue;
+    }
+    // Grey RGB at the capture's depth: every component is the sample.
+    ASSERT_EQ(bytes.size(), 4u * 3 * 3);
+    PXKT_ImageParameters grey = Params(7, 3, c.bits, ColorFormat::RGB, Sampling::Sampling444,
+                                       Packing::Packed, PixelOrder::RGB, Alignment::LSB);
+    std::vector<uint8_t> expected;
+    for (size_t i = 0; i < plane.size(); i += unit) {
+      for (int k = 0; k < 3; ++k) expected.insert(expected.end(), &plane[i], &plane[i] + unit);
+    }
+    EXPECT_EQ(ByHand(raw, bytes, {{grey, false}}), expected);
+    EXPECT_NE(std::set<uint8_t>(bytes.begin(), bytes.end()).size(), 1u);
+  }
+}
+
 // What a pattern drawn through a chain holds: the pattern drawn in the first format of the
 // route, converted step by step.
 TEST_F(CliTest, PatternsReachDeviceLayoutsThroughAPrintedChain) {
@@ -351,9 +408,9 @@ TEST_F(CliTest, PatternsReachDeviceLayoutsThroughAPrintedChain) {
             ByHand(rgb16, ramps, {{yuv, false}}));
 }
 
-// Every format some registered pair produces can be drawn into, apart from the raw ones, which
-// come only from the raw capture layout that nothing produces; where only subsampled chroma
-// leads to a layout, the tool says so.
+// Every format some registered pair produces can be drawn into: raw ones from the pattern's
+// luma in the raw capture layout; where only subsampled chroma leads to a layout, the tool
+// says so.
 TEST_F(CliTest, EveryProducedLayoutTakesAPattern) {
   PXKT_REQUIRE(FilesPresent());
   const ConversionGraph& graph = ConversionGraph::Registered();
@@ -363,21 +420,28 @@ TEST_F(CliTest, EveryProducedLayoutTakesAPattern) {
                                     key.packing, key.order, key.alignment, Colorimetry::BT709);
     const std::string descriptor = Descriptor(p);
     SCOPED_TRACE(descriptor);
-    if (key.colorFormat == ColorFormat::Raw) continue;
     // The pattern's own formats at the target's depth, as pattern draws them.
-    const std::vector<FormatKey> natives = {
-        Key(key.bitsPerComponent, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed,
-            PixelOrder::RGB, Alignment::LSB),
-        Key(key.bitsPerComponent, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
-            PixelOrder::YCbCr, Alignment::LSB)};
+    const std::vector<FormatKey> natives =
+        key.colorFormat == ColorFormat::Raw
+            ? std::vector<FormatKey>{Key(key.bitsPerComponent, ColorFormat::Raw,
+                                         Sampling::Unspecified, Packing::Packed, PixelOrder::QVARX,
+                                         Alignment::MSB)}
+            : std::vector<FormatKey>{
+                  Key(key.bitsPerComponent, ColorFormat::RGB, Sampling::Sampling444,
+                      Packing::Packed, PixelOrder::RGB, Alignment::LSB),
+                  Key(key.bitsPerComponent, ColorFormat::YCbCr, Sampling::Sampling444,
+                      Packing::Planar, PixelOrder::YCbCr, Alignment::LSB)};
     Route route;
     const bool native = std::find(natives.begin(), natives.end(), key) != natives.end();
     // A few layouts come only from subsampled ones (4:4:4 "CbYCr" from the receive layouts).
     const bool fullChroma = native || graph.FindRoute(natives, key, false, route);
     EXPECT_TRUE(fullChroma || graph.FindRoute(natives, key, false, route, false));
-    // Through the tool where the descriptor names the format (some Y-only keys carry a
-    // sampling no descriptor can name).
-    if (FormatKey::Of(PXKT_ExtractImageParams(("x[" + descriptor + "].bin").c_str())) != key) {
+    // Through the tool where the descriptor names the format, or the same layout with the
+    // sampling that raw and Y-only frames ignore.
+    FormatKey named = key;
+    if (pxkt_cli::SamplingFree(key)) named.sampling = Sampling::Unspecified;
+    if (FormatKey::Of(PXKT_ExtractImageParams(("x[" + descriptor + "].bin").c_str())) != named) {
+      ADD_FAILURE() << "no descriptor names it";
       continue;
     }
     const RunResult r = RunTool({"pattern", "smpte-75", "--format", descriptor, dir_ / "p",

@@ -2,6 +2,7 @@
 // pair joins to theirs, print the route they take, and refuse it under --direct.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -109,6 +110,101 @@ void RunAlong(const Route& route, const PXKT_Image& source, const PXKT_ImagePara
   }
 }
 
+// The samples of a planar YCbCr frame's Y plane, packed into a raw "QVARX" MSB frame of the
+// same geometry and depth: three samples per 4-byte group up to 10 bits (their top eight bits
+// in bytes 0 to 2, the two low bits of 10-bit samples in byte 3), one MSB-aligned
+// little-endian word per sample from 12 bits.
+void PackRawCapture(const PXKT_Image& luma, PXKT_Image& raw) {
+  const size_t w = raw.width, h = raw.height, n = raw.bitsPerComponent;
+  const size_t unit = n > 8 ? 2 : 1;
+  auto sample = [&](size_t x, size_t y) -> uint32_t {
+    const uint8_t* p = luma.data + (y * w + x) * unit;
+    return unit == 2 ? static_cast<uint32_t>(p[0] | (p[1] << 8)) : p[0];
+  };
+  const size_t groups = (w + 2) / 3;
+  for (size_t y = 0; y < h; ++y) {
+    if (n >= 12) {
+      uint8_t* row = raw.data + y * 2 * w;
+      for (size_t x = 0; x < w; ++x) {
+        const uint32_t word = (sample(x, y) << (16 - n)) & 0xFFFFu;
+        row[2 * x] = static_cast<uint8_t>(word);
+        row[2 * x + 1] = static_cast<uint8_t>(word >> 8);
+      }
+      continue;
+    }
+    uint8_t* row = raw.data + y * 4 * groups;
+    for (size_t x = 0; x < w; ++x) {
+      uint8_t* group = row + 4 * (x / 3);
+      const size_t k = x % 3;
+      const uint32_t v = sample(x, y);
+      if (n == 10) {
+        group[k] = static_cast<uint8_t>(v >> 2);
+        group[3] = static_cast<uint8_t>(group[3] | ((v & 3u) << (2 * k)));
+      } else {
+        group[k] = static_cast<uint8_t>((v << (8 - n)) & 0xFFu);
+      }
+    }
+  }
+}
+
+// A raw frame takes the pattern's luma as its samples: drawn as full-range planar YCbCr 4:4:4,
+// packed into the raw capture layout at the frame's depth, and taken on from there.
+void DrawRaw(const std::string& name, const PXKT_ImageParameters& target, uint32_t colorimetry,
+             bool threeTap, bool direct,
+             const std::function<void(const PXKT_ImageParameters&, bool, Frame&)>& draw,
+             Frame& frame) {
+  const std::string what = "cannot draw " + name + " as " + FormatDescriptorOf(target);
+  PXKT_ImageParameters capture = target;
+  capture.sampling = Sampling::Unspecified;
+  capture.packing = Packing::Packed;
+  capture.order = PixelOrder::QVARX;
+  capture.alignment = Alignment::MSB;
+  const FormatKey from = FormatKey::Of(capture), to = FormatKey::Of(target);
+  const ConversionGraph& graph = ConversionGraph::Registered();
+  const bool asIs = from == to;
+  Route route;
+  if (!graph.Knows(from) || (!asIs && !graph.FindRoute({from}, to, false, route))) {
+    throw Failure(what + ": raw frames take a pattern's luma in the raw capture layout (" +
+                  RouteFormatName(from, 0) + "), and no chain of registered conversions leads " +
+                  "from it there while keeping every bit");
+  }
+  if (threeTap) throw Failure(what + ": --3tap subsamples chroma, and raw frames have none");
+  const std::string text = asIs ? "" : RouteText(route, capture, target);
+  if (direct && !asIs && IsChain(route)) {
+    throw Failure(what + " directly: the pattern is drawn as " + FormatDescriptorOf(capture) +
+                  " and no registered conversion joins that to it (--direct); without --direct "
+                  "the tool converts through " + text);
+  }
+  PXKT_ImageParameters luma = target;
+  luma.colorFormat = ColorFormat::YCbCr;
+  luma.sampling = Sampling::Sampling444;
+  luma.packing = Packing::Planar;
+  luma.order = PixelOrder::YCbCr;
+  luma.alignment = Alignment::LSB;
+  luma.colorimetry = colorimetry != Colorimetry::Unknown ? colorimetry : Colorimetry::BT709;
+  luma.fullRange = 1;
+  if (!asIs && IsChain(route)) PrintRoute(route, capture, target);
+  std::fprintf(stderr, "pxkt: note: raw samples are the pattern's luma (%s, full range)\n",
+               luma.colorimetry == Colorimetry::BT601   ? "BT.601"
+               : luma.colorimetry == Colorimetry::BT2020 ? "BT.2020"
+                                                         : "BT.709");
+  Frame drawn;
+  draw(luma, false, drawn);
+  Frame packed;
+  Frame& into = asIs ? frame : packed;
+  const int32_t allocated = AllocateCleared(asIs ? target : capture, into);
+  const uint64_t w = capture.width, h = capture.height, n = capture.bitsPerComponent;
+  const uint64_t lumaBytes = w * h * (n > 8 ? 2 : 1);
+  const uint64_t rawBytes = n >= 12 ? 2 * w * h : 4 * ((w + 2) / 3) * h;
+  if (allocated != PxktResult::kOk || drawn->data == nullptr || drawn->size < lumaBytes ||
+      into->data == nullptr || into->size < rawBytes) {
+    throw Failure(what + ": cannot allocate the frame: " + CodeText(allocated) +
+                  LimitsHint(capture));
+  }
+  PackRawCapture(*drawn.get(), *into.get());
+  if (!asIs) RunAlong(route, *packed.get(), target, frame, what);
+}
+
 }  // namespace
 
 int32_t ConvertChained(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
@@ -155,6 +251,10 @@ void DrawAlongRoute(const std::string& name, bool toolDrawn, const PXKT_ImagePar
                     uint32_t colorimetry, bool threeTap, bool direct,
                     const std::function<void(const PXKT_ImageParameters&, bool, Frame&)>& draw,
                     Frame& frame) {
+  if (toolDrawn && target.colorFormat == ColorFormat::Raw) {
+    DrawRaw(name, target, colorimetry, threeTap, direct, draw, frame);
+    return;
+  }
   const FormatKey to = FormatKey::Of(target);
   const uint8_t bits = target.bitsPerComponent;
   // The formats the pattern is drawn in at the target's depth, the target's colour model first.
