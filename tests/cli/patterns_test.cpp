@@ -138,12 +138,15 @@ TEST_F(CliTest, DrawnPatternsReachOtherFormatsThroughTheLibrary) {
                        "code values for yuv444_8bpc_BT709_Planar_YCbCr_LSB (full range) "
                        "(Y Cb Cr):\n\nsmpte-75\n  75% white          191   128   128\n"))
       << range.out;
-  const RunResult raw =
-      RunTool({"pattern", "levels", "--format", "8x8_raw_8bpc_Packed_PlainRaw_MSB", dir_ / "r"});
+  // Raw frames take the luma through the capture layout (chains_test), which leads to no
+  // bit-packed "TalvikRaw" frame.
+  const RunResult raw = RunTool(
+      {"pattern", "levels", "--format", "8x8_raw_10bpc_Packed_TalvikRaw_Unknown", dir_ / "r"});
   EXPECT_EQ(raw.exitCode, 1);
   EXPECT_EQ(raw.err,
-            "pxkt pattern: cannot draw levels as 8x8_raw_8bpc_Packed_PlainRaw_MSB: the drawn "
-            "patterns are RGB or YCbCr frames\n");
+            "pxkt pattern: cannot draw levels as raw_10bpc_Packed_TalvikRaw_Unknown: raw frames "
+            "take a pattern's luma in the raw capture layout (raw_10bpc_Packed_QVARX_MSB), and no "
+            "chain of registered conversions leads from it there while keeping every bit\n");
   const RunResult list = RunTool({"pattern", "--list"});
   for (const char* name :
        {"ramps", "bars", "smpte-75", "smpte-100", "ebu-bars", "grey-steps", "ramp", "levels"}) {
