@@ -66,9 +66,14 @@ std::string Makers(const ConversionGraph& graph, const PXKT_ImageParameters& des
   return "; no registered conversion produces it";
 }
 
+// Once per route: the frames of a sequence or a batch take the same one.
 void PrintRoute(const Route& route, const PXKT_ImageParameters& source,
                 const PXKT_ImageParameters& destination) {
-  std::fprintf(stderr, "pxkt: route: %s\n", RouteText(route, source, destination).c_str());
+  static std::vector<std::string> printed;
+  const std::string text = RouteText(route, source, destination);
+  if (std::find(printed.begin(), printed.end(), text) != printed.end()) return;
+  printed.push_back(text);
+  std::fprintf(stderr, "pxkt: route: %s\n", text.c_str());
 }
 
 // One registered pair, with at most a change of the sampling raw and Y-only frames ignore, is
@@ -207,9 +212,9 @@ void DrawRaw(const std::string& name, const PXKT_ImageParameters& target, uint32
 
 }  // namespace
 
-int32_t ConvertChained(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
-                       bool direct, Frame& destination, double& milliseconds) {
-  const FormatKey from = FormatKey::Of(*source.get());
+int32_t ConvertChained(const PXKT_Image& source, const PXKT_ImageParameters& parameters,
+                       bool threeTap, bool direct, Frame& destination, double& milliseconds) {
+  const FormatKey from = FormatKey::Of(source);
   const FormatKey to = FormatKey::Of(parameters);
   const ConversionGraph& graph = ConversionGraph::Registered();
   // The library's own 3-tap subsampler, or the registered pair: no chain needed.
@@ -223,24 +228,32 @@ int32_t ConvertChained(const Frame& source, const PXKT_ImageParameters& paramete
   // nothing converts, and --3tap on a route that subsamples no chroma.
   if ((threeTap ? threeTapPair : graph.Direct(from, to)) || !graph.Knows(from) ||
       !graph.Knows(to) || (threeTap && (!found || !ThreeTapProblem(route).empty()))) {
-    return ConvertFrame(source, parameters, threeTap, destination, milliseconds);
+    const int32_t allocated = AllocateCleared(parameters, destination);
+    if (allocated != PxktResult::kOk) return allocated;
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t rc = threeTap ? PXKT_Convert_3Tap(&source, destination.get())
+                                : PXKT_Convert(&source, destination.get());
+    milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
+                       .count();
+    return rc;
   }
-  const std::string pair = FormatDescriptorOf(*source.get()) + " to " +
+  const std::string pair = FormatDescriptorOf(source) + " to " +
                            FormatDescriptorOf(parameters);
   if (!found) {
     throw Failure("cannot convert " + pair + ": no registered conversion joins them, and no " +
                   "chain of registered conversions keeps everything the destination holds (" +
                   Limits(from, to) + ")" + Makers(graph, parameters));
   }
-  const std::string text = RouteText(route, *source.get(), parameters);
+  const std::string text = RouteText(route, source, parameters);
   if (direct && IsChain(route)) {
     throw Failure("cannot convert " + pair + " directly: no registered conversion joins them "
                   "(--direct); without --direct the tool converts through " + text);
   }
-  RequireRouteColorimetry(route, *source.get(), parameters, "cannot convert " + pair);
-  if (IsChain(route)) PrintRoute(route, *source.get(), parameters);
+  RequireRouteColorimetry(route, source, parameters, "cannot convert " + pair);
+  if (IsChain(route)) PrintRoute(route, source, parameters);
   const auto start = std::chrono::steady_clock::now();
-  RunAlong(route, *source.get(), parameters, destination, "cannot convert " + pair);
+  RunAlong(route, source, parameters, destination, "cannot convert " + pair);
   milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                            start)
                      .count();

@@ -71,8 +71,8 @@ std::string ConvertOne(const std::string& in, const std::string& out, const Requ
     if (NeedsConversion(*source.get(), destination, request.threeTap)) {
       RequireColorimetry(*source.get(), destination, in);
       double ms = 0;
-      const int32_t rc = ConvertChained(source, destination, request.threeTap, request.direct,
-                                        converted, ms);
+      const int32_t rc = ConvertChained(*source.get(), destination, request.threeTap,
+                                        request.direct, converted, ms);
       if (rc != PxktResult::kOk) {
         throw Failure(in + ": " +
                       ConversionFailureText(rc, *source.get(), destination, request.threeTap));

@@ -124,12 +124,13 @@ int32_t RunRoute(const Route& route, const PXKT_Image& source, PXKT_Image& desti
 
 // The tool's side, in chained_convert.cpp.
 
-// As ConvertFrame, and through a chain when no registered pair joins the two formats: the
-// route goes to stderr on one line ("pxkt: route: A -> B -> C"). Raises Failure when `direct`
-// forbids the chain, when no chain keeps everything, and when a step of the chain fails;
-// returns the result code of a direct conversion.
-int32_t ConvertChained(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
-                       bool direct, Frame& destination, double& milliseconds);
+// Converts `source` into `destination`, allocated with `parameters`: through the registered
+// pair, or through a chain when no registered pair joins the two formats, whose route goes to
+// stderr on one line ("pxkt: route: A -> B -> C"), once per route in the process. Raises
+// Failure when `direct` forbids the chain, when no chain keeps everything, and when a step of
+// the chain fails; returns the result code of a direct conversion.
+int32_t ConvertChained(const PXKT_Image& source, const PXKT_ImageParameters& parameters,
+                       bool threeTap, bool direct, Frame& destination, double& milliseconds);
 
 // Draws a test pattern into `frame` in the format `target` names: straight where the pattern
 // is drawn in that format, otherwise in a format it is drawn in and then along the shortest
