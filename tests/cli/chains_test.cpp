@@ -408,14 +408,22 @@ TEST_F(CliTest, PatternsReachDeviceLayoutsThroughAPrintedChain) {
             ByHand(rgb16, ramps, {{yuv, false}}));
 }
 
-// Every format some registered pair produces can be drawn into: raw ones from the pattern's
-// luma in the raw capture layout; where only subsampled chroma leads to a layout, the tool
-// says so.
+// Every format some registered pair or alignment change produces can be drawn into: raw ones
+// from the pattern's luma in the raw capture layout; where only subsampled chroma leads to a
+// layout, the tool says so.
 TEST_F(CliTest, EveryProducedLayoutTakesAPattern) {
   PXKT_REQUIRE(FilesPresent());
   const ConversionGraph& graph = ConversionGraph::Registered();
   size_t drawn = 0;
-  for (const FormatKey& key : graph.ProducedFormats()) {
+  for (size_t i = 0; i < graph.FormatCount(); ++i) {
+    // What a registered pair produces, and what an alignment change makes of that.
+    const FormatKey& key = graph.FormatAt(i);
+    const std::vector<FormatKey> makers = graph.MadeFrom(key);
+    if (!graph.Produced(key) &&
+        std::none_of(makers.begin(), makers.end(),
+                     [&](const FormatKey& m) { return graph.Produced(m); })) {
+      continue;
+    }
     PXKT_ImageParameters p = Params(16, 8, key.bitsPerComponent, key.colorFormat, key.sampling,
                                     key.packing, key.order, key.alignment, Colorimetry::BT709);
     const std::string descriptor = Descriptor(p);
