@@ -17,6 +17,23 @@ namespace {
 
 using pxkt::FormatKey;
 
+// A route's format as the tool prints descriptors, or the finder's description where there is
+// no descriptor.
+std::string Name(const FormatKey& key, uint32_t colorimetry) {
+  PXKT_ImageParameters p = pxkt::MakeKey(key.bitsPerComponent, key.colorFormat, key.sampling,
+                                         key.packing, key.order, key.alignment);
+  if (key.colorFormat == ColorFormat::YCbCr || key.colorFormat == ColorFormat::YOnly) {
+    p.colorimetry = colorimetry;
+  }
+  const std::string text = FormatDescriptorOf(p);
+  return text.empty() ? RouteFormatName(key, colorimetry) : text;
+}
+
+std::string Text(const Route& route, const PXKT_ImageParameters& source,
+                 const PXKT_ImageParameters& destination) {
+  return RouteText(route, source, destination, Name);
+}
+
 bool IsYCbCrLike(const PXKT_ImageParameters& p) {
   return p.colorFormat == ColorFormat::YCbCr || p.colorFormat == ColorFormat::YOnly;
 }
@@ -57,7 +74,7 @@ std::string Makers(const ConversionGraph& graph, const PXKT_ImageParameters& des
   std::string sources;
   std::vector<std::string> named;
   for (const FormatKey& key : graph.MadeFrom(to)) {
-    const std::string name = RouteFormatName(key, destination.colorimetry);
+    const std::string name = Name(key, destination.colorimetry);
     if (std::find(named.begin(), named.end(), name) != named.end()) continue;
     named.push_back(name);
     sources += (sources.empty() ? "" : ", ") + name;
@@ -70,7 +87,7 @@ std::string Makers(const ConversionGraph& graph, const PXKT_ImageParameters& des
 void PrintRoute(const Route& route, const PXKT_ImageParameters& source,
                 const PXKT_ImageParameters& destination) {
   static std::vector<std::string> printed;
-  const std::string text = RouteText(route, source, destination);
+  const std::string text = Text(route, source, destination);
   if (std::find(printed.begin(), printed.end(), text) != printed.end()) return;
   printed.push_back(text);
   std::fprintf(stderr, "pxkt: route: %s\n", text.c_str());
@@ -109,8 +126,8 @@ void RunAlong(const Route& route, const PXKT_Image& source, const PXKT_ImagePara
     const PXKT_ImageParameters a = RouteParameters(route, failed, source, target);
     const PXKT_ImageParameters b = RouteParameters(route, failed + 1, source, target);
     throw Failure(what + ": step " + std::to_string(failed + 1) + " of the route, " +
-                  RouteFormatName(route.formats[failed], a.colorimetry) + " -> " +
-                  RouteFormatName(route.formats[failed + 1], b.colorimetry) + ", failed: " +
+                  Name(route.formats[failed], a.colorimetry) + " -> " +
+                  Name(route.formats[failed + 1], b.colorimetry) + ", failed: " +
                   CodeText(rc));
   }
 }
@@ -170,11 +187,11 @@ void DrawRaw(const std::string& name, const PXKT_ImageParameters& target, uint32
   Route route;
   if (!graph.Knows(from) || (!asIs && !graph.FindRoute({from}, to, false, route))) {
     throw Failure(what + ": raw frames take a pattern's luma in the raw capture layout (" +
-                  RouteFormatName(from, 0) + "), and no chain of registered conversions leads " +
+                  Name(from, 0) + "), and no chain of registered conversions leads " +
                   "from it there while keeping every bit");
   }
   if (threeTap) throw Failure(what + ": --3tap subsamples chroma, and raw frames have none");
-  const std::string text = asIs ? "" : RouteText(route, capture, target);
+  const std::string text = asIs ? "" : Text(route, capture, target);
   if (direct && !asIs && IsChain(route)) {
     throw Failure(what + " directly: the pattern is drawn as " + FormatDescriptorOf(capture) +
                   " and no registered conversion joins that to it (--direct); without --direct "
@@ -245,7 +262,7 @@ int32_t ConvertChained(const PXKT_Image& source, const PXKT_ImageParameters& par
                   "chain of registered conversions keeps everything the destination holds (" +
                   Limits(from, to) + ")" + Makers(graph, parameters));
   }
-  const std::string text = RouteText(route, source, parameters);
+  const std::string text = Text(route, source, parameters);
   if (direct && IsChain(route)) {
     throw Failure("cannot convert " + pair + " directly: no registered conversion joins them "
                   "(--direct); without --direct the tool converts through " + text);
@@ -325,7 +342,7 @@ void DrawAlongRoute(const std::string& name, bool toolDrawn, const PXKT_ImagePar
                   ") while keeping everything the format holds");
   }
   const PXKT_ImageParameters& native = natives[route.source];
-  const std::string text = RouteText(route, native, target);
+  const std::string text = Text(route, native, target);
   if (direct && IsChain(route)) {
     throw Failure(what + " directly: the pattern is drawn as " + FormatDescriptorOf(native) +
                   " and no registered conversion joins that to it (--direct); without --direct "

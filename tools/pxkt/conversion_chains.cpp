@@ -405,14 +405,13 @@ PXKT_ImageParameters RouteParameters(const Route& route, size_t i,
 }
 
 std::string RouteText(const Route& route, const PXKT_ImageParameters& source,
-                      const PXKT_ImageParameters& destination) {
+                      const PXKT_ImageParameters& destination, const FormatNamer& name) {
   std::string text;
   for (size_t i = 0; i < route.formats.size(); ++i) {
     // A relabelled frame has the same bytes and the same name.
     if (i != 0 && route.steps[i - 1] == StepKind::Relabel) continue;
     if (i != 0) text += " -> ";
-    text += RouteFormatName(route.formats[i],
-                            RouteParameters(route, i, source, destination).colorimetry);
+    text += name(route.formats[i], RouteParameters(route, i, source, destination).colorimetry);
   }
   return text;
 }

@@ -106,9 +106,12 @@ class ConversionGraph {
 // The format descriptor of a key without geometry, with the colorimetry of `params` where the
 // format is YCbCr or Y-only; a description in parentheses when the library has no descriptor.
 std::string RouteFormatName(const pxkt::FormatKey& key, uint32_t colorimetry);
+// How a route names its formats: RouteFormatName, or the tool's own descriptor text.
+using FormatNamer = std::function<std::string(const pxkt::FormatKey&, uint32_t colorimetry)>;
 // The route's formats joined by " -> ", each named with the colorimetry its frame carries.
 std::string RouteText(const Route& route, const PXKT_ImageParameters& source,
-                      const PXKT_ImageParameters& destination);
+                      const PXKT_ImageParameters& destination,
+                      const FormatNamer& name = RouteFormatName);
 
 // The parameters of the frame at position `i` of the route: geometry from `source`, the
 // colorimetry and range of the end whose colour model it has.
