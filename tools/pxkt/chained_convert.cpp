@@ -239,12 +239,13 @@ int32_t ConvertChained(const PXKT_Image& source, const PXKT_ImageParameters& par
                             from.packing == Packing::Planar && ChromaRank(from) == 0 &&
                             to.colorFormat == ColorFormat::YCbCr && to.packing == Packing::Planar &&
                             ChromaRank(to) > 0;
-  Route route;
-  const bool found = !threeTapPair && graph.FindRoute({from}, to, threeTap, route);
   // What no chain serves, the library answers itself: the pair, its 3-tap filter, a format
   // nothing converts, and --3tap on a route that subsamples no chroma.
-  if ((threeTap ? threeTapPair : graph.Direct(from, to)) || !graph.Knows(from) ||
-      !graph.Knows(to) || (threeTap && (!found || !ThreeTapProblem(route).empty()))) {
+  const bool library = (threeTap ? threeTapPair : graph.Direct(from, to)) ||
+                       !graph.Knows(from) || !graph.Knows(to);
+  Route route;
+  const bool found = !library && graph.FindRoute({from}, to, threeTap, route);
+  if (library || (threeTap && (!found || !ThreeTapProblem(route).empty()))) {
     const int32_t allocated = AllocateCleared(parameters, destination);
     if (allocated != PxktResult::kOk) return allocated;
     const auto start = std::chrono::steady_clock::now();
