@@ -538,6 +538,34 @@ TEST(ConversionChains, RoutesKeepEverythingForEveryPairOfTheRegistry) {
   EXPECT_GT(routes, graph.FormatCount());
 }
 
+// Every route the finder gives runs: each step accepts the frame the one before it made.
+TEST(ConversionChains, EveryRouteRunsOnASmallFrame) {
+  const ConversionGraph& graph = ConversionGraph::Registered();
+  size_t ran = 0;
+  for (size_t a = 0; a < graph.FormatCount(); ++a) {
+    const FormatKey& from = graph.FormatAt(a);
+    PXKT_ImageParameters source = Params(12, 4, from.bitsPerComponent, from.colorFormat,
+                                         from.sampling, from.packing, from.order, from.alignment,
+                                         Colorimetry::BT709);
+    const int64_t bytes = PXKT_GetRequiredBufferSize(&source);
+    if (bytes <= 0) continue;
+    Buffer input(source, Noise(static_cast<size_t>(bytes), static_cast<uint32_t>(a)));
+    for (size_t b = 0; b < graph.FormatCount(); ++b) {
+      const FormatKey& to = graph.FormatAt(b);
+      Route route;
+      if (a == b || !graph.FindRoute({from}, to, false, route)) continue;
+      SCOPED_TRACE(pxkt_cli::RouteText(route, source, source));
+      PXKT_ImageParameters target = WithKey(source, to);
+      Buffer output(target);
+      size_t failed = 0;
+      EXPECT_EQ(pxkt_cli::RunRoute(route, input.image, output.image, failed), 0)
+          << "step " << failed + 1;
+      ++ran;
+    }
+  }
+  EXPECT_GT(ran, graph.FormatCount());
+}
+
 int32_t Copy(const PXKT_Image&, PXKT_Image&) { return 0; }
 
 // On a small registry: the fewest steps first, then the fewest depth changes, then the
