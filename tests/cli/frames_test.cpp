@@ -63,7 +63,8 @@ TEST_F(CliTest, InfoShowsParametersSizeAndBothChecksums) {
       "  size        3 bytes, as required\n"
       "  CRC-16      CRC (RGB)  : 0x6C00, 0x3803, 0x7405\n"
       "  CRC-32C     " +
-      Hex32(Crc32c(bytes)) + "\n\n" + ppm + "\n" +
+      Hex32(Crc32c(bytes)) + "\n" + "  ffmpeg      ffmpeg -f rawvideo -pix_fmt rgb24 -s 1x1 -i '" +
+      raw + "'\n\n" + ppm + "\n" +
       "  format      2 x 1, RGB 4:4:4, 10 bits, Packed, order \"RGB\", alignment LSB, full range\n"
       "  descriptor  2x1_rgb_10bpc_Packed_RGB_LSB\n"
       "  size        12 bytes, as required\n";

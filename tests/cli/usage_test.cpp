@@ -50,7 +50,7 @@ const BadArguments kBadArguments[] = {
     {{"convert", "in.bin", "out", "--to"}, "--to needs a value"},
     {{"convert", "in.bin", "out", "--3tap"}, "--3tap needs --to"},
     {{"convert", "in.bin", "out.bmp", "--encrypt"}, "--encrypt writes raw frames only"},
-    {{"convert", "in.bin", "out", "--type", "gif"}, "--type must be bmp, ppm or raw"},
+    {{"convert", "in.bin", "out", "--type", "gif"}, "--type must be bmp, ppm, png, y4m or raw"},
     {{"convert", "in.bin", "out", "--encrypt", "--encrypt"}, "--encrypt is given twice"},
     {{"convert", "in.bin", "out", "--3tap=yes"}, "--3tap takes no value"},
     {{"convert", "in.bin", "", "--type", "raw"}, "OUT is empty"},

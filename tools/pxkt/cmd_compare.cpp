@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "frame_io.h"
 #include "frames.h"
 
 namespace pxkt_cli {
@@ -16,13 +17,18 @@ int RunCompare(const Args& args) {
   const uint32_t tolerance =
       args.Has("--tolerance") ? ParseUnsigned(args.Value("--tolerance"), "--tolerance") : 0;
   KeySource keys(args.Value("--key-file"));
-  Frame first, second;
-  LoadFrame(args.positionals[0], keys, first);
-  LoadFrame(args.positionals[1], keys, second);
+  const InputOptions input = InputOptionsOf(args, "format");
+  FrameSet firstSet, secondSet;
+  LoadFrames(args.positionals[0], input, keys, firstSet);
+  LoadFrames(args.positionals[1], input, keys, secondSet);
+  const PXKT_Image firstView = firstSet.View(SelectFrames(args, firstSet, false).first);
+  const PXKT_Image secondView = secondSet.View(SelectFrames(args, secondSet, false).first);
+  const PXKT_Image* first = &firstView;
+  const PXKT_Image* second = &secondView;
 
   CompareInfo info{};
   info.tolerance = tolerance;
-  const int32_t rc = PXKT_CompareImages(first.get(), second.get(), &info);
+  const int32_t rc = PXKT_CompareImages(first, second, &info);
   if (rc != PxktResult::kOk) {
     std::string hint;
     if (rc == PxktResult::kErrMismatch) {
@@ -54,18 +60,20 @@ int RunCompare(const Args& args) {
 Command CompareCommand() {
   Command c;
   c.name = "compare";
-  c.usage = "pxkt compare A B [--tolerance N] [--key-file FILE]";
+  c.usage = "pxkt compare A B [--tolerance N] [--format DESCRIPTOR] [--frame N] [--key-file FILE]";
   c.summary = "count the samples in which two frames differ by more than a tolerance";
   c.help =
       "Compares frame B with frame A channel by channel, reading both with A's layout, each\n"
       "at its own depth (values are compared at the smaller one). Prints the samples over\n"
       "the tolerance per channel, the pixels affected and the largest difference seen.\n\n"
       "Options:\n"
-      "  --tolerance N    the largest difference that still counts as equal (default 0)\n" +
+      "  --tolerance N    the largest difference that still counts as equal (default 0)\n"
+      "  --format DESCRIPTOR  the format of raw files whose names carry none\n"
+      "  --frame N        the frame of each sequence to compare (default 0)\n" +
       std::string(kKeyFileHelp) +
       "\nExit status 0 when every sample is within the tolerance, 1 when any is over it,\n"
       "2 when the frames could not be compared.\n";
-  c.options.valued = {"--tolerance", "--key-file"};
+  c.options.valued = {"--tolerance", "--key-file", "--format", "--frame"};
   c.options.minPositionals = 2;
   c.options.maxPositionals = 2;
   c.run = RunCompare;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "frame_io.h"
 #include "frames.h"
+#include "picture_files.h"
 #include "progress_bar.h"
 
 namespace pxkt_cli {
@@ -19,7 +21,10 @@ struct Request {
   PXKT_ImageParameters target{};
   bool threeTap = false;
   bool encrypt = false;
+  bool plainName = false;
   OutputKind kind = OutputKind::Raw;
+  InputOptions input;
+  const Args* args = nullptr;
 };
 
 std::string Milliseconds(double ms) {
@@ -50,34 +55,68 @@ bool NeedsConversion(const PXKT_Image& source, const PXKT_ImageParameters& desti
           destination.colorimetry != source.colorimetry);
 }
 
+// The format to convert to: --to's, or the layout a PNG or y4m file needs.
+bool TargetFor(const Request& request, const PXKT_Image& source, PXKT_ImageParameters& target) {
+  if (request.hasTarget) {
+    target = DestinationFor(source, request.target);
+    return true;
+  }
+  if (request.kind == OutputKind::Png && !pxkt_io::PngCanHold(source)) {
+    target = PngLayoutFor(source);
+    return true;
+  }
+  if (request.kind == OutputKind::Y4m && !pxkt_io::Y4mCanHold(source)) {
+    target = Y4mLayoutFor(source, request.input.colorimetry);
+    return true;
+  }
+  return false;
+}
+
+std::string FramesText(const FrameSet& set, const FrameRange& range) {
+  if (set.count == 1) return "";
+  if (range.end - range.first == 1) return " frame " + std::to_string(range.first);
+  return " frames " + std::to_string(range.first) + " to " + std::to_string(range.end - 1);
+}
+
 // Converts one file and returns the line that reports it.
 std::string ConvertOne(const std::string& in, const std::string& out, const Request& request,
                        KeySource& keys) {
-  Frame source;
-  LoadFrame(in, keys, source);
-  Frame converted;
-  const Frame* result = &source;
-  std::string how = request.kind == OutputKind::Raw
+  FrameSet source;
+  LoadFrames(in, request.input, keys, source);
+  RequireWholeFrames(in, source);
+  const FrameRange range = SelectFrames(*request.args, source, true);
+  const PXKT_Image first = source.View(range.first);
+  std::string how = request.kind == OutputKind::Raw || request.kind == OutputKind::Y4m
                         ? "no --to: saved in its own format"
                         : "no --to: written as an RGB picture by the library";
-  if (request.hasTarget) {
-    const PXKT_ImageParameters destination = DestinationFor(*source.get(), request.target);
-    if (NeedsConversion(*source.get(), destination, request.threeTap)) {
+  PXKT_ImageParameters destination{};
+  std::vector<PXKT_Image> images;
+  std::vector<Frame> converted;
+  if (TargetFor(request, first, destination) &&
+      NeedsConversion(first, destination, request.threeTap)) {
+    converted = std::vector<Frame>(range.end - range.first);
+    double total = 0;
+    for (uint32_t i = range.first; i < range.end; ++i) {
       double ms = 0;
-      const int32_t rc = ConvertFrame(source, destination, request.threeTap, converted, ms);
+      const PXKT_Image view = source.View(i);
+      Frame& frame = converted[i - range.first];
+      const int32_t rc = ConvertImage(view, destination, request.threeTap, frame, ms);
       if (rc != PxktResult::kOk) {
-        throw Failure(in + ": " +
-                      ConversionFailureText(rc, *source.get(), destination, request.threeTap));
+        throw Failure(in + ": " + ConversionFailureText(rc, view, destination, request.threeTap));
       }
-      result = &converted;
-      how = FormatDescriptorOf(*source.get()) + " to " + FormatDescriptorOf(destination) +
-            (request.threeTap ? " with the 3-tap filter, " : ", ") + Milliseconds(ms);
-    } else {
-      how = "already in that format";
+      total += ms;
+      images.push_back(*frame.get());
     }
+    how = FormatDescriptorOf(first) + " to " + FormatDescriptorOf(destination) +
+          (request.threeTap ? " with the 3-tap filter, " : ", ") + Milliseconds(total);
+  } else {
+    if (request.hasTarget) how = "already in that format";
+    for (uint32_t i = range.first; i < range.end; ++i) images.push_back(source.View(i));
   }
-  const std::string written = SaveFrame(out, request.kind, request.encrypt, keys, *result);
-  return in + " -> " + written + " (" + how + ")";
+  const std::string written =
+      SaveFrames(out, request.kind, request.encrypt, request.plainName, keys, images, source.rate);
+  return (in == "-" ? std::string("standard input") : in) + FramesText(source, range) + " -> " +
+         written + " (" + how + ")";
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
@@ -89,7 +128,16 @@ int RunConvert(const Args& args) {
   Request request;
   request.threeTap = args.Has("--3tap");
   request.encrypt = args.Has("--encrypt");
-  if (args.Has("--to")) {
+  request.plainName = args.Has("--plain-name");
+  request.input = InputOptionsOf(args, "from");
+  request.args = &args;
+  std::string type = args.Value("--type");
+  const std::string to = args.Value("--to");
+  if (to == "y4m" || to == "png") {
+    if (!type.empty() && type != to)
+      throw UsageError("--to " + to + " and --type " + type + " differ");
+    type = to;
+  } else if (args.Has("--to")) {
     request.hasTarget = true;
     request.target = ParseDescriptor(args.Value("--to"), "--to");
   } else if (request.threeTap) {
@@ -101,8 +149,10 @@ int RunConvert(const Args& args) {
   std::error_code error;
   const bool outIsDirectory = std::filesystem::is_directory(out, error);
   const bool batch = inputs.size() > 1 || outIsDirectory || out.back() == '/';
-  const std::string type = args.Value("--type");
-  request.kind = OutputKindOf(batch ? "" : out, type);
+  request.kind = OutputKindOf(batch || out == "-" ? "" : out, type);
+  if (request.plainName && (batch || request.kind != OutputKind::Raw)) {
+    throw UsageError("--plain-name names one raw frame file");
+  }
   if (request.encrypt && request.kind != OutputKind::Raw) {
     throw UsageError("--encrypt writes raw frames only, not BMP or PPM files");
   }
@@ -110,7 +160,9 @@ int RunConvert(const Args& args) {
   if (request.encrypt) keys.Require("--encrypt");
 
   if (!batch) {
-    std::printf("%s\n", ConvertOne(inputs[0], out, request, keys).c_str());
+    // Standard output carries the frames, so the report goes to the error stream.
+    std::fprintf(out == "-" ? stderr : stdout, "%s\n",
+                 ConvertOne(inputs[0], out, request, keys).c_str());
     return kExitOk;
   }
 
@@ -193,8 +245,9 @@ Command ConvertCommand() {
       "                   a batch writes raw frames unless --type says otherwise\n" +
       std::string(kKeyFileHelp) +
       "\nExit status 1 when any file failed; the others are still converted.\n";
-  c.options.flags = {"--3tap", "--encrypt"};
-  c.options.valued = {"--to", "--type", "--key-file"};
+  c.options.flags = {"--3tap", "--encrypt", "--plain-name"};
+  c.options.valued = {"--to",    "--type",   "--key-file", "--from",
+                      "--frame", "--frames", "--range",    "--colorimetry"};
   c.options.minPositionals = 2;
   c.options.maxPositionals = SIZE_MAX;
   c.run = RunConvert;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "frame_io.h"
 #include "frames.h"
 
 namespace pxkt_cli {
@@ -13,20 +14,22 @@ int RunPixel(const Args& args) {
   const uint32_t line = ParseUnsigned(args.positionals[1], "LINE");
   const uint32_t column = ParseUnsigned(args.positionals[2], "COLUMN");
   KeySource keys(args.Value("--key-file"));
-  Frame frame;
-  LoadFrame(args.positionals[0], keys, frame);
+  FrameSet set;
+  LoadFrames(args.positionals[0], InputOptionsOf(args, "format"), keys, set);
+  const PXKT_Image view = set.View(SelectFrames(args, set, false).first);
+  const PXKT_Image* frame = &view;
   if (line >= frame->height || column >= frame->width) {
     throw Failure(CodeText(PxktResult::kErrMismatch) + "; the frame has lines 0 to " +
                   std::to_string(static_cast<int64_t>(frame->height) - 1) + " and columns 0 to " +
                   std::to_string(static_cast<int64_t>(frame->width) - 1));
   }
   PixelData pixel{};
-  const int32_t rc = PXKT_GetPixelData(frame.get(), &pixel, static_cast<int32_t>(line),
-                                       static_cast<int32_t>(column));
+  const int32_t rc =
+      PXKT_GetPixelData(frame, &pixel, static_cast<int32_t>(line), static_cast<int32_t>(column));
   if (rc != PxktResult::kOk) {
     std::string hint;
     if (rc == PxktResult::kErrNotRegistered) {
-      hint = "; no pixel reader is registered for " + KeyDescriptorOf(*frame.get());
+      hint = "; no pixel reader is registered for " + KeyDescriptorOf(*frame);
     } else if (rc == PxktResult::kErrHasBuffer || rc == PxktResult::kErrMismatch) {
       hint = "; the file holds " + std::to_string(frame->size) + " bytes, too few for this pixel";
     }
@@ -48,15 +51,17 @@ int RunPixel(const Args& args) {
 Command PixelCommand() {
   Command c;
   c.name = "pixel";
-  c.usage = "pxkt pixel FILE LINE COLUMN [--key-file FILE]";
+  c.usage = "pxkt pixel FILE LINE COLUMN [--format DESCRIPTOR] [--frame N] [--key-file FILE]";
   c.summary = "the components of one pixel";
   c.help =
       "Prints the components of the pixel at LINE and COLUMN (both from 0) at the frame's\n"
       "own depth, whatever the buffer layout: R G B for RGB frames, Y Cb Cr for YCbCr\n"
       "frames, the sample for raw and Y-only frames.\n\n"
-      "Options:\n" +
+      "Options:\n"
+      "  --format DESCRIPTOR  the format of a raw file whose name carries none\n"
+      "  --frame N        the frame of a sequence (default 0)\n" +
       std::string(kKeyFileHelp);
-  c.options.valued = {"--key-file"};
+  c.options.valued = {"--key-file", "--format", "--frame"};
   c.options.minPositionals = 3;
   c.options.maxPositionals = 3;
   c.run = RunPixel;

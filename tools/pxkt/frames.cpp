@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include "cli.h"
+#include "descriptor_tokens.h"
+#include "frame_io.h"
 
 namespace pxkt_cli {
 
@@ -80,7 +82,8 @@ std::string LoadHint(const std::string& path, int32_t code) {
       return "; raw frames are opened for update, so the file must be writable";
     }
     return "; a raw frame's name needs a descriptor such as "
-           "frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin";
+           "frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin, or give its format with --format "
+           "(convert: --from)";
   }
   return "";
 }
@@ -108,6 +111,7 @@ PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string&
   if (body.find_first_of("[]") != std::string::npos) {
     throw UsageError(what + " " + text + ": a descriptor has no brackets inside");
   }
+  body = CanonicalDescriptor(body, what == "--to");
   const PXKT_ImageParameters params = ExtractFromName(body, what);
   // The parser skips what it does not know, so a mistyped token would silently change the
   // format; each token must change the record on its own ("Unknown" names the zero values).
@@ -202,17 +206,60 @@ void LoadFrame(const std::string& path, KeySource& keys, Frame& frame) {
 }
 
 OutputKind OutputKindOf(const std::string& path, const std::string& type) {
-  if (type == "bmp") return OutputKind::Bmp;
-  if (type == "ppm") return OutputKind::Ppm;
-  if (type == "raw") return OutputKind::Raw;
-  if (!type.empty()) throw UsageError("--type must be bmp, ppm or raw, not '" + type + "'");
-  if (EndsWithNoCase(path, ".bmp")) return OutputKind::Bmp;
-  if (EndsWithNoCase(path, ".ppm")) return OutputKind::Ppm;
-  return OutputKind::Raw;
+  static const std::pair<const char*, OutputKind> kKinds[] = {{"bmp", OutputKind::Bmp},
+                                                              {"ppm", OutputKind::Ppm},
+                                                              {"png", OutputKind::Png},
+                                                              {"y4m", OutputKind::Y4m},
+                                                              {"raw", OutputKind::Raw}};
+  for (const auto& [name, kind] : kKinds) {
+    if (type == name) return kind;
+  }
+  if (!type.empty()) {
+    throw UsageError("--type must be bmp, ppm, png, y4m or raw, not '" + type + "'");
+  }
+  const std::string name = path.substr(LastComponentStart(path));
+  const size_t dot = name.find_last_of('.');
+  const size_t close = name.find_last_of(']');
+  if (dot == std::string::npos || dot == 0 || (close != std::string::npos && dot < close)) {
+    return OutputKind::Raw;
+  }
+  const std::string extension = name.substr(dot + 1);
+  for (const auto& [known, kind] : kKinds) {
+    if (EndsWithNoCase(extension, known) && extension.size() == std::strlen(known)) return kind;
+  }
+  for (const char* raw : {"bin", "yuv", "binc"}) {
+    if (EndsWithNoCase(extension, raw) && extension.size() == std::strlen(raw)) {
+      return OutputKind::Raw;
+    }
+  }
+  throw UsageError("unable to choose an output format for '" + path + "': ." + extension +
+                   " is none of .png, .y4m, .ppm, .bmp, .bin, .yuv or .binc (--type sets it)");
+}
+
+std::string RawNameFor(const std::string& path, const PXKT_ImageParameters& params, bool encrypt) {
+  static const char* const kRawEndings[] = {".binc", ".bin", ".yuv"};
+  std::string target = StripDescriptorAndExtension(path, kRawEndings, std::size(kRawEndings));
+  if (target.size() == LastComponentStart(target)) target += "frame";
+  std::string written = PXKT_GenerateFileName(target.c_str(), &params);
+  if (encrypt) {
+    const size_t dot = written.find_last_of('.');
+    if (dot != std::string::npos && dot >= LastComponentStart(written)) written.resize(dot);
+    written += ".binc";
+  }
+  return written;
 }
 
 std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
                       const Frame& frame) {
+  return SaveFrame(path, kind, encrypt, keys, *frame.get());
+}
+
+std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
+                      const PXKT_Image& image) {
+  if (kind == OutputKind::Png || kind == OutputKind::Y4m) {
+    if (encrypt) throw UsageError("--encrypt writes raw frames only, not PNG or y4m files");
+    return SaveFrames(path, kind, false, false, keys, {image}, "25:1");
+  }
   if (encrypt && kind != OutputKind::Raw) {
     throw UsageError("--encrypt writes raw frames only, not BMP or PPM files");
   }
@@ -231,16 +278,11 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
     static const char* const kRawEndings[] = {".binc", ".bin", ".yuv"};
     target = StripDescriptorAndExtension(path, kRawEndings, std::size(kRawEndings));
     if (target.size() == LastComponentStart(target)) target += "frame";
-    written = PXKT_GenerateFileName(target.c_str(), frame.get());
-    if (encrypt) {
-      const size_t dot = written.find_last_of('.');
-      if (dot != std::string::npos && dot >= LastComponentStart(written)) written.resize(dot);
-      written += ".binc";
-    }
+    written = RawNameFor(path, image, encrypt);
   }
   int32_t rc = 0;
   try {
-    rc = PXKT_SaveToFile(target.c_str(), frame.get(), fileType, encrypt ? 1 : 0);
+    rc = PXKT_SaveToFile(target.c_str(), &image, fileType, encrypt ? 1 : 0);
   } catch (const std::exception& e) {
     throw Failure("cannot save " + path + ": " + e.what());
   }
@@ -250,11 +292,11 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
       hint = "; check that the directory exists and is writable";
     } else if (rc == PxktResult::kErrNotRegistered) {
       hint = "; nothing converts this format to RGB for the picture file; `pxkt formats --from " +
-             KeyDescriptorOf(*frame.get()) + "` lists what is";
+             KeyDescriptorOf(image) + "` lists what is";
     } else if (rc == PxktResult::kErrUnsupported && kind == OutputKind::Raw) {
       hint = "; the library has no descriptor for this format";
     } else {
-      hint = SizeHint(*frame.get());
+      hint = SizeHint(image);
     }
     throw Failure("cannot save " + (written.empty() ? path : written) + ": " + CodeText(rc) + hint);
   }
@@ -271,11 +313,16 @@ int32_t AllocateCleared(const PXKT_ImageParameters& parameters, Frame& frame) {
 
 int32_t ConvertFrame(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
                      Frame& destination, double& milliseconds) {
+  return ConvertImage(*source.get(), parameters, threeTap, destination, milliseconds);
+}
+
+int32_t ConvertImage(const PXKT_Image& source, const PXKT_ImageParameters& parameters,
+                     bool threeTap, Frame& destination, double& milliseconds) {
   const int32_t allocated = AllocateCleared(parameters, destination);
   if (allocated != PxktResult::kOk) return allocated;
   const auto start = std::chrono::steady_clock::now();
-  const int32_t rc = threeTap ? PXKT_Convert_3Tap(source.get(), destination.get())
-                              : PXKT_Convert(source.get(), destination.get());
+  const int32_t rc = threeTap ? PXKT_Convert_3Tap(&source, destination.get())
+                              : PXKT_Convert(&source, destination.get());
   milliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return rc;

@@ -49,10 +49,11 @@ bool SameFormat(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b);
 // with the result code and a hint, or with the library's raised error, prefixed by the path.
 void LoadFrame(const std::string& path, KeySource& keys, Frame& frame);
 
-enum class OutputKind { Bmp, Ppm, Raw };
+enum class OutputKind { Bmp, Ppm, Raw, Png, Y4m };
 
-// BMP for ".bmp", PPM for ".ppm", a raw frame otherwise; `type` ("bmp", "ppm", "raw" or
-// empty) overrides the name.
+// By the name's extension: .bmp, .ppm, .png, .y4m, and raw frames for .bin, .yuv, .binc, a
+// descriptor or no extension; `type` ("bmp", "ppm", "png", "y4m", "raw" or empty) overrides
+// the name. Raises UsageError for an extension it does not know.
 OutputKind OutputKindOf(const std::string& path, const std::string& type);
 
 // Saves the frame and returns the name the library wrote. Raw frames get their descriptor in
@@ -60,12 +61,18 @@ OutputKind OutputKindOf(const std::string& path, const std::string& type);
 // containers with `encrypt`.
 std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
                       const Frame& frame);
+std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
+                      const PXKT_Image& image);
+// The name a raw frame saved as `path` gets.
+std::string RawNameFor(const std::string& path, const PXKT_ImageParameters& params, bool encrypt);
 
 // PXKT_AllocImage with the buffer cleared.
 int32_t AllocateCleared(const PXKT_ImageParameters& parameters, Frame& frame);
 
 // Allocates `destination` with the parameters and converts `source` into it, with the
 // three-tap filter when asked; the result code of the conversion and its time in ms.
+int32_t ConvertImage(const PXKT_Image& source, const PXKT_ImageParameters& parameters,
+                     bool threeTap, Frame& destination, double& milliseconds);
 int32_t ConvertFrame(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
                      Frame& destination, double& milliseconds);
 
