@@ -276,7 +276,6 @@ PXKT_ImageParameters Y4mLayoutFor(const PXKT_ImageParameters& params, uint32_t c
   layout.bitsPerComponent = bits <= 8 ? 8 : bits <= 10 ? 10 : bits <= 12 ? 12 : 16;
   if (params.colorFormat == ColorFormat::YOnly) {
     layout.order = PixelOrder::YOnly;
-    layout.bitsPerComponent = bits <= 8 ? 8 : 16;
     return layout;
   }
   layout.packing = Packing::Planar;

@@ -191,11 +191,11 @@ Y4mStream ParseY4m(const uint8_t* data, size_t size) {
 
 bool Y4mCanHold(const PXKT_ImageParameters& p) {
   if (p.alignment != Alignment::LSB || p.width == 0 || p.height == 0) return false;
-  if (p.colorFormat == ColorFormat::YOnly) {
-    return p.order == PixelOrder::YOnly && (p.bitsPerComponent == 8 || p.bitsPerComponent == 16);
-  }
   const bool depth = p.bitsPerComponent == 8 || p.bitsPerComponent == 10 ||
                      p.bitsPerComponent == 12 || p.bitsPerComponent == 16;
+  if (p.colorFormat == ColorFormat::YOnly) {
+    return p.order == PixelOrder::YOnly && depth;
+  }
   const bool even = (p.sampling == Sampling::Sampling444 || p.width % 2 == 0) &&
                     (p.sampling != Sampling::Sampling420 || p.height % 2 == 0);
   return p.colorFormat == ColorFormat::YCbCr && p.packing == Packing::Planar &&
