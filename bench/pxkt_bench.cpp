@@ -17,6 +17,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "census.h"
 #include "engine/row_bands.h"
 #include "platform/worker_pool.h"
 #include "pxkt.h"
@@ -179,9 +180,7 @@ PeerBuffers& Peers() {
 void RegisterCases() {
   PeerBuffers& p = Peers();
   constexpr int w = kWidth, h = kHeight;
-  auto uyvyToArgb = [&p] {
-    libyuv::UYVYToARGB(p.uyvy.data(), w * 2, p.argb.data(), w * 4, w, h);
-  };
+  auto uyvyToArgb = [&p] { libyuv::UYVYToARGB(p.uyvy.data(), w * 2, p.argb.data(), w * 4, w, h); };
   static SwsContext* accurate =
       sws_getContext(w, h, AV_PIX_FMT_UYVY422, w, h, AV_PIX_FMT_RGB24,
                      SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
@@ -200,9 +199,7 @@ void RegisterCases() {
     libyuv::RGB24ToI420(p.rgb24.data(), w * 3, p.y2.data(), w, p.u2.data(), w / 2, p.v2.data(),
                         w / 2, w, h);
   };
-  auto argbToUyvy = [&p] {
-    libyuv::ARGBToUYVY(p.argb.data(), w * 4, p.uyvy.data(), w * 2, w, h);
-  };
+  auto argbToUyvy = [&p] { libyuv::ARGBToUYVY(p.argb.data(), w * 4, p.uyvy.data(), w * 2, w, h); };
   auto i444ToI420 = [&p] {
     libyuv::I444ToI420(p.y.data(), w, p.u.data(), w, p.v.data(), w, p.y2.data(), w, p.u2.data(),
                        w / 2, p.v2.data(), w / 2, w, h);
@@ -318,6 +315,10 @@ void PrintTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --census [FILE] runs the census alone, writing one line per pair to FILE when given.
+  if (argc >= 2 && std::strcmp(argv[1], "--census") == 0) {
+    return pxkt_bench::RunCensus(argc >= 3 ? argv[2] : nullptr);
+  }
   RegisterCases();
   benchmark::Initialize(&argc, argv);
   TableReporter reporter;

@@ -1,8 +1,9 @@
 // Conversion, pixel reading, comparison and checksums on one registered format pair. The input
 // picks a key pair from the registry's own keys (sorted, so an input always means the same
-// pair), a geometry up to 64 x 64, colorimetry and range, buffer sizes that may be too small or
-// too large, the source bytes and the read coordinates. Every buffer is heap allocated with
-// exactly the size its record states, so the sanitizer sees any overrun.
+// pair), a geometry up to 64 x 64 or, now and then, up to 2^32 - 1 a side, colorimetry and range,
+// buffer sizes that may be too small or too large, the source bytes and the read coordinates. Every
+// buffer is heap allocated with exactly the size its record states, so the sanitizer sees any
+// overrun.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "model/image_model.h"
 #include "pxkt.h"
 
@@ -36,14 +37,24 @@ const std::vector<pxkt::FormatKeyPair>& SortedKeys() {
   return keys;
 }
 
+constexpr uint64_t kLargestBuffer = 1 << 20;
+
+// Mostly small frames, whose buffers can be honest; sometimes any 32-bit geometry, including
+// those whose products wrap 32 or 64 bits.
+uint32_t PickSide(FuzzedDataProvider& in, bool large) {
+  return large ? in.ConsumeIntegral<uint32_t>() : in.ConsumeIntegralInRange<uint32_t>(0, 64);
+}
+
 // A frame of the key's format and its own buffer.
 struct Frame {
   PXKT_Image image{};
   std::unique_ptr<uint8_t[]> buffer;
 };
 
-// The size is the required one, a little or a lot smaller, or a little larger.
+// The size is the required one, a little or a lot smaller, or a little larger; frames too large
+// to allocate get a small buffer, which every call must refuse.
 uint64_t PickSize(FuzzedDataProvider& in, uint64_t required) {
+  if (required > kLargestBuffer) return in.ConsumeIntegralInRange<uint64_t>(0, 4096);
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:
       return required;
@@ -77,10 +88,14 @@ void MakeFrame(FuzzedDataProvider& in, const pxkt::FormatKey& key, uint32_t widt
   image.data = frame.buffer.get();
 }
 
+int32_t ClampToInt32(uint32_t value) {
+  return static_cast<int32_t>(std::min<uint32_t>(value, INT32_MAX));
+}
+
 void ReadPixel(FuzzedDataProvider& in, const PXKT_Image& image) {
   PixelData pixel{};
-  const int32_t line = in.ConsumeIntegralInRange<int32_t>(-1, static_cast<int32_t>(image.height));
-  const int32_t column = in.ConsumeIntegralInRange<int32_t>(-1, static_cast<int32_t>(image.width));
+  const int32_t line = in.ConsumeIntegralInRange<int32_t>(-1, ClampToInt32(image.height));
+  const int32_t column = in.ConsumeIntegralInRange<int32_t>(-1, ClampToInt32(image.width));
   PXKT_GetPixelData(&image, &pixel, line, column);
 }
 
@@ -97,8 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (keys.empty()) return 0;
   FuzzedDataProvider in(data, size);
   const pxkt::FormatKeyPair& pair = keys[in.ConsumeIntegralInRange<size_t>(0, keys.size() - 1)];
-  const uint32_t width = in.ConsumeIntegralInRange<uint32_t>(0, 64);
-  const uint32_t height = in.ConsumeIntegralInRange<uint32_t>(0, 64);
+  const bool large = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+  const uint32_t width = PickSide(in, large);
+  const uint32_t height = PickSide(in, large);
 
   Frame source;
   Frame destination;

@@ -1,7 +1,7 @@
 // Entry points for frames: sizing, allocation, conversion, realignment and pixel conversion.
 #include <cstdlib>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "convert/ycbcr444/chroma_subsample.h"
 #include "model/image_model.h"
 #include "pxkt.h"
@@ -17,6 +17,10 @@ bool ConvertArgumentsMissing(const PXKT_Image* source, const PXKT_Image* destina
 
 bool GeometryDiffers(const PXKT_Image& a, const PXKT_Image& b) {
   return a.width != b.width || a.height != b.height;
+}
+
+bool EitherOutsideDataModel(const PXKT_Image& a, const PXKT_Image& b) {
+  return !InsideDataModel(a) || !InsideDataModel(b);
 }
 
 // The one pair the three-tap path serves: planar "YCbCr" 4:4:4 to planar 4:2:2 or 4:2:0.
@@ -37,6 +41,7 @@ int64_t PXKT_GetRequiredBufferSize(const PXKT_ImageParameters* params) {
 int32_t PXKT_AllocImage(const PXKT_ImageParameters* params, PXKT_Image* image) {
   if (image == nullptr || params == nullptr) return PxktResult::kErrNullArgument;
   if (image->data != nullptr || image->size != 0) return PxktResult::kErrHasBuffer;
+  if (!InsideDataModel(*params)) return PxktResult::kErrMismatch;
   const PXKT_ImageParameters copy = *params;
   const uint64_t size = RequiredBufferSize(copy);
   // A zero-length request still yields a distinct, releasable allocation.
@@ -60,12 +65,14 @@ int32_t PXKT_FreeImage(PXKT_Image* image) {
 int32_t PXKT_Convert(const PXKT_Image* source, PXKT_Image* destination) {
   if (ConvertArgumentsMissing(source, destination)) return PxktResult::kErrNullArgument;
   if (GeometryDiffers(*source, *destination)) return PxktResult::kErrMismatch;
+  if (EitherOutsideDataModel(*source, *destination)) return PxktResult::kErrMismatch;
   return ConversionRegistry().Convert(*source, *destination);
 }
 
 int32_t PXKT_Convert_3Tap(const PXKT_Image* source, PXKT_Image* destination) {
   if (ConvertArgumentsMissing(source, destination)) return PxktResult::kErrNullArgument;
   if (GeometryDiffers(*source, *destination)) return PxktResult::kErrMismatch;
+  if (EitherOutsideDataModel(*source, *destination)) return PxktResult::kErrMismatch;
   if (!IsPlanarYCbCr(*source) || source->sampling != Sampling::Sampling444 ||
       !IsPlanarYCbCr(*destination)) {
     return PxktResult::kErrNotRegistered;
@@ -80,7 +87,8 @@ int32_t PXKT_Convert_3Tap(const PXKT_Image* source, PXKT_Image* destination) {
 }
 
 uint8_t* PXKT_ChangeAlign(const PXKT_Image* image) {
-  if (image == nullptr || image->data == nullptr || image->alignment == Alignment::Unknown) {
+  if (image == nullptr || image->data == nullptr || image->alignment == Alignment::Unknown ||
+      !InsideDataModel(*image)) {
     return nullptr;
   }
   PXKT_Image source{};

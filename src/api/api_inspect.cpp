@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "inspect/checksum_registry.h"
 #include "inspect/crc.h"
 #include "model/image_model.h"
@@ -68,6 +68,7 @@ int32_t PXKT_GetPixelData(const PXKT_Image* image, PixelData* pixel, int32_t lin
       static_cast<uint32_t>(column) >= image->width) {
     return PxktResult::kErrMismatch;
   }
+  if (!InsideDataModel(*image)) return PxktResult::kErrMismatch;
   return PixelReaderRegistry().GetPixelData(*image, *pixel, line, column);
 }
 
@@ -79,6 +80,7 @@ int32_t PXKT_CompareImages(const PXKT_Image* first, const PXKT_Image* second, Co
       first->sampling != second->sampling || first->packing != second->packing) {
     return PxktResult::kErrMismatch;
   }
+  if (!InsideDataModel(*first) || !InsideDataModel(*second)) return PxktResult::kErrMismatch;
   return ComparerRegistry().CompareImages(*first, *second, info);
 }
 
@@ -86,7 +88,9 @@ int32_t PXKT_CalculateCRC16(const PXKT_Image* image, PXKT_CRC16* crc) {
   if (image == nullptr || image->data == nullptr || crc == nullptr) {
     return PxktResult::kErrNullArgument;
   }
-  if (image->size != RequiredBufferSize(*image)) return PxktResult::kErrMismatch;
+  if (!InsideDataModel(*image) || image->size != RequiredBufferSize(*image)) {
+    return PxktResult::kErrMismatch;
+  }
   const ChecksumCalculator calculator = ProcessChecksumRegistry().Find(FormatKey::Of(*image));
   if (calculator == nullptr) return ChecksumThroughRgb(*image, crc);
   return calculator(*image, *crc);
@@ -94,7 +98,7 @@ int32_t PXKT_CalculateCRC16(const PXKT_Image* image, PXKT_CRC16* crc) {
 
 int32_t PXKT_CalculateCRCFast(const PXKT_Image* image, uint32_t* crc) {
   if (image == nullptr) return PxktResult::kErrNullArgument;
-  if (crc == nullptr) return PxktResult::kErrMismatch;
+  if (crc == nullptr || !InsideDataModel(*image)) return PxktResult::kErrMismatch;
   // Nothing to read from a record that claims bytes but has no buffer.
   if (image->data == nullptr && image->size != 0) return PxktResult::kErrNullArgument;
   *crc = Crc32c(image->data, static_cast<size_t>(image->size));

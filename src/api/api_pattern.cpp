@@ -1,4 +1,5 @@
 // Entry points for test patterns.
+#include "model/image_model.h"
 #include "pattern/test_patterns.h"
 #include "pxkt.h"
 
@@ -24,11 +25,13 @@ extern "C" {
 
 int32_t PXKT_GeneratePattern(PXKT_Image* image, uint32_t pattern) {
   if (image == nullptr) return PxktResult::kErrNullArgument;
+  if (!InsideDataModel(*image)) return PxktResult::kErrMismatch;
   return DecimatingGenerator().Generate(*image, pattern);
 }
 
 int32_t PXKT_GeneratePattern_3Tap(PXKT_Image* image, uint32_t pattern) {
   if (image == nullptr) return PxktResult::kErrNullArgument;
+  if (!InsideDataModel(*image)) return PxktResult::kErrMismatch;
   return ThreeTapGenerator().Generate(*image, pattern);
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "convert/common/storage.h"
-#include "engine/converter_registry.h"
+#include "engine/registration.h"
 
 namespace pxkt {
 
@@ -61,12 +61,15 @@ int32_t ShiftToLSB(const PXKT_Image& source, PXKT_Image& destination) {
 }  // namespace
 
 void RegisterAlignmentChangers(ConverterRegistry& registry) {
-  for (uint32_t n : {6u, 8u, 10u, 12u, 16u}) {
-    const PXKT_ImageParameters lsb = MakeKey(n, 0, 0, 0, 0, Alignment::LSB);
-    const PXKT_ImageParameters msb = MakeKey(n, 0, 0, 0, 0, Alignment::MSB);
-    registry.RegisterConversion(lsb, msb, ShiftToMSB);
-    registry.RegisterConversion(msb, lsb, ShiftToLSB);
-  }
+  // Keyed on depth and alignment alone, so they serve any layout.
+  constexpr LayoutKey kLsb{0, 0, 0, 0, Alignment::LSB};
+  constexpr LayoutKey kMsb{0, 0, 0, 0, Alignment::MSB};
+  constexpr DepthSet kDepths(6, 8, 10, 12, 16);
+  static const ConversionRow kRows[] = {
+      {kLsb, kDepths, kMsb, kDepths, Pairing::Equal, PXKT_NAMED(ShiftToMSB)},
+      {kMsb, kDepths, kLsb, kDepths, Pairing::Equal, PXKT_NAMED(ShiftToLSB)},
+  };
+  RegisterConversions(registry, kRows);
 }
 
 }  // namespace pxkt

@@ -1,5 +1,7 @@
 #include "engine/converter_registry.h"
 
+#include "model/image_model.h"
+
 namespace pxkt {
 
 namespace {
@@ -46,34 +48,46 @@ ConverterRegistry ConverterRegistry::Build() {
 
 void ConverterRegistry::RegisterConversion(const PXKT_ImageParameters& source,
                                            const PXKT_ImageParameters& destination,
-                                           ConversionFunction function) {
+                                           ConversionFunction function, const char* name,
+                                           const char* kernel) {
   ++conversionRegistrations_;
   conversions_[FormatKeyPair{FormatKey::Of(source), FormatKey::Of(destination)}] =
-      std::move(function);
+      RegisteredConversion{std::move(function), name, kernel};
 }
 
-void ConverterRegistry::RegisterReader(const PXKT_ImageParameters& params, PixelReader reader) {
-  readers_.emplace_back(FormatKey::Of(params), std::move(reader));
+void ConverterRegistry::RegisterReader(const PXKT_ImageParameters& params, PixelReader reader,
+                                       const char* name) {
+  readers_.emplace_back(FormatKey::Of(params), Named<PixelReader>{std::move(reader), name});
 }
 
-void ConverterRegistry::RegisterComparer(const PXKT_ImageParameters& params, Comparer comparer) {
-  comparers_.emplace_back(FormatKey::Of(params), std::move(comparer));
+void ConverterRegistry::RegisterComparer(const PXKT_ImageParameters& params, Comparer comparer,
+                                         const char* name) {
+  comparers_.emplace_back(FormatKey::Of(params), Named<Comparer>{std::move(comparer), name});
 }
 
 void ConverterRegistry::RegisterPixelConverter(const PXKT_ImageParameters& source,
                                                const PXKT_ImageParameters& destination,
-                                               PixelConverter converter) {
+                                               PixelConverter converter, const char* name) {
   pixelConverters_.emplace_back(FormatKeyPair{FormatKey::Of(source), FormatKey::Of(destination)},
-                                std::move(converter));
+                                Named<PixelConverter>{std::move(converter), name});
 }
 
-const ConversionFunction* ConverterRegistry::FindConversion(const FormatKey& source,
-                                                            const FormatKey& destination) const {
+const RegisteredConversion* ConverterRegistry::FindRegistration(
+    const FormatKey& source, const FormatKey& destination) const {
   auto it = conversions_.find(FormatKeyPair{source, destination});
   return it == conversions_.end() ? nullptr : &it->second;
 }
 
+const ConversionFunction* ConverterRegistry::FindConversion(const FormatKey& source,
+                                                            const FormatKey& destination) const {
+  const RegisteredConversion* r = FindRegistration(source, destination);
+  return r == nullptr ? nullptr : &r->function;
+}
+
+// Every dispatch refuses frames outside the data model, so no registered function is handed a
+// geometry whose products could wrap its size arithmetic.
 int32_t ConverterRegistry::Convert(const PXKT_Image& source, PXKT_Image& destination) const {
+  if (!InsideDataModel(source) || !InsideDataModel(destination)) return PxktResult::kErrMismatch;
   const ConversionFunction* f = FindConversion(FormatKey::Of(source), FormatKey::Of(destination));
   if (f == nullptr) return PxktResult::kErrNotRegistered;
   return (*f)(source, destination);
@@ -81,18 +95,20 @@ int32_t ConverterRegistry::Convert(const PXKT_Image& source, PXKT_Image& destina
 
 int32_t ConverterRegistry::GetPixelData(const PXKT_Image& image, PixelData& pixel, int32_t line,
                                         int32_t column) const {
+  if (!InsideDataModel(image)) return PxktResult::kErrMismatch;
   const FormatKey key = FormatKey::Of(image);
   for (const auto& entry : readers_) {
-    if (entry.first == key) return entry.second(image, pixel, line, column);
+    if (entry.first == key) return entry.second.function(image, pixel, line, column);
   }
   return PxktResult::kErrNotRegistered;
 }
 
 int32_t ConverterRegistry::CompareImages(const PXKT_Image& first, const PXKT_Image& second,
                                          CompareInfo* info) const {
+  if (!InsideDataModel(first) || !InsideDataModel(second)) return PxktResult::kErrMismatch;
   const FormatKey key = FormatKey::Of(first);
   for (const auto& entry : comparers_) {
-    if (entry.first == key) return entry.second(first, second, info);
+    if (entry.first == key) return entry.second.function(first, second, info);
   }
   return PxktResult::kErrNotRegistered;
 }
@@ -102,7 +118,9 @@ int32_t ConverterRegistry::ConvertPixel(const PixelData* input,
                                         const PXKT_ImageParameters& destinationParams) const {
   const FormatKeyPair key{FormatKey::Of(sourceParams), FormatKey::Of(destinationParams)};
   for (const auto& entry : pixelConverters_) {
-    if (entry.first == key) return entry.second(input, sourceParams, output, destinationParams);
+    if (entry.first == key) {
+      return entry.second.function(input, sourceParams, output, destinationParams);
+    }
   }
   return PxktResult::kErrNotRegistered;
 }

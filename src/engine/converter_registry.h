@@ -55,6 +55,13 @@ using Comparer = std::function<int32_t(const PXKT_Image&, const PXKT_Image&, Com
 using PixelConverter = std::function<int32_t(const PixelData*, const PXKT_ImageParameters&,
                                              PixelData*, const PXKT_ImageParameters&)>;
 
+// A registered conversion: the function, its name and the fast kernel it uses on the key, if any.
+struct RegisteredConversion {
+  ConversionFunction function;
+  const char* name = nullptr;
+  const char* kernel = nullptr;
+};
+
 class ConverterRegistry {
  public:
   // An empty registry; tests fill one group at a time.
@@ -65,11 +72,15 @@ class ConverterRegistry {
   static ConverterRegistry Build();
 
   void RegisterConversion(const PXKT_ImageParameters& source,
-                          const PXKT_ImageParameters& destination, ConversionFunction function);
-  void RegisterReader(const PXKT_ImageParameters& params, PixelReader reader);
-  void RegisterComparer(const PXKT_ImageParameters& params, Comparer comparer);
+                          const PXKT_ImageParameters& destination, ConversionFunction function,
+                          const char* name = nullptr, const char* kernel = nullptr);
+  void RegisterReader(const PXKT_ImageParameters& params, PixelReader reader,
+                      const char* name = nullptr);
+  void RegisterComparer(const PXKT_ImageParameters& params, Comparer comparer,
+                        const char* name = nullptr);
   void RegisterPixelConverter(const PXKT_ImageParameters& source,
-                              const PXKT_ImageParameters& destination, PixelConverter converter);
+                              const PXKT_ImageParameters& destination, PixelConverter converter,
+                              const char* name = nullptr);
 
   int32_t Convert(const PXKT_Image& source, PXKT_Image& destination) const;
   int32_t GetPixelData(const PXKT_Image& image, PixelData& pixel, int32_t line,
@@ -80,6 +91,9 @@ class ConverterRegistry {
 
   const ConversionFunction* FindConversion(const FormatKey& source,
                                            const FormatKey& destination) const;
+  // The registration that serves a pair, with its function's name and kernel; null if none.
+  const RegisteredConversion* FindRegistration(const FormatKey& source,
+                                               const FormatKey& destination) const;
 
   size_t ConversionCount() const { return conversions_.size(); }
   size_t ConversionRegistrations() const { return conversionRegistrations_; }
@@ -90,11 +104,17 @@ class ConverterRegistry {
   std::vector<FormatKey> ReaderKeys() const;
 
  private:
-  std::unordered_map<FormatKeyPair, ConversionFunction, FormatKeyPairHash> conversions_;
+  template <typename Function>
+  struct Named {
+    Function function;
+    const char* name;
+  };
+
+  std::unordered_map<FormatKeyPair, RegisteredConversion, FormatKeyPairHash> conversions_;
   size_t conversionRegistrations_ = 0;
-  std::vector<std::pair<FormatKey, PixelReader>> readers_;
-  std::vector<std::pair<FormatKey, Comparer>> comparers_;
-  std::vector<std::pair<FormatKeyPair, PixelConverter>> pixelConverters_;
+  std::vector<std::pair<FormatKey, Named<PixelReader>>> readers_;
+  std::vector<std::pair<FormatKey, Named<Comparer>>> comparers_;
+  std::vector<std::pair<FormatKeyPair, Named<PixelConverter>>> pixelConverters_;
 };
 
 // Registration groups, each owned by its family; Build calls them in this order.

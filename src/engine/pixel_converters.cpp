@@ -1,7 +1,7 @@
 // One pixel between RGB and YCbCr: the matrix runs at the source depth with the YCbCr side's
 // colorimetry and range, and the depth change comes last.
 #include "convert/common/colour_arithmetic.h"
-#include "engine/converter_registry.h"
+#include "engine/registration.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -41,24 +41,20 @@ int32_t YCbCrToRgbPixelConverter(const PixelData* input, const PXKT_ImageParamet
 }  // namespace
 
 void RegisterPixelConverters(ConverterRegistry& registry) {
-  struct Row {
-    uint32_t sourceFormat, destinationFormat;
-    int32_t (*converter)(const PixelData*, const PXKT_ImageParameters&, PixelData*,
-                         const PXKT_ImageParameters&);
+  using Function = int32_t (*)(const PixelData*, const PXKT_ImageParameters&, PixelData*,
+                               const PXKT_ImageParameters&);
+  // Keyed on colour format and depth alone.
+  constexpr LayoutKey kRgb{ColorFormat::RGB, 0, 0, 0, Alignment::LSB};
+  constexpr LayoutKey kYCbCr{ColorFormat::YCbCr, 0, 0, 0, Alignment::LSB};
+  constexpr DepthSet kDepths(6, 8, 10, 12, 16);
+  static const Registration<Function> kRows[] = {
+      {kRgb, kDepths, kYCbCr, kDepths, Pairing::All, PXKT_NAMED(RgbToYCbCrPixelConverter)},
+      {kYCbCr, kDepths, kRgb, kDepths, Pairing::All, PXKT_NAMED(YCbCrToRgbPixelConverter)},
   };
-  static const Row kRows[] = {
-      {ColorFormat::RGB, ColorFormat::YCbCr, RgbToYCbCrPixelConverter},
-      {ColorFormat::YCbCr, ColorFormat::RGB, YCbCrToRgbPixelConverter},
-  };
-  static const uint32_t kDepths[] = {6, 8, 10, 12, 16};
-  for (const Row& row : kRows) {
-    for (uint32_t s : kDepths) {
-      for (uint32_t d : kDepths) {
-        registry.RegisterPixelConverter(MakeKey(s, row.sourceFormat, 0, 0, 0, Alignment::LSB),
-                                        MakeKey(d, row.destinationFormat, 0, 0, 0, Alignment::LSB),
-                                        row.converter);
-      }
-    }
+  for (const auto& row : kRows) {
+    ForEachPair(
+        row, [&](const PXKT_ImageParameters& from, const PXKT_ImageParameters& to, uint32_t,
+                 uint32_t) { registry.RegisterPixelConverter(from, to, row.function, row.name); });
   }
 }
 

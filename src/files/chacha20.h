@@ -7,7 +7,13 @@
 
 namespace pxkt {
 
-using ContainerKey = std::array<uint8_t, 32>;
+// Stores zeros that the compiler may not drop as dead, for secrets about to go out of scope.
+void WipeSecret(void* bytes, size_t length);
+
+// A copy of the container key; every copy wipes itself when it ends.
+struct ContainerKey : std::array<uint8_t, 32> {
+  ~ContainerKey() { WipeSecret(data(), size()); }
+};
 
 constexpr size_t kChaCha20NonceBytes = 12;
 constexpr size_t kChaCha20BlockBytes = 64;

@@ -16,6 +16,7 @@ constexpr uint8_t kVersion = 1;
 // A multiple of the block size, so each chunk continues the keystream at a whole block.
 constexpr size_t kChunkBytes = 1024 * kChaCha20BlockBytes;
 
+// The key wipes itself when replaced, cleared, or destroyed as the library unloads.
 struct KeySlot {
   std::mutex mutex;
   std::optional<ContainerKey> key;
@@ -44,7 +45,6 @@ std::optional<ContainerKey> CurrentContainerKey() {
 void ClearContainerKey() {
   KeySlot& slot = Slot();
   std::lock_guard<std::mutex> lock(slot.mutex);
-  if (slot.key) slot.key->fill(0);
   slot.key.reset();
 }
 

@@ -84,7 +84,7 @@ int32_t LoadRawFrame(const std::string& path, PXKT_Image& image, bool container)
     return PxktResult::kErrMismatch;
   }
   if (!HasArea(params) || params.bitsPerComponent == 0 ||
-      params.colorFormat == ColorFormat::Unknown) {
+      params.colorFormat == ColorFormat::Unknown || !InsideDataModel(params)) {
     return PxktResult::kErrMismatch;
   }
   ContainerKey key{};
@@ -122,6 +122,7 @@ int32_t LoadRawFrame(const std::string& path, PXKT_Image& image, bool container)
 
 int32_t SaveFrame(const std::string& path, const PXKT_Image& image, uint32_t fileType,
                   uint8_t option) {
+  if (!InsideDataModel(image)) return PxktResult::kErrMismatch;
   if (fileType == FileType::FileTypeRaw) return SaveRawFrame(path, image, option);
   if (option != 0) return PxktResult::kErrMismatch;
   if (image.data == nullptr || image.size == 0 || !HasArea(image)) {

@@ -166,6 +166,7 @@ int32_t LoadPpmFrame(const std::string& path, PXKT_Image& image) {
   if (file == nullptr) return PxktResult::kErrHasBuffer;
   PpmHeader header;
   if (!ReadPpmHeader(file.get(), header)) return PxktResult::kErrHasBuffer;
+  if (!InsideDataModel(header.params)) return PxktResult::kErrMismatch;
   static_cast<PXKT_ImageParameters&>(image) = header.params;
   image.data = nullptr;
   image.size = 0;

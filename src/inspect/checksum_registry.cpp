@@ -1,320 +1,63 @@
 #include "inspect/checksum_registry.h"
 
-#include "convert/common/storage.h"
-#include "inspect/buffer_extent.h"
-#include "inspect/crc.h"
-#include "inspect/depth_set.h"
-#include "model/image_model.h"
+#include "engine/registration.h"
+#include "inspect/checksum_calculators.h"
 
 namespace pxkt {
-
-namespace {
-
-// One component's values, each widened to a 16-bit word and fed high byte first. A stream has
-// a fixed number of values: extra values are dropped and missing ones count as zero.
-class ComponentStream {
- public:
-  explicit ComponentStream(uint64_t values) : remaining_(values) {}
-
-  void Push(uint32_t word) {
-    if (remaining_ == 0) return;
-    --remaining_;
-    crc_ = Crc16UpdateWord(crc_, word);
-  }
-
-  uint16_t Finish() {
-    while (remaining_ != 0) Push(0);
-    return crc_;
-  }
-
- private:
-  uint64_t remaining_;
-  uint16_t crc_ = 0;
-};
-
-// R, G, B or Cr, Y, Cb: the primary stream has one value per pixel, the other two have
-// `chroma` values each.
-struct Streams {
-  ComponentStream rCr, gY, bCb;
-  Streams(uint64_t primary, uint64_t chroma) : rCr(chroma), gY(primary), bCb(chroma) {}
-  int32_t Store(PXKT_CRC16& crc) {
-    crc.rCr = rCr.Finish();
-    crc.gY = gY.Finish();
-    crc.bCb = bCb.Finish();
-    return PxktResult::kOk;
-  }
-};
-
-uint64_t PixelCount(const PXKT_Image& image) { return uint64_t{image.width} * image.height; }
-
-// An LSB-aligned value moved to the top of a 16-bit word, kept to 16 bits.
-uint32_t Widen(uint32_t value, uint32_t n) {
-  if (n >= 16) return value & 0xFFFFu;
-  return (value << (16 - n)) & 0xFFFFu;
-}
-
-// A byte-stored value goes to the high byte as it is; a word-stored one is MSB-aligned.
-uint32_t WidenStored(uint32_t value, uint32_t n) { return n <= 8 ? value << 8 : Widen(value, n); }
-
-// Bytes 0..2 of a 10-bit group with their two low bits from byte 3, as 16-bit words.
-uint32_t Group10Word(const uint8_t* group, uint32_t k) {
-  return (uint32_t{group[k]} << 8) + (((group[3] >> (2 * k)) & 3u) << 6);
-}
-
-struct UnitMap {
-  uint8_t rCr, gY, bCb;
-};
-
-template <typename T>
-void FeedPacked444(const PXKT_Image& image, Streams& streams, uint32_t stride, UnitMap map,
-                   bool msb) {
-  const uint32_t n = image.bitsPerComponent;
-  const auto word = [&](uint64_t unit) {
-    const uint32_t v = LoadUnit<T>(image.data, unit);
-    if (msb) return sizeof(T) == 1 ? v << 8 : v;
-    return Widen(v, n);
-  };
-  const uint64_t units = stride * PixelCount(image);
-  for (uint64_t p = 0; p < units; p += stride) {
-    streams.rCr.Push(word(p + map.rCr));
-    streams.gY.Push(word(p + map.gY));
-    streams.bCb.Push(word(p + map.bCb));
-  }
-}
-
-}  // namespace
-
-// Packed 4:4:4 "RGB", "RGBA", "BGR", "BGRA" and "YCbCr". An MSB-aligned frame's stored word
-// already is the 16-bit value, so it is fed unchanged.
-int32_t ChecksumPacked444(const PXKT_Image& image, PXKT_CRC16& crc) {
-  const uint32_t order = image.order;
-  const uint32_t stride = order == PixelOrder::RGBA || order == PixelOrder::BGRA ? 4 : 3;
-  const uint64_t n = PixelCount(image);
-  if (!CoversExtent(image, PixelExtent(image) * stride * StorageBytes(image.bitsPerComponent))) {
-    return PxktResult::kErrMismatch;
-  }
-  UnitMap map{0, 1, 2};
-  if (order == PixelOrder::BGR || order == PixelOrder::BGRA) map = {2, 1, 0};
-  if (order == PixelOrder::YCbCr) map = {2, 0, 1};
-  const bool msb = image.alignment == Alignment::MSB;
-  Streams streams(n, n);
-  if (image.bitsPerComponent <= 8) {
-    FeedPacked444<uint8_t>(image, streams, stride, map, msb);
-  } else {
-    FeedPacked444<uint16_t>(image, streams, stride, map, msb);
-  }
-  return streams.Store(crc);
-}
-
-// "QVARX" 4:4:4, RGB (B, G, R) and YCbCr (Cb, Y, Cr) alike: 4 bytes per pixel up to 10 bits,
-// three MSB-aligned words above.
-int32_t ChecksumQVARX444(const PXKT_Image& image, PXKT_CRC16& crc) {
-  const uint32_t n = image.bitsPerComponent;
-  const uint64_t pixels = PixelCount(image);
-  const uint64_t pixelBytes = n <= 10 ? 4 : 6;
-  if (!CoversExtent(image, PixelExtent(image) * pixelBytes)) return PxktResult::kErrMismatch;
-  Streams streams(pixels, pixels);
-  for (uint64_t p = 0; p < pixels; ++p) {
-    const uint8_t* px = image.data + pixelBytes * p;
-    uint32_t w[3];
-    for (uint32_t k = 0; k < 3; ++k) {
-      if (n > 10) {
-        w[k] = LoadUnit<uint16_t>(px, k);
-      } else if (n == 10) {
-        w[k] = Group10Word(px, k);
-      } else {
-        w[k] = uint32_t{px[k]} << 8;
-      }
-    }
-    streams.rCr.Push(w[2]);
-    streams.gY.Push(w[1]);
-    streams.bCb.Push(w[0]);
-  }
-  return streams.Store(crc);
-}
-
-namespace {
-
-// A "QVARX" 4:2:2 word as the 16-bit MSB-aligned value: the low bits of 10- and 12-bit values
-// come from the word's first byte.
-template <uint32_t kBits>
-uint32_t QVARX422Word(const uint8_t* p) {
-  const uint32_t b0 = p[0], b1 = p[1];
-  if constexpr (kBits == 8) return b1 << 8;
-  if constexpr (kBits == 10) return (b1 << 8) + ((b0 & 3u) << 6);
-  if constexpr (kBits == 12) return (b1 << 8) + ((b0 & 15u) << 4);
-  return (b1 << 8) + b0;
-}
-
-// Pairs [Cb, Y0, Cr, Y1] in buffer order; a last unpaired pixel contributes its luma.
-template <uint32_t kBits>
-void FeedQVARX422(const uint8_t* data, uint64_t pixels, Streams& streams) {
-  const uint64_t pairs = pixels / 2;
-  for (uint64_t i = 0; i < pairs; ++i) {
-    const uint8_t* px = data + 8 * i;
-    streams.bCb.Push(QVARX422Word<kBits>(px));
-    streams.gY.Push(QVARX422Word<kBits>(px + 2));
-    streams.rCr.Push(QVARX422Word<kBits>(px + 4));
-    streams.gY.Push(QVARX422Word<kBits>(px + 6));
-  }
-  if (pixels % 2 != 0) {
-    const uint8_t* px = data + 8 * pairs;
-    streams.bCb.Push(QVARX422Word<kBits>(px));
-    streams.gY.Push(QVARX422Word<kBits>(px + 2));
-  }
-}
-
-}  // namespace
-
-// "QVARX" 4:2:2: per pixel a chroma word (Cb on even pixels, Cr on odd ones), then a luma word.
-int32_t ChecksumQVARX422(const PXKT_Image& image, PXKT_CRC16& crc) {
-  const uint64_t pixels = PixelCount(image);
-  if (!CoversExtent(image, PixelExtent(image) * 4)) return PxktResult::kErrMismatch;
-  Streams streams(pixels, pixels / 2);
-  switch (image.bitsPerComponent) {
-    case 8:
-      FeedQVARX422<8>(image.data, pixels, streams);
-      break;
-    case 10:
-      FeedQVARX422<10>(image.data, pixels, streams);
-      break;
-    case 12:
-      FeedQVARX422<12>(image.data, pixels, streams);
-      break;
-    default:
-      FeedQVARX422<16>(image.data, pixels, streams);
-      break;
-  }
-  return streams.Store(crc);
-}
-
-// "QVARX" 4:2:0: one unit [C, Y0, Y1] per pixel pair; the chroma of even rows is Cb, of odd
-// rows Cr.
-int32_t ChecksumQVARX420(const PXKT_Image& image, PXKT_CRC16& crc) {
-  const uint32_t n = image.bitsPerComponent;
-  const uint64_t pixels = PixelCount(image);
-  const uint64_t units = pixels / 2;
-  const uint64_t unitBytes = n <= 10 ? 4 : 6;
-  if (!CoversExtent(image, Extent{units} * unitBytes)) return PxktResult::kErrMismatch;
-  // A frame one pixel wide has no pairs; count each unit as a row of its own.
-  const uint64_t unitsPerRow = image.width >= 2 ? image.width / 2 : 1;
-  Streams streams(pixels, pixels / 4);
-  for (uint64_t u = 0; u < units; ++u) {
-    const uint8_t* unit = image.data + unitBytes * u;
-    uint32_t w[3];
-    for (uint32_t k = 0; k < 3; ++k) {
-      if (n > 10) {
-        w[k] = LoadUnit<uint16_t>(unit, k);
-      } else if (n == 10) {
-        w[k] = Group10Word(unit, k);
-      } else {
-        w[k] = uint32_t{unit[k]} << 8;
-      }
-    }
-    ((u / unitsPerRow) % 2 == 0 ? streams.bCb : streams.rCr).Push(w[0]);
-    streams.gY.Push(w[1]);
-    streams.gY.Push(w[2]);
-  }
-  return streams.Store(crc);
-}
-
-// Packed 4:2:2 pixel pairs [Cb, Y0, Cr, Y1].
-int32_t ChecksumCbY0CrY1(const PXKT_Image& image, PXKT_CRC16& crc) {
-  const uint32_t n = image.bitsPerComponent;
-  const uint64_t pixels = PixelCount(image);
-  if (!CoversExtent(image, PixelExtent(image) * 2 * StorageBytes(n)))
-    return PxktResult::kErrMismatch;
-  Streams streams(pixels, pixels / 2);
-  const auto feed = [&](auto tag) {
-    using T = typename decltype(tag)::type;
-    for (uint64_t p = 0; p < pixels; ++p) {
-      const uint64_t pair = 4 * (p / 2);
-      if (p % 2 == 0 && p + 1 < pixels) {
-        streams.bCb.Push(WidenStored(LoadUnit<T>(image.data, pair), n));
-        streams.rCr.Push(WidenStored(LoadUnit<T>(image.data, pair + 2), n));
-      }
-      streams.gY.Push(WidenStored(LoadUnit<T>(image.data, pair + 1 + 2 * (p % 2)), n));
-    }
-  };
-  if (n <= 8) {
-    feed(UnitTag<uint8_t>{});
-  } else {
-    feed(UnitTag<uint16_t>{});
-  }
-  return streams.Store(crc);
-}
-
-// Planar "YCbCr": the dense Y, Cb and Cr planes one after the other.
-int32_t ChecksumPlanar(const PXKT_Image& image, PXKT_CRC16& crc) {
-  const uint32_t n = image.bitsPerComponent;
-  const uint64_t pixels = PixelCount(image);
-  const uint64_t chroma = image.sampling == Sampling::Sampling444   ? pixels
-                          : image.sampling == Sampling::Sampling422 ? pixels / 2
-                                                                    : pixels / 4;
-  if (!CoversExtent(image, (Extent{pixels} + 2 * Extent{chroma}) * StorageBytes(n)))
-    return PxktResult::kErrMismatch;
-  Streams streams(pixels, chroma);
-  const auto feed = [&](auto tag) {
-    using T = typename decltype(tag)::type;
-    for (uint64_t i = 0; i < pixels; ++i) {
-      streams.gY.Push(WidenStored(LoadUnit<T>(image.data, i), n));
-    }
-    for (uint64_t i = 0; i < chroma; ++i) {
-      streams.bCb.Push(WidenStored(LoadUnit<T>(image.data, pixels + i), n));
-      streams.rCr.Push(WidenStored(LoadUnit<T>(image.data, pixels + chroma + i), n));
-    }
-  };
-  if (n <= 8) {
-    feed(UnitTag<uint8_t>{});
-  } else {
-    feed(UnitTag<uint16_t>{});
-  }
-  return streams.Store(crc);
-}
 
 ChecksumRegistry ChecksumRegistry::Build() {
   using namespace ColorFormat;
   using namespace Sampling;
   using Packing::Packed;
   using Packing::Planar;
-  struct Row {
-    uint32_t colorFormat, sampling, packing, order, alignment;
-    ChecksumCalculator calculator;
-  };
-  static const Row kRows[] = {
-      {RGB, Sampling444, Packed, PixelOrder::RGB, Alignment::LSB, ChecksumPacked444},
-      {RGB, Sampling444, Packed, PixelOrder::BGR, Alignment::LSB, ChecksumPacked444},
-      {RGB, Sampling444, Packed, PixelOrder::RGBA, Alignment::LSB, ChecksumPacked444},
-      {RGB, Sampling444, Packed, PixelOrder::BGRA, Alignment::LSB, ChecksumPacked444},
-      {RGB, Sampling444, Packed, PixelOrder::QVARX, Alignment::MSB, ChecksumQVARX444},
-      {YCbCr, Sampling444, Packed, PixelOrder::YCbCr, Alignment::LSB, ChecksumPacked444},
-      {YCbCr, Sampling444, Packed, PixelOrder::YCbCr, Alignment::MSB, ChecksumPacked444},
-      {YCbCr, Sampling444, Planar, PixelOrder::YCbCr, Alignment::LSB, ChecksumPlanar},
-      {YCbCr, Sampling444, Packed, PixelOrder::QVARX, Alignment::MSB, ChecksumQVARX444},
-      {YCbCr, Sampling422, Planar, PixelOrder::YCbCr, Alignment::LSB, ChecksumPlanar},
-      {YCbCr, Sampling422, Packed, PixelOrder::CbY0CrY1, Alignment::LSB, ChecksumCbY0CrY1},
-      {YCbCr, Sampling422, Packed, PixelOrder::QVARX, Alignment::MSB, ChecksumQVARX422},
-      {YCbCr, Sampling420, Packed, PixelOrder::QVARX, Alignment::MSB, ChecksumQVARX420},
-      {YCbCr, Sampling420, Planar, PixelOrder::YCbCr, Alignment::LSB, ChecksumPlanar},
+  constexpr DepthSet kDepths(6, 8, 10, 12, 16);
+  static const Registration<ChecksumCalculator> kRows[] = {
+      Single<ChecksumCalculator>({RGB, Sampling444, Packed, PixelOrder::RGB, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({RGB, Sampling444, Packed, PixelOrder::BGR, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({RGB, Sampling444, Packed, PixelOrder::RGBA, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({RGB, Sampling444, Packed, PixelOrder::BGRA, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({RGB, Sampling444, Packed, PixelOrder::QVARX, Alignment::MSB},
+                                 kDepths, PXKT_NAMED(ChecksumQVARX444)),
+      Single<ChecksumCalculator>({YCbCr, Sampling444, Packed, PixelOrder::YCbCr, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({YCbCr, Sampling444, Packed, PixelOrder::YCbCr, Alignment::MSB},
+                                 kDepths, PXKT_NAMED(ChecksumPacked444)),
+      Single<ChecksumCalculator>({YCbCr, Sampling444, Planar, PixelOrder::YCbCr, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPlanar)),
+      Single<ChecksumCalculator>({YCbCr, Sampling444, Packed, PixelOrder::QVARX, Alignment::MSB},
+                                 kDepths, PXKT_NAMED(ChecksumQVARX444)),
+      Single<ChecksumCalculator>({YCbCr, Sampling422, Planar, PixelOrder::YCbCr, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPlanar)),
+      Single<ChecksumCalculator>({YCbCr, Sampling422, Packed, PixelOrder::CbY0CrY1, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumCbY0CrY1)),
+      Single<ChecksumCalculator>({YCbCr, Sampling422, Packed, PixelOrder::QVARX, Alignment::MSB},
+                                 kDepths, PXKT_NAMED(ChecksumQVARX422)),
+      Single<ChecksumCalculator>({YCbCr, Sampling420, Packed, PixelOrder::QVARX, Alignment::MSB},
+                                 kDepths, PXKT_NAMED(ChecksumQVARX420)),
+      Single<ChecksumCalculator>({YCbCr, Sampling420, Planar, PixelOrder::YCbCr, Alignment::LSB},
+                                 kDepths, PXKT_NAMED(ChecksumPlanar)),
   };
   ChecksumRegistry registry;
-  DepthSet(6, 8, 10, 12, 16).ForEach([&](uint32_t bits) {
-    for (const Row& row : kRows) {
-      registry.Register(
-          MakeKey(bits, row.colorFormat, row.sampling, row.packing, row.order, row.alignment),
-          row.calculator);
-    }
-  });
+  for (const auto& row : kRows) {
+    ForEachSource(row, [&](const PXKT_ImageParameters& key) {
+      registry.Register(key, row.function, row.name);
+    });
+  }
   return registry;
 }
 
-void ChecksumRegistry::Register(const PXKT_ImageParameters& key, ChecksumCalculator calculator) {
-  entries_.emplace_back(FormatKey::Of(key), calculator);
+void ChecksumRegistry::Register(const PXKT_ImageParameters& key, ChecksumCalculator calculator,
+                                const char* name) {
+  entries_.push_back({FormatKey::Of(key), calculator, name});
 }
 
 ChecksumCalculator ChecksumRegistry::Find(const FormatKey& key) const {
-  for (const auto& entry : entries_) {
-    if (entry.first == key) return entry.second;
+  for (const Entry& entry : entries_) {
+    if (entry.key == key) return entry.calculator;
   }
   return nullptr;
 }

@@ -1,5 +1,4 @@
-// Per-component CRC-16 checksums of a frame: one calculator per buffer layout, looked up by
-// the frame's format.
+// The table of CRC-16 checksum calculators, one per buffer layout, looked up by format.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +7,10 @@
 #include <vector>
 
 #include "engine/converter_registry.h"
+#include "inspect/checksum_calculators.h"
 #include "pxkt.h"
 
 namespace pxkt {
-
-using ChecksumCalculator = int32_t (*)(const PXKT_Image&, PXKT_CRC16&);
 
 class ChecksumRegistry {
  public:
@@ -21,7 +19,8 @@ class ChecksumRegistry {
   // Every layout with a calculator of its own, five depths each.
   static ChecksumRegistry Build();
 
-  void Register(const PXKT_ImageParameters& key, ChecksumCalculator calculator);
+  void Register(const PXKT_ImageParameters& key, ChecksumCalculator calculator,
+                const char* name = nullptr);
 
   // The first calculator registered for the key, or null.
   ChecksumCalculator Find(const FormatKey& key) const;
@@ -29,15 +28,12 @@ class ChecksumRegistry {
   size_t Count() const { return entries_.size(); }
 
  private:
-  std::vector<std::pair<FormatKey, ChecksumCalculator>> entries_;
+  struct Entry {
+    FormatKey key;
+    ChecksumCalculator calculator;
+    const char* name;
+  };
+  std::vector<Entry> entries_;
 };
-
-// The layout families, exposed for tests that call them directly.
-int32_t ChecksumPacked444(const PXKT_Image& image, PXKT_CRC16& crc);
-int32_t ChecksumQVARX444(const PXKT_Image& image, PXKT_CRC16& crc);
-int32_t ChecksumQVARX422(const PXKT_Image& image, PXKT_CRC16& crc);
-int32_t ChecksumQVARX420(const PXKT_Image& image, PXKT_CRC16& crc);
-int32_t ChecksumCbY0CrY1(const PXKT_Image& image, PXKT_CRC16& crc);
-int32_t ChecksumPlanar(const PXKT_Image& image, PXKT_CRC16& crc);
 
 }  // namespace pxkt

@@ -1,7 +1,8 @@
 #include "inspect/comparers.h"
 
 #include "convert/common/storage.h"
-#include "inspect/buffer_extent.h"
+#include "layout/extent.h"
+#include "layout/planes.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -45,10 +46,8 @@ class SampleComparison {
   uint32_t secondShift_ = 0;
 };
 
-uint64_t PixelCount(const PXKT_Image& image) { return uint64_t{image.width} * image.height; }
-
 bool CoversUnits(const PXKT_Image& image, Extent units) {
-  return CoversExtent(image, units * StorageBytes(image.bitsPerComponent));
+  return Covers(image, units * StorageBytes(image.bitsPerComponent));
 }
 
 // Walks the two frames with the storage types their own depths select.
@@ -169,7 +168,7 @@ int32_t CompareYCbCr420Planar(const PXKT_Image& first, const PXKT_Image& second,
   const uint32_t w = first.width, h = first.height;
   if (w % 2 != 0 || h % 2 != 0) return PxktResult::kErrMismatch;
   const uint64_t n = PixelCount(first);
-  const uint64_t quarter = n / 4;
+  const uint64_t quarter = ChromaPlaneUnits(Sampling::Sampling420, n);
   if (!CoversUnits(first, Extent{n} + 2 * quarter) ||
       !CoversUnits(second, Extent{n} + 2 * quarter)) {
     return PxktResult::kErrMismatch;

@@ -1,11 +1,6 @@
 #include "inspect/crc.h"
 
-#include <cstring>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <nmmintrin.h>
-#define PXKT_HAVE_CRC32_INSTRUCTION 1
-#endif
+#include "inspect/crc_x86.h"
 
 namespace pxkt {
 
@@ -28,11 +23,36 @@ const Crc32cTable& Crc32cTableInstance() {
   return table;
 }
 
+#if defined(__x86_64__)
+bool HasCrc32Instruction() {
+  static const bool has = __builtin_cpu_supports("sse4.2");
+  return has;
+}
+
+bool HasCarrylessMultiply() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") &&
+                          __builtin_cpu_supports("sse4.1");
+  return has;
+}
+#endif
+
 }  // namespace
 
 uint16_t Crc16Update(uint16_t crc, const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) crc = Crc16UpdateByte(crc, bytes[i]);
   return crc;
+}
+
+uint16_t Crc16UpdateWordsPortable(uint16_t crc, const uint16_t* words, size_t count) {
+  for (size_t i = 0; i < count; ++i) crc = Crc16UpdateWord(crc, words[i]);
+  return crc;
+}
+
+uint16_t Crc16UpdateWords(uint16_t crc, const uint16_t* words, size_t count) {
+#if defined(__x86_64__)
+  if (HasCarrylessMultiply()) return Crc16WordsPclmul(crc, words, count);
+#endif
+  return Crc16UpdateWordsPortable(crc, words, count);
 }
 
 uint32_t Crc32cPortable(const uint8_t* bytes, size_t count) {
@@ -42,35 +62,9 @@ uint32_t Crc32cPortable(const uint8_t* bytes, size_t count) {
   return crc ^ 0xFFFFFFFFu;
 }
 
-#if PXKT_HAVE_CRC32_INSTRUCTION
-namespace {
-
-__attribute__((target("sse4.2"))) uint32_t Crc32cInstruction(const uint8_t* bytes, size_t count) {
-  uint64_t crc = 0xFFFFFFFFu;
-  size_t i = 0;
-#if defined(__x86_64__)
-  for (; i + 8 <= count; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    crc = _mm_crc32_u64(crc, word);
-  }
-#endif
-  uint32_t crc32 = static_cast<uint32_t>(crc);
-  for (; i < count; ++i) crc32 = _mm_crc32_u8(crc32, bytes[i]);
-  return crc32 ^ 0xFFFFFFFFu;
-}
-
-bool HasCrc32Instruction() {
-  static const bool has = __builtin_cpu_supports("sse4.2");
-  return has;
-}
-
-}  // namespace
-#endif
-
 uint32_t Crc32c(const uint8_t* bytes, size_t count) {
-#if PXKT_HAVE_CRC32_INSTRUCTION
-  if (HasCrc32Instruction()) return Crc32cInstruction(bytes, count);
+#if defined(__x86_64__)
+  if (HasCrc32Instruction()) return Crc32cSse42(bytes, count);
 #endif
   return Crc32cPortable(bytes, count);
 }

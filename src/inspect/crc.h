@@ -50,8 +50,15 @@ inline uint16_t Crc16UpdateWord(uint16_t crc, uint32_t word) {
 
 uint16_t Crc16Update(uint16_t crc, const uint8_t* bytes, size_t count);
 
+// Feeds `count` words, each as by Crc16UpdateWord; folds with carry-less multiplies where the
+// processor has them.
+uint16_t Crc16UpdateWords(uint16_t crc, const uint16_t* words, size_t count);
+
+// The table-driven form, always present; the folding path must agree with it.
+uint16_t Crc16UpdateWordsPortable(uint16_t crc, const uint16_t* words, size_t count);
+
 // Castagnoli, reflected polynomial 0x82F63B78, initial value and final XOR 0xFFFFFFFF. Uses the
-// processor's CRC32 instruction where it has one.
+// processor's CRC32 instruction, on three independent streams, where it has one.
 uint32_t Crc32c(const uint8_t* bytes, size_t count);
 
 // The table-driven form, always present; the instruction path must agree with it.

@@ -1,7 +1,8 @@
 #include "inspect/pixel_readers.h"
 
-#include "convert/common/device_codecs.h"
 #include "convert/common/storage.h"
+#include "layout/extent.h"
+#include "layout/group_codecs.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -42,8 +43,6 @@ uint32_t MsbShift(uint32_t value, uint32_t n) {
 uint64_t PixelIndex(const PXKT_Image& image, int32_t line, int32_t column) {
   return uint64_t{static_cast<uint32_t>(line)} * image.width + static_cast<uint32_t>(column);
 }
-
-uint64_t PixelCount(const PXKT_Image& image) { return uint64_t{image.width} * image.height; }
 
 void SetAll(PixelData& pixel, uint32_t value) {
   pixel.components[0] = pixel.components[1] = pixel.components[2] = value;
@@ -146,7 +145,7 @@ int32_t ReadRawQVARX(const PXKT_Image& image, PixelData& pixel, int32_t line, in
     return PxktResult::kOk;
   }
   const Units bytes(image, 1);
-  const uint64_t lineBytes = 4 * ((uint64_t{image.width} + 2) / 3);
+  const uint64_t lineBytes = RawQVARXLineBytes(image.width, n);
   const uint32_t col = static_cast<uint32_t>(column);
   const uint64_t group = uint64_t{static_cast<uint32_t>(line)} * lineBytes + 4 * uint64_t{col / 3};
   const uint32_t k = col % 3;
@@ -154,7 +153,7 @@ int32_t ReadRawQVARX(const PXKT_Image& image, PixelData& pixel, int32_t line, in
   uint32_t value = bytes[group + k];
   if (n == 10) {
     if (!bytes.Has(group + 3)) return kBeyond;
-    value = (value << 2) | ((bytes[group + 3] >> (2 * k)) & 3u);
+    value = Group10Component(image.data + group, k);
   } else {
     value = MsbShift(value, n);
   }

@@ -1,5 +1,9 @@
 #include "model/image_model.h"
 
+#include "layout/extent.h"
+#include "layout/group_codecs.h"
+#include "layout/planes.h"
+
 namespace pxkt {
 
 const ColorimetryCoefficients kColorimetryTable[3] = {
@@ -45,7 +49,7 @@ uint64_t YCbCrSize(uint32_t sampling, uint32_t order, uint32_t n, uint64_t pixel
         if (n <= 16) return 3 * pixels;
         return 0;
       }
-      const uint64_t q = pixels + 2 * (pixels / 4);
+      const uint64_t q = pixels + 2 * ChromaPlaneUnits(Sampling::Sampling420, pixels);
       return n < 10 ? q : 2 * q;
     }
     default:
@@ -59,8 +63,12 @@ uint64_t RawSize(uint32_t order, uint32_t n, uint64_t pixels, uint64_t width, ui
     case PixelOrder::YOnly:
       return (n < 10 ? 1 : 2) * pixels;
     case PixelOrder::QVARX:
-      if (n <= 10) return 4 * ((width + 2) / 3) * height;
+      if (n <= 10) return RawQVARXLineBytes(width, n) * height;
       return 2 * pixels;
+    case PixelOrder::RGB:
+      // Above 10 bits this is the grey preview the raw converters write: three words a sample.
+      if (n > 10) return 6 * pixels;
+      return RawQVARXLineBytes(width, n) * height;
     case PixelOrder::TalvikRaw:
       switch (n) {
         case 8:
@@ -75,16 +83,14 @@ uint64_t RawSize(uint32_t order, uint32_t n, uint64_t pixels, uint64_t width, ui
           return 0;
       }
     default:
-      if (n <= 10) return 4 * ((width + 2) / 3) * height;
+      if (n <= 10) return RawQVARXLineBytes(width, n) * height;
       return 4 * ((width + 1) / 2) * height;
   }
 }
 
-}  // namespace
-
-uint64_t RequiredBufferSize(const PXKT_ImageParameters& params) {
-  // The pixel count is a 32-bit product by definition of the data model.
-  const uint64_t pixels = static_cast<uint32_t>(params.width * params.height);
+// The size rule for a frame whose pixel count fits 32 bits; no product below can wrap 64 bits.
+uint64_t LayoutSize(const PXKT_ImageParameters& params) {
+  const uint64_t pixels = PixelCount(params);
   const uint32_t n = params.bitsPerComponent;
   switch (params.colorFormat) {
     case ColorFormat::RGB:
@@ -97,6 +103,16 @@ uint64_t RequiredBufferSize(const PXKT_ImageParameters& params) {
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+bool InsideDataModel(const PXKT_ImageParameters& params) {
+  return PixelCount(params) <= kMaxFramePixels && LayoutSize(params) <= kMaxFrameBytes;
+}
+
+uint64_t RequiredBufferSize(const PXKT_ImageParameters& params) {
+  return InsideDataModel(params) ? LayoutSize(params) : 0;
 }
 
 }  // namespace pxkt

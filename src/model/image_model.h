@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "layout/units.h"
 #include "pxkt.h"
 
 namespace pxkt {
@@ -24,11 +25,17 @@ inline bool IsValidColorimetry(uint32_t colorimetry) {
 
 PXKT_ImageParameters DefaultImageParameters();
 
-// Bytes a frame with these parameters occupies; 0 when the combination has no layout.
-uint64_t RequiredBufferSize(const PXKT_ImageParameters& params);
+// The largest frames the library describes: more pixels than a 32-bit count holds, or a buffer
+// of 2^31 bytes or more, and a frame has no layout here.
+constexpr uint64_t kMaxFramePixels = 0xFFFFFFFFull;
+constexpr uint64_t kMaxFrameBytes = 0x7FFFFFFFull;
 
-// 1 byte per component up to 8 bits, a 16-bit word above.
-inline uint32_t StorageBytes(uint32_t bitsPerComponent) { return bitsPerComponent <= 8 ? 1 : 2; }
-inline uint32_t StorageBits(uint32_t bitsPerComponent) { return bitsPerComponent <= 8 ? 8 : 16; }
+// True when the frame's pixel count and required size both lie inside the limits above. Every
+// entry point that touches a buffer refuses other frames before any size is computed from them.
+bool InsideDataModel(const PXKT_ImageParameters& params);
+
+// Bytes a frame with these parameters occupies; 0 when the combination has no layout, and for
+// every frame outside the data model.
+uint64_t RequiredBufferSize(const PXKT_ImageParameters& params);
 
 }  // namespace pxkt

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "convert/common/storage.h"
-#include "inspect/buffer_extent.h"
+#include "layout/extent.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -202,7 +202,7 @@ int32_t DrawPattern(PXKT_Image& image, int32_t pattern) {
   // Both layouts are three samples per pixel; refuse a buffer that cannot take them.
   if (image.data == nullptr) return PxktResult::kErrNullArgument;
   const bool words = image.bitsPerComponent >= 10;
-  if (!CoversExtent(image, PixelExtent(image) * 3 * (words ? 2 : 1))) {
+  if (!Covers(image, PixelExtent(image) * 3 * (words ? 2 : 1))) {
     return PxktResult::kErrMismatch;
   }
   if (ramp != nullptr) {

@@ -5,33 +5,14 @@
 #include <vector>
 
 #include "pxkt.h"
+#include "support/frame.h"
 
 namespace {
 
-// A frame record over a caller-owned buffer.
-struct Frame {
-  std::vector<uint8_t> bytes;
-  PXKT_Image image{};
-  Frame(uint32_t width, uint32_t height, uint32_t bits, uint32_t colorFormat, uint32_t sampling,
-        uint32_t packing, uint32_t order, uint32_t alignment, size_t size, uint8_t fill = 0xA5)
-      : bytes(size, fill) {
-    image.width = width;
-    image.height = height;
-    image.bitsPerComponent = static_cast<uint8_t>(bits);
-    image.colorFormat = colorFormat;
-    image.sampling = sampling;
-    image.packing = packing;
-    image.order = order;
-    image.alignment = alignment;
-    image.fullRange = 1;
-    image.data = bytes.data();
-    image.size = bytes.size();
-  }
-};
+using namespace pxkt_test;
 
 Frame Rgb8(uint32_t width, uint32_t height) {
-  return Frame(width, height, 8, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed,
-               PixelOrder::RGB, Alignment::LSB, size_t{width} * height * 3);
+  return Frame(Params(width, height, 8, kRgb, Colorimetry::Unknown), size_t{width} * height * 3);
 }
 
 TEST(ConvertChecks, NullArgumentsThenGeometryThenLookup) {
@@ -45,31 +26,48 @@ TEST(ConvertChecks, NullArgumentsThenGeometryThenLookup) {
   Frame tall = Rgb8(4, 3);
   EXPECT_EQ(PXKT_Convert(&a.image, &tall.image), -7);
   // A lane packing is a name only: nothing converts it.
-  Frame lanes(4, 2, 8, ColorFormat::RGB, Sampling::Sampling444, Packing::DP2Lane, PixelOrder::RGB,
-              Alignment::LSB, 24);
+  Frame lanes(Params(4, 2, 8,
+                     {ColorFormat::RGB, Sampling::Sampling444, Packing::DP2Lane, PixelOrder::RGB,
+                      Alignment::LSB},
+                     Colorimetry::Unknown),
+              24);
   EXPECT_EQ(PXKT_Convert(&a.image, &lanes.image), -4);
-  EXPECT_EQ(lanes.bytes, std::vector<uint8_t>(24, 0xA5));
+  EXPECT_EQ(lanes.bytes, std::vector<uint8_t>(24, kFill));
 }
 
 TEST(ConvertChecks, FullHdAgainstOneLineShortIsAGeometryMismatch) {
-  Frame a(1920, 1080, 8, ColorFormat::RGB, 1, 2, PixelOrder::RGB, 2, 16);
-  Frame b(1920, 1079, 8, ColorFormat::RGB, 1, 2, PixelOrder::RGB, 2, 16);
+  Frame a(Params(1920, 1080, 8, {ColorFormat::RGB, 1, 2, PixelOrder::RGB, 2}, Colorimetry::Unknown),
+          16);
+  Frame b(Params(1920, 1079, 8, {ColorFormat::RGB, 1, 2, PixelOrder::RGB, 2}, Colorimetry::Unknown),
+          16);
   EXPECT_EQ(PXKT_Convert(&a.image, &b.image), -7);
 }
 
 TEST(Convert3TapChecks, AcceptsOnlyPlanar444ToPlanar422Or420) {
-  Frame planar444(4, 4, 8, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
-                  PixelOrder::YCbCr, Alignment::LSB, 48);
-  Frame packed422(4, 4, 8, ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
-                  PixelOrder::CbY0CrY1, Alignment::LSB, 32);
-  Frame planar444Out(4, 4, 8, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
-                     PixelOrder::YCbCr, Alignment::LSB, 48);
+  Frame planar444(Params(4, 4, 8,
+                         {ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
+                          PixelOrder::YCbCr, Alignment::LSB},
+                         Colorimetry::Unknown),
+                  48);
+  Frame packed422(Params(4, 4, 8,
+                         {ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+                          PixelOrder::CbY0CrY1, Alignment::LSB},
+                         Colorimetry::Unknown),
+                  32);
+  Frame planar444Out(Params(4, 4, 8,
+                            {ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
+                             PixelOrder::YCbCr, Alignment::LSB},
+                            Colorimetry::Unknown),
+                     48);
   EXPECT_EQ(PXKT_Convert_3Tap(nullptr, &packed422.image), -2);
   EXPECT_EQ(PXKT_Convert_3Tap(&planar444.image, &packed422.image), -4);
   EXPECT_EQ(PXKT_Convert_3Tap(&planar444.image, &planar444Out.image), -4);
   EXPECT_EQ(PXKT_Convert_3Tap(&packed422.image, &planar444.image), -4);
-  Frame shorter(4, 3, 8, ColorFormat::YCbCr, Sampling::Sampling420, Packing::Planar,
-                PixelOrder::YCbCr, Alignment::LSB, 18);
+  Frame shorter(Params(4, 3, 8,
+                       {ColorFormat::YCbCr, Sampling::Sampling420, Packing::Planar,
+                        PixelOrder::YCbCr, Alignment::LSB},
+                       Colorimetry::Unknown),
+                18);
   EXPECT_EQ(PXKT_Convert_3Tap(&planar444.image, &shorter.image), -7);
 }
 
@@ -104,7 +102,9 @@ TEST(GetPixelDataChecks, NullThenCoordinatesCompareUnsigned) {
   EXPECT_EQ(PXKT_GetPixelData(&a.image, &pixel, -1, 0), -7);
   EXPECT_EQ(PXKT_GetPixelData(&a.image, &pixel, 0, 4), -7);
   EXPECT_EQ(PXKT_GetPixelData(&a.image, &pixel, 0, -5), -7);
-  Frame lanes(4, 2, 8, ColorFormat::RGB, 1, Packing::DP1Lane, PixelOrder::RGB, 2, 24);
+  Frame lanes(Params(4, 2, 8, {ColorFormat::RGB, 1, Packing::DP1Lane, PixelOrder::RGB, 2},
+                     Colorimetry::Unknown),
+              24);
   EXPECT_EQ(PXKT_GetPixelData(&lanes.image, &pixel, 1, 3), -4);
 }
 

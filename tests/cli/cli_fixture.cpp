@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 
 namespace pxkt_cli_test {
 

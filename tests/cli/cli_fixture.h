@@ -38,10 +38,8 @@ struct Buffer {
   Buffer& operator=(const Buffer&) = delete;
 };
 
-#define PXKT_REQUIRE(feature)                                            \
-  do {                                                                   \
-    if (!(feature)) GTEST_SKIP() << "not in the library yet: " #feature; \
-  } while (0)
+// A part of the library the test below relies on; its absence is a failure.
+#define PXKT_REQUIRE(feature) ASSERT_TRUE(feature) << #feature
 
 class CliTest : public ::testing::Test {
  protected:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "cli/cli_fixture.h"
 
 namespace pxkt_cli_test {
@@ -41,7 +41,10 @@ TEST_F(CliTest, FormatsListsExactlyTheRegisteredPairs) {
   const RunResult from = RunTool({"formats", "--from", "64x64_rgb_8bpc_BT709_Packed_RGB_LSB"});
   ASSERT_EQ(from.exitCode, 0) << from.err;
   const std::vector<std::string> lines = Lines(from.out);
-  ASSERT_EQ(lines.size(), 3 + fromRgb) << from.out;
+  // The YCbCr destinations are followed by the note on the colorimetry they leave out.
+  ASSERT_EQ(lines.size(), 3 + fromRgb + 3) << from.out;
+  EXPECT_EQ(lines[3 + fromRgb + 1],
+            "YCbCr descriptors here carry no colorimetry: add BT601, BT709 or BT2020 after the");
   EXPECT_EQ(lines[0], std::to_string(fromRgb) + " conversion" + (fromRgb == 1 ? "" : "s") +
                           " from 1 source format");
   EXPECT_EQ(lines[2], "rgb_8bpc_Packed_RGB_LSB to:");
@@ -49,7 +52,7 @@ TEST_F(CliTest, FormatsListsExactlyTheRegisteredPairs) {
   // those marked as keys a descriptor cannot name.
   std::set<std::string> seen;
   size_t marked = 0;
-  for (size_t i = 3; i < lines.size(); ++i) {
+  for (size_t i = 3; i < 3 + fromRgb; ++i) {
     ASSERT_EQ(lines[i].rfind("  ", 0), 0u) << lines[i];
     const std::string entry = lines[i].substr(2);
     EXPECT_TRUE(seen.insert(entry).second) << entry;
@@ -69,10 +72,22 @@ TEST_F(CliTest, FormatsAnswersForOnePair) {
                                           Packing::Packed, PixelOrder::BGR, Alignment::LSB);
   const RunResult pair =
       RunTool({"formats", "--from", "rgb_8bpc_Packed_RGB_LSB", "--to", "rgb_8bpc_Packed_BGR_LSB"});
-  if (ConversionRegistered(Rgb8(0, 0), bgr)) {
-    EXPECT_EQ(pair.exitCode, 0);
-    EXPECT_EQ(pair.out, "rgb_8bpc_Packed_RGB_LSB converts to rgb_8bpc_Packed_BGR_LSB\n");
-  }
+  ASSERT_TRUE(ConversionRegistered(Rgb8(0, 0), bgr));
+  EXPECT_EQ(pair.exitCode, 0);
+  EXPECT_EQ(pair.out,
+            "rgb_8bpc_Packed_RGB_LSB converts to rgb_8bpc_Packed_BGR_LSB\n"
+            "  function  ConvertRGBToBGR\n");
+  const RunResult fast = RunTool(
+      {"formats", "--from", "yuv422_10bpc_Packed_QVARX_MSB", "--to", "rgb_8bpc_Packed_RGB_LSB"});
+  EXPECT_EQ(fast.exitCode, 0);
+  EXPECT_EQ(fast.out,
+            "yuv422_10bpc_Packed_QVARX_MSB converts to rgb_8bpc_Packed_RGB_LSB\n"
+            "  function  ConvertQVARX422ToRGB\n"
+            "  kernel    Qvarx422ToRgb8 (AVX2, where the processor has it)\n");
+  const RunResult json = RunTool({"formats", "--from", "rgb_8bpc_Packed_RGB_LSB", "--to",
+                                  "rgb_8bpc_Packed_BGR_LSB", "--json"});
+  EXPECT_EQ(json.out,
+            "[\n {\"from\": \"rgb_8bpc_Packed_RGB_LSB\", \"to\": [\"rgb_8bpc_Packed_BGR_LSB\"]}]\n");
   const RunResult none = RunTool({"formats", "--from", "rgb_8bpc_DP4Lane_YCbCr_MSB"});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_EQ(none.err,
@@ -133,9 +148,26 @@ TEST_F(CliTest, DecodeAciWritesTheLibrarysPayloadAndRecords) {
 
   WriteBytes(dir_ / "empty", {});
   const RunResult empty = RunTool({"decode-aci", "empty", "p", "q"}, In(dir_.path()));
-  EXPECT_EQ(empty.exitCode, 0) << empty.err;
+  EXPECT_EQ(empty.exitCode, 1) << empty.err;
   EXPECT_TRUE(Contains(empty.out, "no sample blocks\npayload         0 bytes")) << empty.out;
+  EXPECT_EQ(empty.err,
+            "pxkt decode-aci: empty: no sample blocks found (0 record bytes); is it a captured "
+            "ACI word stream?\n");
   EXPECT_TRUE(ReadBytes(dir_ / "p").empty());
+
+  // Existing outputs are noted when replaced and kept with --no-clobber.
+  const RunResult again =
+      RunTool({"decode-aci", "capture.aci", "payload", "records"}, In(dir_.path()));
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.err,
+            "pxkt: note: replacing the existing file payload\n"
+            "pxkt: note: replacing the existing file records\n");
+  const RunResult kept =
+      RunTool({"decode-aci", "empty", "payload", "records", "--no-clobber"}, In(dir_.path()));
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(kept.err,
+            "pxkt decode-aci: payload exists; --no-clobber keeps it, so nothing was written\n");
+  EXPECT_EQ(ReadBytes(dir_ / "payload"), payload);
 }
 
 // Nine-byte groups: a flag byte for the eight bytes after it; flagged bytes separate packets.
@@ -164,6 +196,7 @@ TEST_F(CliTest, ExtractPayloadWritesTheWholePackets) {
     const char* summary;
     size_t payload;
   };
+  // Fewer than three packets leave the length unknown and nothing to extract: exit status 1.
   const Case cases[] = {
       {{10, 12, 12, 12},
        "packet length   12 bytes (measured on the second packet)\n"
@@ -181,8 +214,14 @@ TEST_F(CliTest, ExtractPayloadWritesTheWholePackets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload);
     WriteBytes(dir_ / "capture", FlaggedStream(c.packets, 0xEE));
+    std::filesystem::remove(dir_ / "out");
     const RunResult r = RunTool({"extract-payload", "capture", "out"}, In(dir_.path()));
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, c.payload != 0 ? 0 : 1) << r.err;
+    if (c.payload == 0) {
+      EXPECT_EQ(r.err,
+                "pxkt extract-payload: capture: no packets extracted (2 complete; three are "
+                "needed to measure the packet length)\n");
+    }
     EXPECT_EQ(r.out, std::string(c.summary) + "payload         " + std::to_string(c.payload) +
                          " bytes -> out\n");
     std::vector<uint8_t> expected;

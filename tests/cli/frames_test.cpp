@@ -54,8 +54,10 @@ TEST_F(CliTest, InfoShowsParametersSizeAndBothChecksums) {
 
   const RunResult r = RunTool({"info", raw, ppm, dir_ / "missing.bin", shortFrame});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err,
-            "pxkt info: cannot open " + (dir_ / "missing.bin") + ": No such file or directory\n");
+  EXPECT_EQ(r.err, "pxkt info: cannot open " + (dir_ / "missing.bin") +
+                       ": No such file or directory\npxkt info: " + shortFrame +
+                       ": 1000 bytes, but the format needs 6220800; check the descriptor in its "
+                       "name\n");
   const std::string expected =
       raw + "\n" +
       "  format      1 x 1, RGB 4:4:4, 8 bits, Packed, order \"RGB\", alignment LSB, full range\n"
@@ -75,7 +77,7 @@ TEST_F(CliTest, InfoShowsParametersSizeAndBothChecksums) {
   EXPECT_TRUE(Contains(r.out, shortFrame + "\n  format      1920 x 1080")) << r.out;
   EXPECT_TRUE(Contains(r.out,
                        "  size        1000 bytes, but the format needs 6220800\n"
-                       "  CRC-16      not computed: \u22127: the arguments do not fit"))
+                       "  CRC-16      not computed: -7: the arguments do not fit"))
       << r.out;
 }
 
@@ -89,16 +91,16 @@ TEST_F(CliTest, FilesTheLoaderRefusesGetTheCodeAndWhatToDo) {
   const Case cases[] = {
       {"plain.bin",
        {1, 2, 3},
-       "\u22127: the arguments do not fit each other; a raw frame's name "
+       "-7: the arguments do not fit each other; a raw frame's name "
        "needs a descriptor such as frame[1920x1080_rgb_8bpc_Packed_RGB_LSB]"},
       {"empty[1x1_rgb_8bpc_Packed_RGB_LSB].bin",
        {},
-       "\u22122: a required buffer or name is missing, or the file is empty\n"},
+       "-2: a required buffer or name is missing, or the file is empty\n"},
       {"grey.ppm",
        {'P', '5', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 0},
-       "\u22121: the frame already has a buffer, a pixel lies beyond the buffer, or a file cannot "
+       "-1: the frame already has a buffer, a pixel lies beyond the buffer, or a file cannot "
        "be created, written or read; it is not a P6 or P3 PPM file the library reads"},
-      {"picture.bmp", {'B', 'M', 0, 0}, "BMP files are written, not read"},
+      {"picture.bmp", {'B', 'M', 0, 0}, "not a BMP picture the tool reads (no BMP header)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,10 +175,9 @@ TEST_F(CliTest, ConvertToADescriptorGivesTheLibrarysConversion) {
        Params(w, h, 10, ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
               PixelOrder::CbY0CrY1, Alignment::LSB, Colorimetry::BT2020)},
   };
-  int converted = 0;
   for (const Conversion& c : cases) {
     SCOPED_TRACE(std::string(c.fromDescriptor) + " to " + c.to);
-    if (!ConversionRegistered(c.from, c.expected)) continue;
+    ASSERT_TRUE(ConversionRegistered(c.from, c.expected));
     const size_t size = static_cast<size_t>(PXKT_GetRequiredBufferSize(&c.from));
     Buffer source(c.from, Noise(size, 7));
     Buffer reference(c.expected);
@@ -190,9 +191,7 @@ TEST_F(CliTest, ConvertToADescriptorGivesTheLibrarysConversion) {
     EXPECT_TRUE(Contains(r.out, " ms)\n")) << r.out;
     EXPECT_EQ(ReadBytes(written), reference.bytes);
     std::filesystem::remove(written);
-    ++converted;
   }
-  if (converted == 0) GTEST_SKIP() << "not in the library yet: none of the conversions";
 }
 
 TEST_F(CliTest, ConvertWith3TapUsesTheFilterAndRefusesOtherPairs) {
@@ -221,7 +220,7 @@ TEST_F(CliTest, ConvertWith3TapUsesTheFilterAndRefusesOtherPairs) {
       RunTool({"convert", rgb, dir_ / "x", "--to", "rgb_8bpc_Packed_BGR_LSB", "--3tap"});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_TRUE(Contains(refused.err,
-                       "\u22124: nothing is registered for this format pair; --3tap "
+                       "-4: nothing is registered for this format pair; --3tap "
                        "converts planar YCbCr 4:4:4 to planar YCbCr 4:2:2 or 4:2:0"))
       << refused.err;
 }
@@ -238,7 +237,7 @@ TEST_F(CliTest, ConversionFailuresSayWhatToDoAndWriteNothing) {
   };
   std::vector<Case> cases = {
       {"rgb_8bpc_DP4Lane_YCbCr_MSB",
-       "in[4x2_rgb_8bpc_Packed_RGB_LSB].bin: \u22124: nothing is registered for this format "
+       "in[4x2_rgb_8bpc_Packed_RGB_LSB].bin: -4: nothing is registered for this format "
        "pair; `pxkt formats --from rgb_8bpc_Packed_RGB_LSB` lists what is\n"},
       {"2x2_rgb_8bpc_Packed_BGR_LSB",
        "the geometries differ (4x2 and 2x2): conversions do not scale\n"},
@@ -290,7 +289,7 @@ TEST_F(CliTest, ABatchConvertsEveryFileItCanIntoTheDirectory) {
   EXPECT_FALSE(std::filesystem::exists(out + "/broken.bmp"));
   EXPECT_TRUE(Contains(r.out, a + " -> " + out + "/a.bmp")) << r.out;
   EXPECT_TRUE(Contains(r.out, "2 of 3 converted into " + out + "\n")) << r.out;
-  EXPECT_TRUE(Contains(r.err, "pxkt convert: " + (dir_ / "broken.bin") + ": \u22127")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "pxkt convert: " + (dir_ / "broken.bin") + ": -7")) << r.err;
   EXPECT_FALSE(Contains(r.err, "\033[")) << "no progress bar off a terminal";
 
   const RunResult clash = RunTool({"convert", a, dir_ / "a.ppm", out});
@@ -345,7 +344,12 @@ TEST_F(CliTest, PatternsAreTheLibrarysPatternsInTheNamedFormat) {
     const RunResult r = RunTool(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string written = NameFor(dir_ / "p", c.params);
-    EXPECT_EQ(r.out, std::string(c.pattern) + " " + c.format + " -> " + written + "\n");
+    const bool ycbcr = c.params.colorFormat == ColorFormat::YCbCr;
+    EXPECT_EQ(r.out, std::string(c.pattern) + " " + c.format + (ycbcr ? " (limited range)" : "") +
+                         " -> " + written + "\n" +
+                         (ycbcr ? "note: limited range, which a raw file name cannot carry: read "
+                                  "it with --range limited\n"
+                                : ""));
     EXPECT_EQ(ReadBytes(written), expected.bytes);
   }
 }
@@ -363,7 +367,7 @@ TEST_F(CliTest, PatternsDefaultTo1920x1080AndExplainWhatTheyDraw) {
               In(dir_.path()));
   EXPECT_EQ(ramps.exitCode, 1);
   EXPECT_TRUE(Contains(ramps.err,
-                       "\u22127: the arguments do not fit each other; ramps draw RGB "
+                       "-7: the arguments do not fit each other; ramps draw RGB "
                        "frames of 6, 8, 10, 12 or 16 bits"))
       << ramps.err;
   const RunResult bars =
@@ -425,11 +429,11 @@ TEST_F(CliTest, FramesThatCannotBeComparedAreTrouble) {
   const RunResult geometry = RunTool({"compare", a, b});
   EXPECT_EQ(geometry.exitCode, 2);
   EXPECT_EQ(geometry.err,
-            "pxkt compare: cannot compare: \u22127: the arguments do not fit each "
+            "pxkt compare: cannot compare: -7: the arguments do not fit each "
             "other; the frames need the same geometry, sampling and packing\n");
   const RunResult layout = RunTool({"compare", c, c});
   EXPECT_EQ(layout.exitCode, 2);
-  EXPECT_TRUE(Contains(layout.err, "\u22124: nothing is registered")) << layout.err;
+  EXPECT_TRUE(Contains(layout.err, "-4: nothing is registered")) << layout.err;
 }
 
 // pixel
@@ -446,11 +450,14 @@ TEST_F(CliTest, PixelNamesTheComponentsOfTheFramesColourFormat) {
   const Case cases[] = {
       {"2x1_rgb_8bpc_Packed_BGR_LSB", {1, 2, 3, 4, 5, 6}, "0", "R 3  G 2  B 1\n"},
       {"1x1_rgb_10bpc_Packed_QVARX_MSB", {0x00, 0x80, 0xFF, 0x31}, "0", "R 1023  G 512  B 1\n"},
-      {"1x1_yuv444_8bpc_Packed_YCbCr_LSB", {0x10, 0x80, 0x90}, "0", "Y 16  Cb 128  Cr 144\n"},
+      {"1x1_yuv444_8bpc_Packed_YCbCr_LSB",
+       {0x10, 0x80, 0x90},
+       "0",
+       "Y 16  Cb 128  Cr 144  (full range)\n"},
       {"2x1_yuv422_8bpc_Packed_CbY0CrY1_LSB",
        {0x80, 0x10, 0x90, 0x20},
        "1",
-       "Y 32  Cb 128  Cr 144\n"},
+       "Y 32  Cb 128  Cr 144  (full range)\n"},
       {"4x1_raw_8bpc_Packed_PlainRaw_MSB", {0, 0, 0, 0xA5}, "3", "sample 165\n"},
   };
   for (const Case& c : cases) {
@@ -469,7 +476,7 @@ TEST_F(CliTest, PixelOutsideTheFrameOrItsBufferIsRefused) {
   const RunResult outside = RunTool({"pixel", frame, "1", "0"});
   EXPECT_EQ(outside.exitCode, 1);
   EXPECT_EQ(outside.err,
-            "pxkt pixel: \u22127: the arguments do not fit each other; the frame "
+            "pxkt pixel: -7: the arguments do not fit each other; the frame "
             "has lines 0 to 0 and columns 0 to 1\n");
   const RunResult beyond = RunTool({"pixel", frame, "0", "1"});
   EXPECT_EQ(beyond.exitCode, 1);
@@ -478,7 +485,7 @@ TEST_F(CliTest, PixelOutsideTheFrameOrItsBufferIsRefused) {
   const RunResult unread = RunTool({"pixel", rgba, "0", "0"});
   EXPECT_EQ(unread.exitCode, 1);
   EXPECT_TRUE(Contains(unread.err,
-                       "\u22124: nothing is registered for this format or format "
+                       "-4: nothing is registered for this format or format "
                        "pair; no pixel reader is registered for "
                        "rgb_8bpc_Packed_RGBA_LSB"))
       << unread.err;

@@ -74,16 +74,57 @@ class InteropTest : public CliTest {
         << "ffmpeg is not installed; the interoperability tests need it (test dependencies)";
   }
 
-  RunResult Sh(const std::string& command) {
-    return RunProgram("/bin/sh", {"-c", command}, In(dir_.path()));
-  }
-
   RunResult Ffmpeg(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"-v", "error", "-nostdin"};
     all.insert(all.end(), args.begin(), args.end());
     return RunProgram(FindOnPath("ffmpeg"), all, In(dir_.path()));
   }
+
+  // ffmpeg reading `bytes` on its standard input, as at the end of a shell pipe.
+  RunResult FfmpegFed(const std::string& bytes, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"-v", "error"};
+    all.insert(all.end(), args.begin(), args.end());
+    RunOptions options = In(dir_.path());
+    options.input = bytes;
+    return RunProgram(FindOnPath("ffmpeg"), all, options);
+  }
+
+  RunResult ToolFed(const std::string& bytes, const std::vector<std::string>& args) {
+    RunOptions options = In(dir_.path());
+    options.input = bytes;
+    return RunTool(args, options);
+  }
 };
+
+// The words of a command line as a POSIX shell splits it, for lines that quote with '...'.
+std::vector<std::string> ShellWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : line) {
+    if (quoted) {
+      if (c == '\'') {
+        quoted = false;
+      } else {
+        word += c;
+      }
+    } else if (c == '\'') {
+      quoted = inWord = true;
+    } else if (c == '\\') {
+      ADD_FAILURE() << "unexpected backslash in " << line;
+    } else if (c == ' ') {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  EXPECT_FALSE(quoted) << line;
+  if (inWord) words.push_back(word);
+  return words;
+}
 
 struct Layout {
   const char* pixFmt;
@@ -120,7 +161,9 @@ TEST_F(InteropTest, FfmpegReadsTheY4mWeWriteWithTheSamePixels) {
         FindOnPath("ffprobe"),
         {"-v", "error", "-show_entries", "stream=pix_fmt,color_range", "-of", "csv=p=0", "out.y4m"},
         In(dir_.path()));
-    EXPECT_EQ(format.out, std::string(l.pixFmt) + ",tv\n");
+    // --range sets the quantisation of YCbCr frames; grey frames keep the full range.
+    const bool ycbcr = std::string(l.descriptor).rfind("yuv", 0) == 0;
+    EXPECT_EQ(format.out, std::string(l.pixFmt) + (ycbcr ? ",tv\n" : ",pc\n"));
   }
 }
 
@@ -131,8 +174,9 @@ TEST_F(InteropTest, WeReadTheY4mFfmpegWritesAsItsRawFrames) {
     ASSERT_EQ(Ffmpeg({"-f",           "lavfi",    "-i",       "testsrc=size=8x4:rate=25",
                       "-frames:v",    "2",        "-pix_fmt", l.pixFmt,
                       "-color_range", "pc",       "-strict",  "-1",
-                      "-y",           "ff.y4m",   "-pix_fmt", l.pixFmt,
-                      "-f",           "rawvideo", "-y",       "ff.raw"})
+                      "-y",           "ff.y4m",   "-frames:v", "2",
+                      "-pix_fmt",     l.pixFmt,   "-f",       "rawvideo",
+                      "-y",           "ff.raw"})
                   .exitCode,
               0);
     const RunResult info = RunTool({"info", "ff.y4m"}, In(dir_.path()));
@@ -167,8 +211,16 @@ TEST_F(InteropTest, TheFfmpegLineInfoPrintsReadsTheRawFrameAsWeDo) {
     ASSERT_NE(at, std::string::npos) << info.out;
     const std::string line = info.out.substr(at + 14, info.out.find('\n', at) - at - 14);
     EXPECT_TRUE(Contains(line, std::string("-pix_fmt ") + l.pixFmt + " -s 8x4")) << line;
-    if (l.descriptor[0] == 'y') EXPECT_TRUE(Contains(line, "-color_range tv")) << line;
-    const RunResult run = Sh(line + " -v error -f framecrc -");
+    if (std::string(l.descriptor).rfind("yuv", 0) == 0) {
+      EXPECT_TRUE(Contains(line, "-color_range tv")) << line;
+    }
+    // Run as a shell would run the pasted line, but without one.
+    std::vector<std::string> words = ShellWords(line);
+    ASSERT_GE(words.size(), 2u);
+    ASSERT_EQ(words[0], "ffmpeg");
+    words.erase(words.begin());
+    for (const char* extra : {"-v", "error", "-f", "framecrc", "-"}) words.push_back(extra);
+    const RunResult run = RunProgram(FindOnPath("ffmpeg"), words, In(dir_.path()));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(FrameCrcs(run.out), OurCrcs(bytes, 2));
   }
@@ -251,20 +303,22 @@ TEST_F(InteropTest, PngPicturesFfmpegWritesReadAsRgb) {
 TEST_F(InteropTest, FramesGoThroughPipesBothWays) {
   const std::vector<uint8_t> bytes = Samples(2 * 128, 10, 77);
   WriteFrame("cap", "8x4_yuv422_10bpc_BT709_Planar_YCbCr_LSB", bytes);
-  const std::string name = "'cap[8x4_yuv422_10bpc_BT709_Planar_YCbCr_LSB].bin'";
-  const RunResult y4m = Sh("pxkt() { '" + ToolPath() + "' \"$@\"; }; pxkt convert " + name +
-                           " - --to y4m | ffmpeg -v error -i - -f framecrc -");
+  const std::string name = "cap[8x4_yuv422_10bpc_BT709_Planar_YCbCr_LSB].bin";
+  // pxkt convert NAME - --to y4m | ffmpeg -i - -f framecrc -
+  const RunResult y4m = RunTool({"convert", name, "-", "--to", "y4m"}, In(dir_.path()));
   ASSERT_EQ(y4m.exitCode, 0) << y4m.err;
-  EXPECT_EQ(FrameCrcs(y4m.out), OurCrcs(bytes, 2));
   EXPECT_TRUE(Contains(y4m.err, "frames 0 to 1 -> standard output (y4m)")) << y4m.err;
+  const RunResult decoded = FfmpegFed(y4m.out, {"-i", "-", "-f", "framecrc", "-"});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+  EXPECT_EQ(FrameCrcs(decoded.out), OurCrcs(bytes, 2));
 
   // Raw bytes in on standard input, with the format beside them; raw bytes out.
-  const RunResult raw = Sh("cat " + name + " | '" + ToolPath() +
-                           "' convert - - --from 8x4_YUV422P10LE_bt709 --frame 1 --to yuv422p10le"
-                           " > one.raw");
+  const std::string file(bytes.begin(), bytes.end());
+  const RunResult raw = ToolFed(file, {"convert", "-", "-", "--from", "8x4_YUV422P10LE_bt709",
+                                       "--frame", "1", "--to", "yuv422p10le"});
   ASSERT_EQ(raw.exitCode, 0) << raw.err;
-  EXPECT_EQ(ReadBytes(dir_ / "one.raw"), std::vector<uint8_t>(bytes.begin() + 128, bytes.end()));
-  const RunResult missing = Sh("cat " + name + " | '" + ToolPath() + "' info -");
+  EXPECT_EQ(raw.out, file.substr(128));
+  const RunResult missing = ToolFed(file, {"info", "-"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(Contains(missing.err,
                        "standard input: a raw frame here needs its format: give "

@@ -1,9 +1,12 @@
 #include "cli/run_tool.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,9 +42,35 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
   return environment;
 }
 
+struct Identity {
+  bool drop = false;
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+};
+
+// Looked up before fork: the child may only make system calls.
+Identity IdentityFor(const RunOptions& options) {
+  Identity identity;
+  identity.drop = options.unprivileged && geteuid() == 0;
+  if (const passwd* nobody = getpwnam("nobody")) {
+    identity.uid = nobody->pw_uid;
+    identity.gid = nobody->pw_gid;
+  }
+  return identity;
+}
+
 // Child side after fork: only async-signal-safe calls until exec.
-[[noreturn]] void Exec(const char* cwd, char* const* argv, char* const* envp) {
+[[noreturn]] void Exec(const char* cwd, char* const* argv, char* const* envp,
+                       const Identity& identity) {
+  if (identity.drop &&
+      (setgroups(0, nullptr) != 0 || setgid(identity.gid) != 0 || setuid(identity.uid) != 0)) {
+    _exit(125);
+  }
   if (cwd != nullptr && chdir(cwd) != 0) _exit(126);
+  // The parent ignores SIGPIPE while it feeds standard input; the program gets the default.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &action, nullptr);
   execve(argv[0], argv, envp);
   _exit(127);
 }
@@ -64,47 +93,81 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-RunResult RunOnPipes(char* const* argv, char* const* envp, const char* cwd) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+RunResult RunOnPipes(char* const* argv, char* const* envp, const char* cwd,
+                     const Identity& identity, const std::optional<std::string>& input) {
+  int out[2], err[2], in[2] = {-1, -1};
+  if (pipe(out) != 0 || pipe(err) != 0 || (input && pipe(in) != 0)) {
+    throw std::runtime_error("pipe failed");
+  }
+  // A program that stops reading its input early must not end the test with SIGPIPE.
+  if (input) std::signal(SIGPIPE, SIG_IGN);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int devNull = open("/dev/null", O_RDONLY);
-    if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+    if (input) {
+      dup2(in[0], STDIN_FILENO);
+      close(in[0]);
+      close(in[1]);
+    } else {
+      const int devNull = open("/dev/null", O_RDONLY);
+      if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+    }
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     close(out[0]);
     close(err[0]);
-    Exec(cwd, argv, envp);
+    Exec(cwd, argv, envp, identity);
   }
   close(out[1]);
   close(err[1]);
+  size_t fed = 0;
+  bool inOpen = false;
+  if (input) {
+    close(in[0]);
+    fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+    inOpen = true;
+    if (input->empty()) {
+      close(in[1]);
+      inOpen = false;
+    }
+  }
   RunResult result;
   bool outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
-    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0},
+                     {errOpen ? err[0] : -1, POLLIN, 0},
+                     {inOpen ? in[1] : -1, POLLOUT, 0}};
+    if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[0].revents != 0) Drain(out[0], result.out, outOpen);
     if (fds[1].revents != 0) Drain(err[0], result.err, errOpen);
+    if (inOpen && fds[2].revents != 0) {
+      const ssize_t n = write(in[1], input->data() + fed, input->size() - fed);
+      if (n > 0) fed += static_cast<size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || fed == input->size()) {
+        close(in[1]);
+        inOpen = false;
+      }
+    }
   }
+  if (inOpen) close(in[1]);
   close(out[0]);
   close(err[0]);
   result.exitCode = Wait(pid);
   return result;
 }
 
-RunResult RunOnTerminal(char* const* argv, char* const* envp, const char* cwd) {
+RunResult RunOnTerminal(char* const* argv, char* const* envp, const char* cwd,
+                        const Identity& identity) {
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 100;
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) Exec(cwd, argv, envp);
+  if (pid == 0) Exec(cwd, argv, envp, identity);
   RunResult result;
   // The terminal reports EIO once the child and its descendants have closed it.
   for (bool open = true; open;) Drain(master, result.out, open);
@@ -127,8 +190,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<char*> argv = Pointers(argvStrings);
   std::vector<char*> envp = Pointers(envStrings);
   const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
-  RunResult result = options.terminal ? RunOnTerminal(argv.data(), envp.data(), cwd)
-                                      : RunOnPipes(argv.data(), envp.data(), cwd);
+  const Identity identity = IdentityFor(options);
+  RunResult result = options.terminal ? RunOnTerminal(argv.data(), envp.data(), cwd, identity)
+                                      : RunOnPipes(argv.data(), envp.data(), cwd, identity, options.input);
   // Under the sanitizer build a child's report fails the test whatever it goes on to check.
   for (const std::string* text : {&result.out, &result.err}) {
     if (Contains(*text, "ERROR: AddressSanitizer") || Contains(*text, "runtime error:")) {
@@ -154,32 +218,6 @@ std::string FindOnPath(const std::string& name) {
     begin = end + 1;
   }
   return "";
-}
-
-ScratchDirectory::ScratchDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/pxkt-cli-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file),
-                              std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + path);
 }
 
 bool Contains(const std::string& text, const std::string& part) {

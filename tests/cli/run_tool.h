@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/scratch_directory.h"
 
 namespace pxkt_cli_test {
 
@@ -19,6 +22,9 @@ struct RunOptions {
   std::string cwd;                       // empty: the test's own directory
   std::vector<std::string> environment;  // NAME=VALUE entries added to a copy of ours
   bool terminal = false;                 // stdout and stderr on a pseudo-terminal
+  bool unprivileged = false;             // as "nobody" when we are root, so permissions bind
+  std::optional<std::string> input;      // bytes on standard input (else /dev/null); not with
+                                         // terminal runs
 };
 
 inline RunOptions In(const std::string& cwd, std::vector<std::string> environment = {}) {
@@ -39,23 +45,10 @@ RunResult RunTool(const std::vector<std::string>& args, const RunOptions& option
 // The program's full path from PATH, or "" when it is not installed.
 std::string FindOnPath(const std::string& name);
 
-// A fresh directory under the system's temporary directory, removed with the object.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+using pxkt_test::ReadBytes;
+using pxkt_test::ScratchDirectory;
+using pxkt_test::WriteBytes;
 
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool Contains(const std::string& text, const std::string& part);
 
 }  // namespace pxkt_cli_test

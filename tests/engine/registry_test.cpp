@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "engine/converter_registry.h"
 #include "pxkt.h"
 
@@ -101,6 +102,39 @@ TEST(ConverterRegistry, FullConstructionRegistersTheAlignmentChangers) {
                                       pxkt::FormatKey::Of(MakeKey(n, 0, 0, 0, 0, 2))),
               nullptr);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every registered pair names the function that serves it, and the kernel where one is used.
+TEST(ConverterRegistry, EveryPairNamesItsFunction) {
+  const ConverterRegistry registry = ConverterRegistry::Build();
+  for (const pxkt::FormatKeyPair& pair : registry.ConversionKeys()) {
+    const pxkt::RegisteredConversion* r = registry.FindRegistration(pair.source, pair.destination);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->name, nullptr);
+    EXPECT_NE(std::string(r->name), "");
+  }
+  const auto key = [](uint32_t bits, uint32_t format, uint32_t sampling, uint32_t packing,
+                      uint32_t order, uint32_t alignment) {
+    return pxkt::FormatKey::Of(MakeKey(bits, format, sampling, packing, order, alignment));
+  };
+  const pxkt::FormatKey qvarx422 = key(10, ColorFormat::YCbCr, Sampling::Sampling422,
+                                       Packing::Packed, PixelOrder::QVARX, Alignment::MSB);
+  const pxkt::FormatKey rgb8 =
+      key(8, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, PixelOrder::RGB, 2);
+  const pxkt::FormatKey rgb10 =
+      key(10, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, PixelOrder::RGB, 2);
+  const pxkt::RegisteredConversion* fast = registry.FindRegistration(qvarx422, rgb8);
+  ASSERT_NE(fast, nullptr);
+  EXPECT_STREQ(fast->name, "ConvertQVARX422ToRGB");
+  EXPECT_STREQ(fast->kernel, "Qvarx422ToRgb8");
+  const pxkt::RegisteredConversion* plain = registry.FindRegistration(qvarx422, rgb10);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_STREQ(plain->name, "ConvertQVARX422ToRGB");
+  EXPECT_EQ(plain->kernel, nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Shared pieces of the frame-file tests: a directory per test, file bytes, frames that own
-// their buffers, and the standard netpbm tools.
+// Shared pieces of the frame-file tests: a directory per test, file bytes, parameters and the
+// standard netpbm tools.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "pxkt.h"
+#include "support/frame.h"
+#include "support/scratch_directory.h"
 
 namespace pxkt_test {
 
@@ -61,19 +63,6 @@ inline std::string Describe(const PXKT_ImageParameters& p) {
   return s.str();
 }
 
-// A frame whose buffer the test owns.
-struct Frame {
-  PXKT_Image image{};
-  std::vector<uint8_t> bytes;
-
-  Frame(const PXKT_ImageParameters& params, std::vector<uint8_t> content)
-      : bytes(std::move(content)) {
-    static_cast<PXKT_ImageParameters&>(image) = params;
-    image.data = bytes.empty() ? nullptr : bytes.data();
-    image.size = bytes.size();
-  }
-};
-
 // Bytes that differ from position to position, so a shifted or reordered copy shows.
 inline std::vector<uint8_t> Pattern(size_t size, uint32_t seed = 1) {
   std::vector<uint8_t> bytes(size);
@@ -93,18 +82,8 @@ inline std::vector<uint8_t> AsBytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+  WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 inline std::vector<uint8_t> Bytes(const PXKT_Image& image) {
@@ -115,30 +94,11 @@ inline std::vector<uint8_t> Bytes(const PXKT_Image& image) {
 // A fresh directory for each test, removed with everything in it afterwards.
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::path(::testing::TempDir()) /
-           ("pxkt_files_" + std::to_string(random()) + "_" + std::to_string(random()));
-    fs::create_directories(dir_);
-  }
+  std::string Path(const std::string& name) const { return scratch_ / name; }
+  std::vector<std::string> Entries() const { return scratch_.Entries(); }
 
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
+  ScratchDirectory scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 // Runs a shell command and returns its standard output; `status` receives the exit status.

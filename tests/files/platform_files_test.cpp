@@ -102,7 +102,7 @@ TEST_F(Utf8FileTest, AnUncommittedFileLeavesTheTargetAsItWas) {
     pxkt::ReplacingFile file(target);
     ASSERT_TRUE(file.IsOpen());
     EXPECT_TRUE(file.Write("new content", 11));
-    EXPECT_EQ(Entries().size(), 2u);
+    EXPECT_EQ(ReadBytes(target), AsBytes("old"));
   }
   EXPECT_EQ(ReadBytes(target), AsBytes("old"));
   EXPECT_EQ(Entries(), std::vector<std::string>{"t.bin"});

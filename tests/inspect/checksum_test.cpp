@@ -10,13 +10,16 @@
 
 #include "inspect/checksum_registry.h"
 #include "inspect/crc.h"
-#include "inspect/frame_builder.h"
 #include "model/image_model.h"
 #include "pxkt.h"
+#include "support/frame.h"
 
 namespace {
 
-using namespace inspect_test;
+using pxkt_test::ImageOver;
+using pxkt_test::Layout;
+using pxkt_test::Params;
+using pxkt_test::WordBytes;
 
 constexpr uint32_t kMsb = Alignment::MSB, kLsb = Alignment::LSB;
 
@@ -106,9 +109,10 @@ TEST(Crc, PublishedCheckValues) {
 
 TEST(Crc, WholeBufferChecksumResultCodes) {
   std::vector<uint8_t> bytes = {1, 2, 3};
-  PXKT_Image image = Frame(Params(1, 1, 8, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed,
-                                  PixelOrder::RGB, kLsb),
-                           bytes);
+  PXKT_Image image = ImageOver(Params(1, 1, 8,
+                                      Layout{ColorFormat::RGB, Sampling::Sampling444,
+                                             Packing::Packed, PixelOrder::RGB, kLsb}),
+                               bytes);
   uint32_t crc = 7;
   EXPECT_EQ(PXKT_CalculateCRCFast(nullptr, &crc), -2);
   EXPECT_EQ(PXKT_CalculateCRCFast(&image, nullptr), -7);
@@ -130,11 +134,12 @@ struct ChecksumCase {
 
 PXKT_ImageParameters Rgb(uint32_t w, uint32_t h, uint32_t bits, uint32_t order,
                          uint32_t align = kLsb) {
-  return Params(w, h, bits, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, order, align);
+  return Params(w, h, bits,
+                Layout{ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, order, align});
 }
 PXKT_ImageParameters Yuv(uint32_t w, uint32_t h, uint32_t bits, uint32_t sampling, uint32_t packing,
                          uint32_t order, uint32_t align) {
-  return Params(w, h, bits, ColorFormat::YCbCr, sampling, packing, order, align);
+  return Params(w, h, bits, Layout{ColorFormat::YCbCr, sampling, packing, order, align});
 }
 
 std::vector<uint8_t> Padded(std::vector<uint8_t> bytes, size_t size) {
@@ -163,26 +168,26 @@ std::vector<ChecksumCase> ChecksumCases() {
       {"bgra 8 alpha ignored", Rgb(1, 1, 8, BGRA), {3, 2, 1, 9}, {0x100}, {0x200}, {0x300}},
       {"rgba 16 alpha ignored",
        Rgb(1, 1, 16, RGBA),
-       Words({0x1234, 0x5678, 0x9ABC, 0xFFFF}),
+       WordBytes({0x1234, 0x5678, 0x9ABC, 0xFFFF}),
        {0x1234},
        {0x5678},
        {0x9ABC}},
       {"rgb 10 lsb",
        Rgb(1, 1, 10, RGB),
-       Words({0x3FF, 0x200, 0x001}),
+       WordBytes({0x3FF, 0x200, 0x001}),
        {0xFFC0},
        {0x8000},
        {0x0040}},
       {"rgb 6 times 1024", Rgb(1, 1, 6, RGB), {63, 1, 0}, {0xFC00}, {0x0400}, {0}},
       {"ycbcr 444 lsb",
        Yuv(1, 1, 10, Sampling444, packed, YCbCr, kLsb),
-       Words({1023, 512, 1}),
+       WordBytes({1023, 512, 1}),
        {0x0040},
        {0xFFC0},
        {0x8000}},
       {"ycbcr 444 msb fed as stored",
        Yuv(1, 1, 10, Sampling444, packed, YCbCr, kMsb),
-       Words({0xFFC0, 0x8000, 0x0040}),
+       WordBytes({0xFFC0, 0x8000, 0x0040}),
        {0x0040},
        {0xFFC0},
        {0x8000}},
@@ -207,7 +212,7 @@ std::vector<ChecksumCase> ChecksumCases() {
        {0x0040}},
       {"rgb qvarx 12 words",
        Rgb(1, 1, 12, QVARX, kMsb),
-       Words({0x1110, 0x2220, 0x3330}),
+       WordBytes({0x1110, 0x2220, 0x3330}),
        {0x3330},
        {0x2220},
        {0x1110}},
@@ -219,7 +224,7 @@ std::vector<ChecksumCase> ChecksumCases() {
        {0x8000}},
       {"ycbcr qvarx 16",
        Yuv(1, 1, 16, Sampling444, packed, QVARX, kMsb),
-       Words({0x8001, 0x1002, 0x9003}),
+       WordBytes({0x8001, 0x1002, 0x9003}),
        {0x9003},
        {0x1002},
        {0x8001}},
@@ -244,7 +249,7 @@ std::vector<ChecksumCase> ChecksumCases() {
        {0x8000}},
       {"qvarx 422 16 word",
        Yuv(2, 1, 16, Sampling422, packed, QVARX, kMsb),
-       Words({0x8001, 0x1002, 0x9003, 0x2004}),
+       WordBytes({0x8001, 0x1002, 0x9003, 0x2004}),
        {0x9003},
        {0x1002, 0x2004},
        {0x8001}},
@@ -275,7 +280,7 @@ std::vector<ChecksumCase> ChecksumCases() {
        {0x8040}},
       {"qvarx 420 16",
        Yuv(2, 2, 16, Sampling420, packed, QVARX, kMsb),
-       Words({0x8001, 0x1002, 0x2003, 0x9004, 0x3005, 0x4006}),
+       WordBytes({0x8001, 0x1002, 0x2003, 0x9004, 0x3005, 0x4006}),
        {0x9004},
        {0x1002, 0x2003, 0x3005, 0x4006},
        {0x8001}},
@@ -294,7 +299,7 @@ std::vector<ChecksumCase> ChecksumCases() {
        {0x2000}},
       {"cby0cry1 10",
        Yuv(2, 1, 10, Sampling422, packed, CbY0CrY1, kLsb),
-       Words({512, 1023, 513, 1}),
+       WordBytes({512, 1023, 513, 1}),
        {0x8040},
        {0xFFC0, 0x0040},
        {0x8000}},
@@ -307,7 +312,7 @@ std::vector<ChecksumCase> ChecksumCases() {
        {0x300, 0x400}},
       {"planar 422 12",
        Yuv(2, 1, 12, Sampling422, planar, YCbCr, kLsb),
-       Words({0xFFF, 1, 0x800, 1}),
+       WordBytes({0xFFF, 1, 0x800, 1}),
        {0x0010},
        {0xFFF0, 0x0010},
        {0x8000}},
@@ -324,7 +329,7 @@ TEST(FrameChecksum, EachLayoutFamilyFeedsItsComponentStreams) {
   for (const ChecksumCase& c : ChecksumCases()) {
     std::vector<uint8_t> bytes = c.bytes;
     ASSERT_EQ(bytes.size(), pxkt::RequiredBufferSize(c.params)) << c.name;
-    PXKT_Image image = Frame(c.params, bytes);
+    PXKT_Image image = ImageOver(c.params, bytes);
     PXKT_CRC16 crc{1, 1, 1};
     ASSERT_EQ(PXKT_CalculateCRC16(&image, &crc), 0) << c.name;
     EXPECT_EQ(crc.rCr, StreamCrc(c.rCr)) << c.name;
@@ -335,14 +340,14 @@ TEST(FrameChecksum, EachLayoutFamilyFeedsItsComponentStreams) {
 
 TEST(FrameChecksum, WorkedExamples) {
   std::vector<uint8_t> bytes = {0x12, 0x34, 0x56};
-  PXKT_Image image = Frame(Rgb(1, 1, 8, PixelOrder::RGB), bytes);
+  PXKT_Image image = ImageOver(Rgb(1, 1, 8, PixelOrder::RGB), bytes);
   PXKT_CRC16 crc{};
   ASSERT_EQ(PXKT_CalculateCRC16(&image, &crc), 0);
   EXPECT_EQ(crc.rCr, 0x6C00);
   EXPECT_EQ(crc.gY, 0x3803);
   EXPECT_EQ(crc.bCb, 0x7405);
-  std::vector<uint8_t> words = Words({0x3FF, 0x3FF, 0x3FF});
-  PXKT_Image tenBit = Frame(Rgb(1, 1, 10, PixelOrder::RGB), words);
+  std::vector<uint8_t> words = WordBytes({0x3FF, 0x3FF, 0x3FF});
+  PXKT_Image tenBit = ImageOver(Rgb(1, 1, 10, PixelOrder::RGB), words);
   ASSERT_EQ(PXKT_CalculateCRC16(&tenBit, &crc), 0);
   EXPECT_EQ(crc.rCr, 0x808F);
   EXPECT_EQ(crc.gY, 0x808F);
@@ -359,10 +364,10 @@ TEST(FrameChecksum, AllZeroFramesOfEveryLayoutGiveZero) {
           for (uint32_t order = 0; order <= 13; ++order) {
             for (uint32_t align : {kMsb, kLsb}) {
               const PXKT_ImageParameters p =
-                  Params(4, 2, bits, cf, sampling, packing, order, align);
+                  Params(4, 2, bits, Layout{cf, sampling, packing, order, align});
               if (registry.Find(pxkt::FormatKey::Of(p)) == nullptr) continue;
               std::vector<uint8_t> bytes(pxkt::RequiredBufferSize(p), 0);
-              PXKT_Image image = Frame(p, bytes);
+              PXKT_Image image = ImageOver(p, bytes);
               PXKT_CRC16 crc{1, 1, 1};
               EXPECT_EQ(PXKT_CalculateCRC16(&image, &crc), 0);
               EXPECT_EQ(crc.rCr | crc.gY | crc.bCb, 0) << int(bits) << " " << order;
@@ -378,7 +383,7 @@ TEST(FrameChecksum, AllZeroFramesOfEveryLayoutGiveZero) {
 
 TEST(FrameChecksum, EntryChecks) {
   std::vector<uint8_t> bytes = {1, 2, 3};
-  PXKT_Image image = Frame(Rgb(1, 1, 8, PixelOrder::RGB), bytes);
+  PXKT_Image image = ImageOver(Rgb(1, 1, 8, PixelOrder::RGB), bytes);
   PXKT_CRC16 crc{9, 9, 9};
   EXPECT_EQ(PXKT_CalculateCRC16(nullptr, &crc), -2);
   EXPECT_EQ(PXKT_CalculateCRC16(&image, nullptr), -2);
@@ -393,8 +398,8 @@ TEST(FrameChecksum, EntryChecks) {
   EXPECT_EQ(PXKT_CalculateCRC16(&smaller, &crc), -7);
   // Neither raw nor Y-only, and no calculator of its own.
   std::vector<uint8_t> cbycr = {1, 2, 3};
-  PXKT_Image other =
-      Frame(Yuv(1, 1, 8, Sampling::Sampling444, Packing::Packed, PixelOrder::CbYCr, kLsb), cbycr);
+  PXKT_Image other = ImageOver(
+      Yuv(1, 1, 8, Sampling::Sampling444, Packing::Packed, PixelOrder::CbYCr, kLsb), cbycr);
   EXPECT_EQ(PXKT_CalculateCRC16(&other, &crc), -4);
   EXPECT_EQ(crc.rCr, 9);
 }
@@ -403,12 +408,14 @@ TEST(FrameChecksum, RawFramesWithoutRgbConversionOrPixels) {
   PXKT_CRC16 crc{9, 9, 9};
   // No converter takes 7-bit raw "QVARX" to 7-bit RGB.
   std::vector<uint8_t> bytes(4, 0);
-  PXKT_Image raw7 =
-      Frame(Params(3, 1, 7, ColorFormat::Raw, 0, Packing::Packed, PixelOrder::QVARX, kMsb), bytes);
+  PXKT_Image raw7 = ImageOver(
+      Params(3, 1, 7, Layout{ColorFormat::Raw, 0, Packing::Packed, PixelOrder::QVARX, kMsb}),
+      bytes);
   EXPECT_EQ(PXKT_CalculateCRC16(&raw7, &crc), -4);
   // An empty raw frame has an empty RGB frame: nothing to convert into.
-  PXKT_Image empty =
-      Frame(Params(0, 1, 8, ColorFormat::Raw, 0, Packing::Packed, PixelOrder::QVARX, kMsb), bytes);
+  PXKT_Image empty = ImageOver(
+      Params(0, 1, 8, Layout{ColorFormat::Raw, 0, Packing::Packed, PixelOrder::QVARX, kMsb}),
+      bytes);
   empty.size = 0;
   EXPECT_EQ(PXKT_CalculateCRC16(&empty, &crc), -2);
   EXPECT_EQ(crc.gY, 9);
@@ -416,9 +423,9 @@ TEST(FrameChecksum, RawFramesWithoutRgbConversionOrPixels) {
 
 TEST(FrameChecksum, RawFrameIsChecksummedAsItsRgbConversion) {
   const PXKT_ImageParameters rawParams =
-      Params(3, 1, 8, ColorFormat::Raw, 0, Packing::Packed, PixelOrder::QVARX, kMsb);
+      Params(3, 1, 8, Layout{ColorFormat::Raw, 0, Packing::Packed, PixelOrder::QVARX, kMsb});
   std::vector<uint8_t> bytes = {0x10, 0x20, 0x30, 0xAA};
-  PXKT_Image image = Frame(rawParams, bytes);
+  PXKT_Image image = ImageOver(rawParams, bytes);
   PXKT_CRC16 crc{};
   ASSERT_EQ(PXKT_CalculateCRC16(&image, &crc), 0);
   const uint16_t grey = StreamCrc({0x1000, 0x2000, 0x3000});

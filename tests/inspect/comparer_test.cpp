@@ -3,29 +3,36 @@
 #include <vector>
 
 #include "engine/converter_registry.h"
-#include "inspect/frame_builder.h"
 #include "pxkt.h"
+#include "support/frame.h"
 
 namespace {
 
-using namespace inspect_test;
+using pxkt_test::ImageOver;
+using pxkt_test::Layout;
+using pxkt_test::Params;
+using pxkt_test::WordBytes;
 
 constexpr uint32_t kLsb = Alignment::LSB;
 
 PXKT_ImageParameters Rgb(uint32_t w, uint32_t h, uint32_t bits, uint32_t order = PixelOrder::RGB) {
-  return Params(w, h, bits, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, order, kLsb);
+  return Params(w, h, bits,
+                Layout{ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, order, kLsb});
 }
 PXKT_ImageParameters Packed444(uint32_t w, uint32_t h, uint32_t bits) {
-  return Params(w, h, bits, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed,
-                PixelOrder::YCbCr, kLsb);
+  return Params(
+      w, h, bits,
+      Layout{ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed, PixelOrder::YCbCr, kLsb});
 }
 PXKT_ImageParameters Pairs422(uint32_t w, uint32_t h, uint32_t bits) {
-  return Params(w, h, bits, ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
-                PixelOrder::CbY0CrY1, kLsb);
+  return Params(w, h, bits,
+                Layout{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+                       PixelOrder::CbY0CrY1, kLsb});
 }
 PXKT_ImageParameters Planar420(uint32_t w, uint32_t h, uint32_t bits) {
-  return Params(w, h, bits, ColorFormat::YCbCr, Sampling::Sampling420, Packing::Planar,
-                PixelOrder::YCbCr, kLsb);
+  return Params(
+      w, h, bits,
+      Layout{ColorFormat::YCbCr, Sampling::Sampling420, Packing::Planar, PixelOrder::YCbCr, kLsb});
 }
 
 CompareInfo Zeroed(uint32_t tolerance) {
@@ -79,7 +86,7 @@ std::vector<CompareCase> CompareCases() {
       {"10-bit against 8-bit: 1023 vs 255 equal",
        Packed444(1, 1, 10),
        Packed444(1, 1, 8),
-       Words({1023, 1023, 1023}),
+       WordBytes({1023, 1023, 1023}),
        {255, 255, 255},
        0,
        0,
@@ -87,7 +94,7 @@ std::vector<CompareCase> CompareCases() {
       {"10-bit against 8-bit: 1020 vs 254 differ by 1",
        Packed444(1, 1, 10),
        Packed444(1, 1, 8),
-       Words({1020, 1023, 1023}),
+       WordBytes({1020, 1023, 1023}),
        {254, 255, 255},
        0,
        0,
@@ -95,7 +102,7 @@ std::vector<CompareCase> CompareCases() {
       {"1020 vs 254 within tolerance 1",
        Packed444(1, 1, 10),
        Packed444(1, 1, 8),
-       Words({1020, 1023, 1023}),
+       WordBytes({1020, 1023, 1023}),
        {254, 255, 255},
        1,
        0,
@@ -104,7 +111,7 @@ std::vector<CompareCase> CompareCases() {
        Packed444(1, 1, 8),
        Packed444(1, 1, 16),
        {0x12, 0x34, 0x56},
-       Words({0x1200, 0x34FF, 0x5800}),
+       WordBytes({0x1200, 0x34FF, 0x5800}),
        0,
        0,
        {0, 1, 0, 2, 1, 1}},
@@ -209,8 +216,8 @@ std::vector<CompareCase> CompareCases() {
       {"420 chroma and luma in one block",
        Planar420(2, 2, 16),
        Planar420(2, 2, 16),
-       Words({1, 2, 3, 4, 5, 6}),
-       Words({1, 9, 3, 4, 5, 7}),
+       WordBytes({1, 2, 3, 4, 5, 6}),
+       WordBytes({1, 9, 3, 4, 5, 7}),
        0,
        0,
        {0, 1, 1, 7, 4, 2}},
@@ -244,7 +251,7 @@ std::vector<CompareCase> CompareCases() {
 TEST(ImageComparison, CountsMismatchesPerChannelAndPixel) {
   for (const CompareCase& c : CompareCases()) {
     std::vector<uint8_t> a = c.firstBytes, b = c.secondBytes;
-    PXKT_Image first = Frame(c.first, a), second = Frame(c.second, b);
+    PXKT_Image first = ImageOver(c.first, a), second = ImageOver(c.second, b);
     CompareInfo info = Zeroed(c.tolerance);
     EXPECT_EQ(PXKT_CompareImages(&first, &second, &info), c.code) << c.name;
     if (c.code == 0) {
@@ -257,7 +264,7 @@ TEST(ImageComparison, CountsMismatchesPerChannelAndPixel) {
 
 TEST(ImageComparison, AccumulatesOverCallsWithoutClearing) {
   std::vector<uint8_t> a = {100, 128, 128, 50, 60, 70}, b = {103, 128, 127, 50, 64, 70};
-  PXKT_Image first = Frame(Packed444(2, 1, 8), a), second = Frame(Packed444(2, 1, 8), b);
+  PXKT_Image first = ImageOver(Packed444(2, 1, 8), a), second = ImageOver(Packed444(2, 1, 8), b);
   CompareInfo info = Zeroed(2);
   info.maxDifference = 9;  // a larger difference from an earlier call stays
   info.reserved5 = 0x55;
@@ -272,7 +279,7 @@ TEST(ImageComparison, AccumulatesOverCallsWithoutClearing) {
 
 TEST(ImageComparison, EntryChecksAndLookup) {
   std::vector<uint8_t> a(6), b(6);
-  PXKT_Image first = Frame(Rgb(2, 1, 8), a), second = Frame(Rgb(2, 1, 8), b);
+  PXKT_Image first = ImageOver(Rgb(2, 1, 8), a), second = ImageOver(Rgb(2, 1, 8), b);
   CompareInfo info{};
   EXPECT_EQ(PXKT_CompareImages(nullptr, &second, &info), -2);
   EXPECT_EQ(PXKT_CompareImages(&first, nullptr, &info), -2);
@@ -302,10 +309,10 @@ TEST(ComparerRegistration, RegistersSeventeenComparers) {
   std::vector<uint8_t> a(6), b(6);
   CompareInfo info{};
   for (uint32_t bits : {6u, 8u, 10u, 12u, 16u}) {
-    PXKT_Image first = Frame(Rgb(1, 1, bits), a), second = Frame(Rgb(1, 1, bits), b);
+    PXKT_Image first = ImageOver(Rgb(1, 1, bits), a), second = ImageOver(Rgb(1, 1, bits), b);
     EXPECT_EQ(registry.CompareImages(first, second, &info), 0) << bits;
   }
-  PXKT_Image first = Frame(Packed444(1, 1, 6), a), second = Frame(Packed444(1, 1, 6), b);
+  PXKT_Image first = ImageOver(Packed444(1, 1, 6), a), second = ImageOver(Packed444(1, 1, 6), b);
   EXPECT_EQ(registry.CompareImages(first, second, &info), -4);
 }
 

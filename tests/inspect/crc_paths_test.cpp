@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "inspect/crc.h"
+#include "inspect/crc_x86.h"
+#include "model/image_model.h"
+#include "pxkt.h"
 
 namespace {
 
@@ -19,15 +22,160 @@ TEST(Crc16Word, EqualsTwoByteUpdatesForEveryWord) {
   }
 }
 
+// Lengths around the instruction path's blocks (six streams of 128 and of 4096 bytes) and
+// random ones, from every offset within a word.
 TEST(Crc32c, InstructionPathAgreesWithTheTableAtEveryLengthAndOffset) {
   std::mt19937 rng(99);
-  std::vector<uint8_t> bytes(4096 + 64);
+  std::vector<uint8_t> bytes(3 * 6 * 4096 + 64);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  std::vector<size_t> lengths = {0,
+                                 1,
+                                 7,
+                                 8,
+                                 9,
+                                 15,
+                                 16,
+                                 63,
+                                 64,
+                                 65,
+                                 127,
+                                 128,
+                                 129,
+                                 767,
+                                 768,
+                                 769,
+                                 1000,
+                                 4096,
+                                 6 * 4096 - 1,
+                                 6 * 4096,
+                                 6 * 4096 + 1,
+                                 6 * 4096 + 768,
+                                 2 * 6 * 4096 + 777};
+  for (int i = 0; i < 40; ++i) lengths.push_back(rng() % (bytes.size() - 64));
   for (size_t offset = 0; offset < 9; ++offset) {
-    for (size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 63u, 64u, 65u, 1000u, 4096u}) {
-      EXPECT_EQ(pxkt::Crc32c(bytes.data() + offset, length),
-                pxkt::Crc32cPortable(bytes.data() + offset, length))
-          << offset << " " << length;
+    for (size_t length : lengths) {
+      const uint32_t expected = pxkt::Crc32cPortable(bytes.data() + offset, length);
+      EXPECT_EQ(pxkt::Crc32c(bytes.data() + offset, length), expected) << offset << " " << length;
+      if (__builtin_cpu_supports("sse4.2")) {
+        EXPECT_EQ(pxkt::Crc32cSse42(bytes.data() + offset, length), expected)
+            << offset << " " << length;
+      }
+    }
+  }
+}
+
+// Word runs around the folding widths (8 and 32 words) and random ones, from several register
+// values and from every word offset within 16 bytes.
+TEST(Crc16Words, FoldingAgreesWithTheTableAtEveryLengthAndOffset) {
+  std::mt19937 rng(5);
+  std::vector<uint16_t> words(20000 + 8);
+  for (uint16_t& w : words) w = static_cast<uint16_t>(rng());
+  std::vector<size_t> lengths = {0, 1, 7, 8, 9, 31, 32, 33, 39, 40, 63, 64, 65, 100, 2048, 20000};
+  for (int i = 0; i < 40; ++i) lengths.push_back(rng() % 20000);
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (uint16_t start : {uint16_t{0}, uint16_t{0x8005}, uint16_t{0xFFFF}}) {
+      for (size_t length : lengths) {
+        EXPECT_EQ(pxkt::Crc16UpdateWords(start, words.data() + offset, length),
+                  pxkt::Crc16UpdateWordsPortable(start, words.data() + offset, length))
+            << offset << " " << start << " " << length;
+      }
+    }
+  }
+}
+
+uint16_t WordsCrc(const std::vector<uint16_t>& words) {
+  uint16_t crc = 0;
+  for (uint16_t w : words) crc = pxkt::Crc16UpdateWord(crc, w);
+  return crc;
+}
+
+PXKT_Image RandomFrame(PXKT_ImageParameters p, std::vector<uint8_t>& bytes, uint32_t seed) {
+  bytes.resize(pxkt::RequiredBufferSize(p));
+  std::mt19937 rng(seed);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  PXKT_Image image{};
+  static_cast<PXKT_ImageParameters&>(image) = p;
+  image.data = bytes.data();
+  image.size = bytes.size();
+  return image;
+}
+
+PXKT_ImageParameters YCbCrParams(uint32_t width, uint32_t height, uint32_t bits, uint32_t sampling,
+                                 uint32_t packing, uint32_t order, uint32_t alignment) {
+  PXKT_ImageParameters p{};
+  p.width = width;
+  p.height = height;
+  p.bitsPerComponent = static_cast<uint8_t>(bits);
+  p.colorFormat = ColorFormat::YCbCr;
+  p.colorimetry = Colorimetry::BT709;
+  p.sampling = sampling;
+  p.packing = packing;
+  p.order = order;
+  p.alignment = alignment;
+  p.fullRange = 1;
+  return p;
+}
+
+// Frames long enough for several word runs, with widths that leave partial vector blocks and an
+// unpaired last pixel, against the streams built word by word here.
+TEST(FrameChecksumRuns, QVARX422FramesGiveTheWordByWordStreams) {
+  for (uint32_t bits : {8u, 10u, 12u, 16u}) {
+    for (auto [width, height] : {std::pair{4106u, 3u}, std::pair{4107u, 1u}, std::pair{14u, 1u}}) {
+      std::vector<uint8_t> bytes;
+      const PXKT_Image image =
+          RandomFrame(YCbCrParams(width, height, bits, Sampling::Sampling422, Packing::Packed,
+                                  PixelOrder::QVARX, Alignment::MSB),
+                      bytes, bits + width);
+      const uint64_t pixels = uint64_t{width} * height;
+      const auto word = [&](uint64_t unit) {
+        const uint32_t v = bytes[2 * unit] | (uint32_t{bytes[2 * unit + 1]} << 8);
+        if (bits == 16) return static_cast<uint16_t>(v);
+        const uint32_t low = v & ((1u << (bits - 8)) - 1u);
+        return static_cast<uint16_t>((v & 0xFF00u) | (low << (16 - bits)));
+      };
+      std::vector<uint16_t> cb, y, cr;
+      for (uint64_t p = 0; p < pixels; ++p) {
+        if (p % 2 == 0 && p + 1 < pixels) cb.push_back(word(2 * p));
+        if (p % 2 == 1) cr.push_back(word(2 * p));
+        y.push_back(word(2 * p + 1));
+      }
+      PXKT_CRC16 crc{};
+      ASSERT_EQ(PXKT_CalculateCRC16(&image, &crc), 0);
+      EXPECT_EQ(crc.bCb, WordsCrc(cb)) << bits << " " << width;
+      EXPECT_EQ(crc.gY, WordsCrc(y)) << bits << " " << width;
+      EXPECT_EQ(crc.rCr, WordsCrc(cr)) << bits << " " << width;
+    }
+  }
+}
+
+TEST(FrameChecksumRuns, PlanarFramesGiveTheWordByWordStreams) {
+  for (uint32_t bits : {6u, 8u, 10u, 16u}) {
+    for (uint32_t sampling :
+         {Sampling::Sampling444, Sampling::Sampling422, Sampling::Sampling420}) {
+      const uint32_t width = 2052, height = 4;
+      std::vector<uint8_t> bytes;
+      const PXKT_Image image =
+          RandomFrame(YCbCrParams(width, height, bits, sampling, Packing::Planar, PixelOrder::YCbCr,
+                                  Alignment::LSB),
+                      bytes, bits * 7 + sampling);
+      const uint64_t pixels = uint64_t{width} * height;
+      const uint64_t chroma = sampling == Sampling::Sampling444   ? pixels
+                              : sampling == Sampling::Sampling422 ? pixels / 2
+                                                                  : pixels / 4;
+      const auto word = [&](uint64_t unit) {
+        if (bits <= 8) return static_cast<uint16_t>(bytes[unit] << 8);
+        const uint32_t v = bytes[2 * unit] | (uint32_t{bytes[2 * unit + 1]} << 8);
+        return static_cast<uint16_t>(v << (16 - bits));
+      };
+      std::vector<uint16_t> y, cb, cr;
+      for (uint64_t i = 0; i < pixels; ++i) y.push_back(word(i));
+      for (uint64_t i = 0; i < chroma; ++i) cb.push_back(word(pixels + i));
+      for (uint64_t i = 0; i < chroma; ++i) cr.push_back(word(pixels + chroma + i));
+      PXKT_CRC16 crc{};
+      ASSERT_EQ(PXKT_CalculateCRC16(&image, &crc), 0);
+      EXPECT_EQ(crc.gY, WordsCrc(y)) << bits << " " << sampling;
+      EXPECT_EQ(crc.bCb, WordsCrc(cb)) << bits << " " << sampling;
+      EXPECT_EQ(crc.rCr, WordsCrc(cr)) << bits << " " << sampling;
     }
   }
 }

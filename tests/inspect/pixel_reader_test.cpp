@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "engine/converter_registry.h"
-#include "inspect/frame_builder.h"
 #include "pxkt.h"
+#include "support/frame.h"
 
 namespace {
 
-using namespace inspect_test;
 using pxkt::ConverterRegistry;
 using pxkt::FormatKey;
+using pxkt_test::ImageOver;
+using pxkt_test::Layout;
+using pxkt_test::Params;
+using pxkt_test::WordBytes;
 
 constexpr uint32_t kSentinel = 0xDEADBEEF;
 
@@ -30,14 +33,16 @@ struct ReaderCase {
 };
 
 PXKT_ImageParameters Raw(uint32_t w, uint32_t h, uint32_t bits, uint32_t order, uint32_t align) {
-  return Params(w, h, bits, ColorFormat::Raw, Sampling::Unspecified, Packing::Packed, order, align);
+  return Params(w, h, bits,
+                Layout{ColorFormat::Raw, Sampling::Unspecified, Packing::Packed, order, align});
 }
 PXKT_ImageParameters Rgb(uint32_t w, uint32_t h, uint32_t bits, uint32_t order, uint32_t align) {
-  return Params(w, h, bits, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, order, align);
+  return Params(w, h, bits,
+                Layout{ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, order, align});
 }
 PXKT_ImageParameters Yuv(uint32_t w, uint32_t h, uint32_t bits, uint32_t sampling, uint32_t packing,
                          uint32_t order, uint32_t align) {
-  return Params(w, h, bits, ColorFormat::YCbCr, sampling, packing, order, align);
+  return Params(w, h, bits, Layout{ColorFormat::YCbCr, sampling, packing, order, align});
 }
 
 constexpr uint32_t kMsb = Alignment::MSB, kLsb = Alignment::LSB;
@@ -113,19 +118,19 @@ std::vector<ReaderCase> ReaderCases() {
       {"raw qvarx 7", Raw(1, 1, 7, QVARX, kMsb), {0xFE, 0, 0, 0}, 0, 0, 0, {127, 127, 127}},
       {"raw qvarx 12 word",
        Raw(2, 1, 12, QVARX, kMsb),
-       Words({0, 0xABC0}),
+       WordBytes({0, 0xABC0}),
        0,
        1,
        0,
        {0xABC, 0xABC, 0xABC}},
       {"raw qvarx 14 word",
        Raw(1, 1, 14, QVARX, kMsb),
-       Words({0xFFFC}),
+       WordBytes({0xFFFC}),
        0,
        0,
        0,
        {16383, 16383, 16383}},
-      {"raw qvarx 16 beyond size", Raw(2, 1, 16, QVARX, kMsb), Words({1}), 0, 1, -1, {}},
+      {"raw qvarx 16 beyond size", Raw(2, 1, 16, QVARX, kMsb), WordBytes({1}), 0, 1, -1, {}},
       // "TalvikRaw": byte groups; 10 and 12 bits fill the first component only.
       {"talvik 8", Raw(2, 1, 8, TalvikRaw, 0), {7, 9}, 0, 1, 0, {9, 9, 9}},
       {"talvik 16", Raw(1, 1, 16, TalvikRaw, 0), {0x34, 0x12}, 0, 0, 0, {0x1234, 0x1234, 0x1234}},
@@ -184,7 +189,7 @@ std::vector<ReaderCase> ReaderCases() {
       {"bgr 8", Rgb(1, 1, 8, BGR, kLsb), {1, 2, 3}, 0, 0, 0, {3, 2, 1}},
       {"rgb 10 second pixel",
        Rgb(2, 1, 10, RGB, kLsb),
-       Words({0, 0, 0, 1023, 512, 1}),
+       WordBytes({0, 0, 0, 1023, 512, 1}),
        0,
        1,
        0,
@@ -202,7 +207,7 @@ std::vector<ReaderCase> ReaderCases() {
       {"rgb qvarx 10 beyond size", Rgb(1, 1, 10, QVARX, kMsb), {0x00, 0x80, 0xFF}, 0, 0, -1, {}},
       {"rgb qvarx 12",
        Rgb(1, 1, 12, QVARX, kMsb),
-       Words({0xFFF0, 0x8000, 0x0010}),
+       WordBytes({0xFFF0, 0x8000, 0x0010}),
        0,
        0,
        0,
@@ -238,7 +243,7 @@ std::vector<ReaderCase> ReaderCases() {
        {1023, 1, 512}},
       {"ycbcr qvarx 16",
        Yuv(1, 1, 16, Sampling444, packed, QVARX, kMsb),
-       Words({0x1111, 0x2222, 0x3333}),
+       WordBytes({0x1111, 0x2222, 0x3333}),
        0,
        0,
        0,
@@ -274,7 +279,7 @@ std::vector<ReaderCase> ReaderCases() {
        {144, 128, 32}},
       {"cby0cry1 12 second line",
        Yuv(2, 2, 12, Sampling422, packed, CbY0CrY1, kLsb),
-       Words({0, 0, 0, 0, 100, 200, 300, 400}),
+       WordBytes({0, 0, 0, 0, 100, 200, 300, 400}),
        1,
        1,
        0,
@@ -295,14 +300,14 @@ std::vector<ReaderCase> ReaderCases() {
        {144, 128, 32}},
       {"qvarx 422 10",
        Yuv(2, 1, 10, Sampling422, packed, QVARX, kMsb),
-       Words({0x2000, 0xFFC0, 0x8000, 0x0040}),
+       WordBytes({0x2000, 0xFFC0, 0x8000, 0x0040}),
        0,
        0,
        0,
        {512, 128, 1023}},
       {"qvarx 422 beyond size",
        Yuv(2, 1, 10, Sampling422, packed, QVARX, kMsb),
-       Words({0x2000, 0xFFC0, 0x8000}),
+       WordBytes({0x2000, 0xFFC0, 0x8000}),
        0,
        1,
        -1,
@@ -352,14 +357,14 @@ std::vector<ReaderCase> ReaderCases() {
        {1023, 513, 4}},
       {"qvarx 420 16 odd line",
        Yuv(2, 2, 16, Sampling420, packed, QVARX, kMsb),
-       Words({0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000}),
+       WordBytes({0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000}),
        1,
        1,
        0,
        {0x4000, 0x1000, 0x6000}},
       {"qvarx 420 12 even line",
        Yuv(2, 2, 12, Sampling420, packed, QVARX, kMsb),
-       Words({0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000}),
+       WordBytes({0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000}),
        0,
        0,
        0,
@@ -394,7 +399,7 @@ std::vector<ReaderCase> ReaderCases() {
        {6, 5, 4}},
       {"planar 420 16",
        Yuv(2, 2, 16, Sampling420, planar, YCbCr, kLsb),
-       Words({1, 2, 3, 4, 500, 600}),
+       WordBytes({1, 2, 3, 4, 500, 600}),
        1,
        0,
        0,
@@ -420,7 +425,7 @@ std::vector<ReaderCase> ReaderCases() {
 }
 
 int32_t Read(const ReaderCase& c, std::vector<uint8_t>& bytes, PixelData& pixel) {
-  PXKT_Image image = Frame(c.params, bytes);
+  PXKT_Image image = ImageOver(c.params, bytes);
   pixel = PixelData{{kSentinel, kSentinel, kSentinel}};
   return PXKT_GetPixelData(&image, &pixel, c.line, c.column);
 }
@@ -478,7 +483,7 @@ TEST(PixelReader, ReadsEveryLayoutAndReportsItsBoundCode) {
 
 TEST(PixelReader, EntryPointChecksArgumentsAndCoordinates) {
   std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6};
-  PXKT_Image image = Frame(Rgb(2, 1, 8, PixelOrder::RGB, kLsb), bytes);
+  PXKT_Image image = ImageOver(Rgb(2, 1, 8, PixelOrder::RGB, kLsb), bytes);
   PixelData pixel{};
   EXPECT_EQ(PXKT_GetPixelData(nullptr, &pixel, 0, 0), -2);
   EXPECT_EQ(PXKT_GetPixelData(&image, nullptr, 0, 0), -2);
@@ -522,7 +527,7 @@ TEST(PixelReaderRegistration, RegistersSixtyFiveDistinctReadersInGroupOrder) {
   PixelData pixel{};
   for (uint32_t bits : {6u, 7u, 8u, 10u, 12u, 14u, 16u}) {
     std::vector<uint8_t> bytes(4, 0);
-    PXKT_Image image = Frame(Raw(1, 1, bits, PixelOrder::QVARX, kMsb), bytes);
+    PXKT_Image image = ImageOver(Raw(1, 1, bits, PixelOrder::QVARX, kMsb), bytes);
     EXPECT_EQ(registry.GetPixelData(image, pixel, 0, 0), 0) << bits;
   }
 }

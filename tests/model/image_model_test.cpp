@@ -117,6 +117,7 @@ TEST(RequiredBufferSize, FollowsTheLayoutTable) {
       {10, 10, 16, Raw, 0, O::TalvikRaw, 200},
       {10, 10, 14, Raw, 0, O::TalvikRaw, 0},
       {5, 2, 8, YOnly, 0, O::RGB, 4 * 2 * 2},
+      {5, 2, 16, Raw, 0, O::RGB, 6 * 10},
       {5, 2, 12, Raw, 0, O::Unknown, 4 * 3 * 2},
       {10, 10, 8, ColorFormat::Unknown, 0, O::RGB, 0},
       {10, 10, 8, 5, 0, O::RGB, 0},

@@ -6,12 +6,14 @@
 
 #include "pxkt.h"
 #include "streams/stream_builders.h"
+#include "support/guarded_buffer.h"
 
 namespace {
 
+using pxkt_test::GuardedBuffer;
 using streams_test::AciStream;
 using streams_test::ExactCopy;
-using streams_test::GuardedBuffer;
+using streams_test::kGuardByte;
 using streams_test::PackSamples;
 using streams_test::UnpackedForm;
 
@@ -34,8 +36,8 @@ struct AciRun {
 
 AciRun RunAci(const std::vector<uint8_t>& stream, Capacities caps = {}) {
   auto input = ExactCopy(stream);
-  GuardedBuffer payload(caps.payload);
-  GuardedBuffer records(caps.record);
+  GuardedBuffer payload(caps.payload, 0, kGuardByte);
+  GuardedBuffer records(caps.record, 0, kGuardByte);
   AciRun run;
   std::memset(&run.result, 0xA5, sizeof(run.result));
   run.result.payloadBuffer = caps.payloadNull ? nullptr : payload.data();

@@ -1,5 +1,4 @@
-// Builders that assemble captured streams record by record, and a decoder harness that hands
-// the library buffers of exactly the sizes it is told about.
+// Builders that assemble captured streams record by record, and exact copies of them.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +11,8 @@
 
 namespace streams_test {
 
+// Output buffers start as this, a value the payloads in these tests do not end with.
 constexpr uint8_t kGuardByte = 0xEE;
-constexpr size_t kGuardBytes = 16;
 
 // A heap copy of exactly the stream's bytes, so any read past the end is an overrun.
 inline std::unique_ptr<uint8_t[]> ExactCopy(const std::vector<uint8_t>& bytes) {
@@ -21,36 +20,6 @@ inline std::unique_ptr<uint8_t[]> ExactCopy(const std::vector<uint8_t>& bytes) {
   if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
   return copy;
 }
-
-// An output buffer of the given capacity followed by guard bytes that must stay untouched.
-class GuardedBuffer {
- public:
-  explicit GuardedBuffer(uint32_t capacity) : capacity_(capacity), bytes_(capacity + kGuardBytes) {
-    std::memset(bytes_.data(), kGuardByte, bytes_.size());
-  }
-  uint8_t* data() { return bytes_.data(); }
-  uint32_t capacity() const { return capacity_; }
-  std::vector<uint8_t> Prefix(uint32_t count) const {
-    return std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + count);
-  }
-  // One past the last byte that differs from the guard, guard bytes included.
-  size_t TouchedEnd() const {
-    size_t end = bytes_.size();
-    while (end > 0 && bytes_[end - 1] == kGuardByte) --end;
-    return end;
-  }
-  // True when nothing past `written` bytes was touched.
-  bool UntouchedFrom(uint32_t written) const {
-    for (size_t i = written; i < bytes_.size(); ++i) {
-      if (bytes_[i] != kGuardByte) return false;
-    }
-    return true;
-  }
-
- private:
-  uint32_t capacity_;
-  std::vector<uint8_t> bytes_;
-};
 
 // ACI word streams: 32-bit little-endian words.
 class AciStream {

@@ -6,12 +6,14 @@
 
 #include "pxkt.h"
 #include "streams/stream_builders.h"
+#include "support/guarded_buffer.h"
 
 namespace {
 
+using pxkt_test::GuardedBuffer;
 using streams_test::ExactCopy;
 using streams_test::FlaggedStream;
-using streams_test::GuardedBuffer;
+using streams_test::kGuardByte;
 
 struct TalvikRun {
   int32_t code = 0;
@@ -23,7 +25,7 @@ struct TalvikRun {
 TalvikRun RunTalvik(const std::vector<uint8_t>& stream, uint32_t capacity,
                     bool nullOutput = false) {
   auto input = ExactCopy(stream);
-  GuardedBuffer output(capacity);
+  GuardedBuffer output(capacity, 0, kGuardByte);
   TalvikRun run;
   run.result.packetLength = run.result.packetCount = run.result.payloadBytes = 0xA5A5A5A5;
   run.result.outputBuffer = nullOutput ? nullptr : output.data();

@@ -1,10 +1,15 @@
 #include "cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <cstdio>
 
 #include "pxkt.h"
 
@@ -89,10 +94,8 @@ std::string CodeText(int32_t code) {
       meaning = "the arguments do not fit each other";
       break;
   }
-  // Result codes are written with a true minus sign, as the library's documentation does.
-  const std::string number =
-      code < 0 ? "\u2212" + std::to_string(-static_cast<int64_t>(code)) : std::to_string(code);
-  return number + ": " + meaning;
+  // An ASCII minus, so that scripts can grep for the code as they would write it.
+  return std::to_string(code) + ": " + meaning;
 }
 
 uint32_t ParseUnsigned(const std::string& text, const std::string& what) {
@@ -109,6 +112,24 @@ uint32_t ParseUnsigned(const std::string& text, const std::string& what) {
   return static_cast<uint32_t>(value);
 }
 
+std::string JsonString(const std::string& text) {
+  std::string json = "\"";
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (u < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
   if (text.size() < suffix.size()) return false;
   const size_t start = text.size() - suffix.size();
@@ -122,5 +143,21 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
 }
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+int OpenRegularFile(const std::string& path, std::string& problem) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    problem = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 
 }  // namespace pxkt_cli

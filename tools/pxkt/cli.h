@@ -49,13 +49,20 @@ struct OptionSet {
 // checking; "--name=value" and "--name value" both work; "--" ends the options.
 Args ParseArgs(const std::vector<std::string>& argv, const OptionSet& options);
 
-// "−4: nothing is registered for this format pair" and the like.
+// "-4: nothing is registered for this format pair" and the like.
 std::string CodeText(int32_t code);
 
 // Decimal numbers from the command line, refused when they do not fit.
 uint32_t ParseUnsigned(const std::string& text, const std::string& what);
 
+// The text as a JSON string literal, quotes included.
+std::string JsonString(const std::string& text);
+
 bool EndsWithNoCase(const std::string& text, const std::string& suffix);
+
+// Opens a regular file for reading without blocking on a FIFO or device; -1 with `problem`
+// set to the cause ("not a regular file" or the system's text) when it cannot.
+int OpenRegularFile(const std::string& path, std::string& problem);
 bool IsTerminal(int fd);
 
 }  // namespace pxkt_cli

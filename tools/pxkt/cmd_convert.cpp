@@ -23,7 +23,8 @@ struct Request {
   bool encrypt = false;
   bool plainName = false;
   OutputKind kind = OutputKind::Raw;
-  InputOptions input;
+  InputOptions input;  // --from, --colorimetry and --range
+  Existing existing = Existing::Note;
   const Args* args = nullptr;
 };
 
@@ -66,7 +67,7 @@ bool TargetFor(const Request& request, const PXKT_Image& source, PXKT_ImageParam
     return true;
   }
   if (request.kind == OutputKind::Y4m && !pxkt_io::Y4mCanHold(source)) {
-    target = Y4mLayoutFor(source, request.input.colorimetry);
+    target = Y4mLayoutFor(source, request.input.frame.colorimetry);
     return true;
   }
   return false;
@@ -92,8 +93,12 @@ std::string ConvertOne(const std::string& in, const std::string& out, const Requ
   PXKT_ImageParameters destination{};
   std::vector<PXKT_Image> images;
   std::vector<Frame> converted;
-  if (TargetFor(request, first, destination) &&
+  if (TargetFor(request, first, destination)) {
+    ApplyFrameOptions(request.input.frame, destination);
+  }
+  if (destination.colorFormat != ColorFormat::Unknown &&
       NeedsConversion(first, destination, request.threeTap)) {
+    RequireColorimetry(first, destination, in);
     converted = std::vector<Frame>(range.end - range.first);
     double total = 0;
     for (uint32_t i = range.first; i < range.end; ++i) {
@@ -113,10 +118,10 @@ std::string ConvertOne(const std::string& in, const std::string& out, const Requ
     if (request.hasTarget) how = "already in that format";
     for (uint32_t i = range.first; i < range.end; ++i) images.push_back(source.View(i));
   }
-  const std::string written =
-      SaveFrames(out, request.kind, request.encrypt, request.plainName, keys, images, source.rate);
+  const std::string written = SaveFrames(out, request.kind, request.encrypt, request.plainName,
+                                         keys, images, source.rate, request.existing);
   return (in == "-" ? std::string("standard input") : in) + FramesText(source, range) + " -> " +
-         written + " (" + how + ")";
+         written + " (" + how + RangeNote(images[0], request.kind) + ")";
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
@@ -131,6 +136,7 @@ int RunConvert(const Args& args) {
   request.plainName = args.Has("--plain-name");
   request.input = InputOptionsOf(args, "from");
   request.args = &args;
+  if (args.Has("--no-clobber")) request.existing = Existing::Keep;
   std::string type = args.Value("--type");
   const std::string to = args.Value("--to");
   if (to == "y4m" || to == "png") {
@@ -221,7 +227,7 @@ Command ConvertCommand() {
   c.name = "convert";
   c.usage =
       "pxkt convert IN... OUT [--to DESCRIPTOR] [--3tap] [--encrypt] [--type bmp|ppm|raw] "
-      "[--key-file FILE]";
+      "[--colorimetry C] [--range R] [--no-clobber] [--key-file FILE]";
   c.summary = "convert frames to another format and save them as BMP, PPM or raw";
   c.help =
       "Loads IN, converts it to the format DESCRIPTOR names and saves it as OUT. OUT's\n"
@@ -243,9 +249,12 @@ Command ConvertCommand() {
       "  --encrypt        write raw frames as enciphered containers (.binc); needs a key\n"
       "  --type T         bmp, ppm or raw: the file kind, whatever OUT's name says;\n"
       "                   a batch writes raw frames unless --type says otherwise\n" +
+      std::string(kFrameOptionsHelp) +
+      "  --no-clobber     keep files that are already there (the file fails instead);\n"
+      "                   without it a replaced file is noted on stderr\n" +
       std::string(kKeyFileHelp) +
       "\nExit status 1 when any file failed; the others are still converted.\n";
-  c.options.flags = {"--3tap", "--encrypt", "--plain-name"};
+  c.options.flags = {"--3tap", "--encrypt", "--plain-name", "--no-clobber"};
   c.options.valued = {"--to",    "--type",   "--key-file", "--from",
                       "--frame", "--frames", "--range",    "--colorimetry"};
   c.options.minPositionals = 2;

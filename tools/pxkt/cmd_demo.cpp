@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "commands.h"
 #include "frames.h"
 
@@ -57,7 +57,8 @@ PXKT_ImageParameters ParametersOf(const DemoFormat& f) {
   p.packing = f.packing;
   p.order = f.order;
   p.alignment = Alignment::LSB;
-  p.fullRange = 1;
+  // The colour bars hold limited-range code values (white at 235 in 8 bits).
+  p.fullRange = f.colorFormat == ColorFormat::YCbCr ? 0 : 1;
   return p;
 }
 
@@ -70,6 +71,7 @@ PXKT_ImageParameters Rgb8(const PXKT_ImageParameters& like) {
   p.packing = Packing::Packed;
   p.order = PixelOrder::RGB;
   p.alignment = Alignment::LSB;
+  p.fullRange = 1;
   return p;
 }
 
@@ -147,8 +149,10 @@ Row RunFormat(const DemoFormat& f, const std::string& directory, KeySource& keys
   }
   const std::string base = (std::filesystem::path(directory) / f.stem).string();
   try {
-    row.files.push_back(SaveFrame(base + ".bmp", OutputKind::Bmp, false, keys, *rgb));
-    row.files.push_back(SaveFrame(base, OutputKind::Raw, false, keys, frame));
+    // The demo rewrites its own directory on every run.
+    row.files.push_back(
+        SaveFrame(base + ".bmp", OutputKind::Bmp, false, keys, *rgb, Existing::Replace));
+    row.files.push_back(SaveFrame(base, OutputKind::Raw, false, keys, frame, Existing::Replace));
   } catch (const Failure& e) {
     row.note = e.what();
     return row;

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "api/process_objects.h"
+#include "api/process_registries.h"
 #include "commands.h"
 #include "frames.h"
 
@@ -51,6 +51,34 @@ std::string Name(const FormatKey& key) {
   return descriptor + " (" + DescribeFormat(params) + ")";
 }
 
+// The function registered for the pair, and the fast kernel it uses where the processor has one.
+void PrintServedBy(const pxkt::RegisteredConversion& r) {
+  std::printf("  function  %s\n", r.name != nullptr ? r.name : "(unnamed)");
+  if (r.kernel != nullptr)
+    std::printf("  kernel    %s (AVX2, where the processor has it)\n", r.kernel);
+}
+
+// Conversions between RGB and YCbCr need a colorimetry the listed descriptors leave out.
+const char* const kColorimetryNote =
+    "\nYCbCr descriptors here carry no colorimetry: add BT601, BT709 or BT2020 after the\n"
+    "depth (yuv422_10bpc_BT709_Planar_YCbCr_LSB) or give --colorimetry when converting.\n";
+
+void PrintJson(const std::map<FormatKey, std::vector<FormatKey>, KeyLess>& bySource) {
+  std::printf("[");
+  const char* separator = "";
+  for (auto& [source, destinations] : bySource) {
+    std::vector<FormatKey> sorted = destinations;
+    std::sort(sorted.begin(), sorted.end(), KeyLess());
+    std::printf("%s\n {\"from\": %s, \"to\": [", separator, JsonString(Name(source)).c_str());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      std::printf("%s%s", i != 0 ? ", " : "", JsonString(Name(sorted[i])).c_str());
+    }
+    std::printf("]}");
+    separator = ",";
+  }
+  std::printf("]\n");
+}
+
 int RunFormats(const Args& args) {
   const bool hasFrom = args.Has("--from");
   const bool hasTo = args.Has("--to");
@@ -72,19 +100,28 @@ int RunFormats(const Args& args) {
     if (hasTo) what += " to " + Name(to);
     throw Failure(what + "; `pxkt formats` lists every registered pair");
   }
+  if (args.Has("--json")) {
+    PrintJson(bySource);
+    return kExitOk;
+  }
   if (hasFrom && hasTo) {
     std::printf("%s converts to %s\n", Name(from).c_str(), Name(to).c_str());
+    PrintServedBy(*pxkt::ConversionRegistry().FindRegistration(from, to));
     return kExitOk;
   }
   std::printf("%zu conversion%s from %zu source format%s\n", pairs, pairs == 1 ? "" : "s",
               bySource.size(), bySource.size() == 1 ? "" : "s");
+  bool ycbcr = false;
   for (auto& [source, destinations] : bySource) {
     std::sort(destinations.begin(), destinations.end(), KeyLess());
     std::printf("\n%s to:\n", Name(source).c_str());
     for (const FormatKey& destination : destinations) {
       std::printf("  %s\n", Name(destination).c_str());
+      ycbcr = ycbcr || destination.colorFormat == ColorFormat::YCbCr;
     }
+    ycbcr = ycbcr || source.colorFormat == ColorFormat::YCbCr;
   }
+  if (ycbcr) std::printf("%s", kColorimetryNote);
   return kExitOk;
 }
 
@@ -93,7 +130,7 @@ int RunFormats(const Args& args) {
 Command FormatsCommand() {
   Command c;
   c.name = "formats";
-  c.usage = "pxkt formats [--from DESCRIPTOR] [--to DESCRIPTOR]";
+  c.usage = "pxkt formats [--from DESCRIPTOR] [--to DESCRIPTOR] [--json]";
   c.summary = "the registered conversions, or those from or to one format";
   c.help =
       "Lists every registered conversion, grouped by source format, as descriptors that\n"
@@ -102,7 +139,10 @@ Command FormatsCommand() {
       "Options:\n"
       "  --from DESCRIPTOR  only the conversions from this format\n"
       "  --to DESCRIPTOR    only the conversions to this format; with --from, whether\n"
-      "                     that one pair is registered (exit status 1 if not)\n";
+      "                     that one pair is registered (exit status 1 if not) and the\n"
+      "                     function and fast kernel that serve it\n"
+      "  --json             the list as a JSON array of {\"from\", \"to\": [...]} objects\n";
+  c.options.flags = {"--json"};
   c.options.valued = {"--from", "--to"};
   c.run = RunFormats;
   return c;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "descriptor_tokens.h"
@@ -69,24 +70,89 @@ std::string FfmpegLine(const PXKT_Image& image, const std::string& path) {
   return line + " -i " + Quoted(path);
 }
 
-void ShowFrames(const FrameSet& set, const std::string& path) {
-  if (set.count > 1 || set.kind == "y4m") {
+bool SizeMatches(const PXKT_Image& image) {
+  const int64_t required = PXKT_GetRequiredBufferSize(&image);
+  return required >= 0 && image.size == static_cast<uint64_t>(required);
+}
+
+const char* const kColorFormatWords[] = {"unknown", "RGB", "YCbCr", "raw", "Y-only"};
+const char* const kSamplingWords[] = {"unspecified", "4:4:4", "4:2:2", "4:2:0"};
+
+template <size_t N>
+std::string Word(const char* const (&names)[N], uint32_t value) {
+  return value < N ? JsonString(names[value]) : std::to_string(value);
+}
+
+std::string Json(const std::string& path, const PXKT_Image& image, const FrameSet& set,
+                 const std::string& ffmpeg) {
+  const int64_t required = PXKT_GetRequiredBufferSize(&image);
+  const std::string descriptor = DescriptorOf(image);
+  PXKT_CRC16 crc{};
+  const bool hasCrc16 = PXKT_CalculateCRC16(&image, &crc) == PxktResult::kOk;
+  uint32_t crc32 = 0;
+  const bool hasCrc32 = PXKT_CalculateCRCFast(&image, &crc32) == PxktResult::kOk;
+  char crcText[96];
+  std::snprintf(crcText, sizeof crcText, "{\"rCr\": %u, \"gY\": %u, \"bCb\": %u}", crc.rCr, crc.gY,
+                crc.bCb);
+  char crc32Text[16];
+  std::snprintf(crc32Text, sizeof crc32Text, "\"0x%08" PRIX32 "\"", crc32);
+  return "{\"path\": " + JsonString(path) + ", \"width\": " + std::to_string(image.width) +
+         ", \"height\": " + std::to_string(image.height) +
+         ", \"bitsPerComponent\": " + std::to_string(image.bitsPerComponent) +
+         ", \"colorFormat\": " + Word(kColorFormatWords, image.colorFormat) +
+         ", \"sampling\": " + Word(kSamplingWords, image.sampling) + ", \"colorimetry\": " +
+         (image.colorimetry == Colorimetry::Unknown
+              ? std::string("null")
+              : Word(kColorimetryShortNames, image.colorimetry)) +
+         ", \"packing\": " + Word(kPackingLongNames, image.packing) +
+         ", \"order\": " + Word(kPixelOrderNames, image.order) +
+         ", \"alignment\": " + Word(kAlignmentNames, image.alignment) +
+         ", \"range\": " + (image.fullRange != 0 ? "\"full\"" : "\"limited\"") +
+         ", \"descriptor\": " +
+         (descriptor.empty() ? std::string("null") : JsonString(descriptor)) +
+         ", \"size\": " + std::to_string(image.size) +
+         ", \"requiredSize\": " + std::to_string(required) +
+         ", \"sizeMatches\": " + (SizeMatches(image) ? "true" : "false") +
+         ", \"crc16\": " + (hasCrc16 ? crcText : "null") +
+         ", \"crc32c\": " + (hasCrc32 ? crc32Text : "null") +
+         ", \"frames\": " + std::to_string(set.count) +
+         ", \"leftoverBytes\": " + std::to_string(set.leftover) +
+         ", \"ffmpeg\": " + (ffmpeg.empty() ? std::string("null") : JsonString(ffmpeg)) + "}";
+}
+
+void PrintText(const std::string& path, const PXKT_Image& image, const FrameSet& set,
+               uint32_t index, const std::string& ffmpeg, bool& shown) {
+  const std::string descriptor = Typable(DescriptorOf(image));
+  if (shown) std::printf("\n");
+  shown = true;
+  std::printf("%s\n", path.c_str());
+  std::printf("  format      %s\n", Describe(image).c_str());
+  std::printf("  descriptor  %s\n", descriptor.empty() ? "(none)" : descriptor.c_str());
+  if (set.count > 1 || set.kind == "y4m" || set.leftover != 0) {
     std::printf(
         "  frames      %u of %llu bytes%s\n", set.count,
         static_cast<unsigned long long>(set.frameBytes),
         set.leftover != 0 ? (", and " + std::to_string(set.leftover) + " bytes more").c_str() : "");
   }
-  if (set.leftover != 0) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "pxkt info: %s: the size is not a whole number of frames\n", path.c_str());
-  }
+  std::printf("  size        %s\n", SizeLine(image).c_str());
+  if (set.count > 1) std::printf("  checksums   of frame %u\n", index);
+  std::printf("  CRC-16      %s\n", Crc16Line(image).c_str());
+  std::printf("  CRC-32C     %s\n", Crc32Line(image).c_str());
+  if (!ffmpeg.empty()) std::printf("  ffmpeg      %s\n", ffmpeg.c_str());
+}
+
+void Complain(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "pxkt info: %s\n", message.c_str());
 }
 
 int RunInfo(const Args& args) {
+  const bool json = args.Has("--json");
   KeySource keys(args.Value("--key-file"));
   const InputOptions input = InputOptionsOf(args, "format");
   int status = kExitOk;
   bool shown = false;
+  std::vector<std::string> entries;
   for (const std::string& path : args.positionals) {
     FrameSet set;
     FrameRange range;
@@ -94,27 +160,36 @@ int RunInfo(const Args& args) {
       LoadFrames(path, input, keys, set);
       range = SelectFrames(args, set, false);
     } catch (const Failure& e) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "pxkt info: %s\n", e.what());
+      Complain(e.what());
+      entries.push_back("{\"path\": " + JsonString(path) + ", \"error\": " + JsonString(e.what()) +
+                        "}");
       status = kExitFailed;
       continue;
     }
     const PXKT_Image view = set.View(range.first);
-    const PXKT_Image* frame = &view;
-    const std::string descriptor = Typable(DescriptorOf(*frame));
-    if (shown) std::printf("\n");
-    shown = true;
-    std::printf("%s\n", path.c_str());
-    std::printf("  format      %s\n", Describe(*frame).c_str());
-    std::printf("  descriptor  %s\n", descriptor.empty() ? "(none)" : descriptor.c_str());
-    ShowFrames(set, path);
-    if (set.leftover != 0) status = kExitFailed;
-    std::printf("  size        %s\n", SizeLine(*frame).c_str());
-    if (set.count > 1) std::printf("  checksums   of frame %u\n", range.first);
-    std::printf("  CRC-16      %s\n", Crc16Line(*frame).c_str());
-    std::printf("  CRC-32C     %s\n", Crc32Line(*frame).c_str());
-    const std::string ffmpeg = set.kind == "raw" ? FfmpegLine(*frame, path) : "";
-    if (!ffmpeg.empty()) std::printf("  ffmpeg      %s\n", ffmpeg.c_str());
+    const std::string ffmpeg = set.kind == "raw" ? FfmpegLine(view, path) : "";
+    if (json) {
+      entries.push_back(Json(path, view, set, ffmpeg));
+    } else {
+      PrintText(path, view, set, range.first, ffmpeg, shown);
+    }
+    // A frame whose size does not fit its format is most often a wrong descriptor.
+    if (!SizeMatches(view)) {
+      Complain(path + ": " + SizeLine(view) + "; check the descriptor in its name");
+      status = kExitFailed;
+    } else if (set.leftover != 0) {
+      Complain(path + ": the size is not a whole number of frames (" +
+               std::to_string(set.leftover) + " bytes after frame " +
+               std::to_string(set.count - 1) + ")");
+      status = kExitFailed;
+    }
+  }
+  if (json) {
+    std::printf("[");
+    for (size_t i = 0; i < entries.size(); ++i) {
+      std::printf("%s\n %s", i != 0 ? "," : "", entries[i].c_str());
+    }
+    std::printf("]\n");
   }
   return status;
 }
@@ -125,22 +200,24 @@ Command InfoCommand() {
   Command c;
   c.name = "info";
   c.usage =
-      "pxkt info FILE... [--format DESCRIPTOR] [--frame N] [--colorimetry C] [--range R] "
-      "[--key-file FILE]";
-  c.summary = "format, size and checksums of frame files";
+      "pxkt info FILE... [--json] [--format DESCRIPTOR] [--frame N] [--colorimetry C] "
+      "[--range R] [--key-file FILE]";
+  c.summary = "format, size, frame count and checksums of frame files";
   c.help =
-      "Prints each frame's parameters (from the descriptor in its name, the PPM, PNG or\n"
-      "y4m header, or --format), the number of frames a sequence holds, its size against\n"
-      "the size its format needs, the ffmpeg options that read a raw frame the same way,\n"
-      "the per-component CRC-16 record and the CRC-32C of the frame.\n\n"
+      "Prints each frame's parameters (from the descriptor in its name, the PPM, BMP, PNG\n"
+      "or y4m header, or --format), its range, the number of frames a sequence holds, its\n"
+      "size against the size its format needs, the per-component CRC-16 record and the\n"
+      "CRC-32C of the frame, and for raw frames the ffmpeg options that read them the\n"
+      "same way.\n\n"
       "Options:\n"
+      "  --json           one JSON array with an object per file (the README has the schema)\n"
       "  --format DESCRIPTOR  the format of a raw file whose name carries none (or of -,\n"
       "                   standard input); ffmpeg pixel-format names work too\n"
-      "  --frame N        the frame of a sequence to check (default 0)\n"
-      "  --colorimetry C  bt601, bt709 or bt2020 for y4m streams and --format frames\n"
-      "  --range R        full or limited (pc or tv)\n" +
-      std::string(kKeyFileHelp) +
-      "\nExit status 1 when a file could not be loaded; the others are still shown.\n";
+      "  --frame N        the frame of a sequence to check (default 0)\n" +
+      std::string(kFrameOptionsHelp) + std::string(kKeyFileHelp) +
+      "\nExit status 1 when a file could not be loaded, its size does not fit its format or\n"
+      "is no whole number of frames; the others are still shown.\n";
+  c.options.flags = {"--json"};
   c.options.valued = {"--key-file", "--format", "--frame", "--colorimetry", "--range"};
   c.options.minPositionals = 1;
   c.options.maxPositionals = SIZE_MAX;

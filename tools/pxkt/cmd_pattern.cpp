@@ -1,8 +1,9 @@
-// pxkt pattern: draw the ramps or colour bars into a new frame and save it.
+// pxkt pattern: draw a test pattern into a new frame and save it.
 #include <cstdio>
 #include <string>
 
 #include "commands.h"
+#include "drawn_patterns.h"
 #include "frames.h"
 
 namespace pxkt_cli {
@@ -12,35 +13,71 @@ namespace {
 constexpr uint32_t kDefaultWidth = 1920;
 constexpr uint32_t kDefaultHeight = 1080;
 
-int RunPattern(const Args& args) {
-  const std::string name = args.positionals[0];
-  uint32_t pattern = 0;
-  std::string hint;
-  if (name == "ramps") {
-    pattern = Pattern::Ramps;
-    hint = "; ramps draw RGB frames of 6, 8, 10, 12 or 16 bits";
-  } else if (name == "bars") {
-    pattern = Pattern::ColourBars;
-    hint =
-        "; bars draw YCbCr frames of 8, 10, 12 or 16 bits with BT601 or BT709, 4:2:2 and "
-        "4:2:0 through planar YCbCr";
-  } else {
-    throw UsageError("the pattern is ramps or bars, not '" + name + "'");
+std::string RangeName(const PXKT_ImageParameters& p) {
+  if (p.colorFormat != ColorFormat::YCbCr) return "";
+  return p.fullRange != 0 ? " (full range)" : " (limited range)";
+}
+
+void PrintList() {
+  std::printf("ramps       the library's ramps: RGB bands of fine and coarse ramps\n");
+  std::printf("bars        the library's 100 %% colour bars in a checkerboard, limited range\n");
+  for (const DrawnPattern& pattern : DrawnPatterns()) {
+    std::printf("%-11s %s\n", pattern.name, pattern.summary);
   }
-  if (!args.Has("--format")) throw UsageError("--format DESCRIPTOR is required");
+}
+
+// The code values of every named level of every drawn pattern in one format.
+void PrintCodes(const PXKT_ImageParameters& params) {
+  const bool rgb = params.colorFormat == ColorFormat::RGB;
+  std::printf("code values for %s%s (%s):\n", FormatDescriptorOf(params).c_str(),
+              RangeName(params).c_str(), rgb ? "R G B" : "Y Cb Cr");
+  for (const DrawnPattern& pattern : DrawnPatterns()) {
+    std::printf("\n%s\n", pattern.name);
+    if (pattern.colours.empty()) {
+      std::printf("  every code from 0 to %u\n", (1u << params.bitsPerComponent) - 1);
+    }
+    for (const NominalColour& colour : pattern.colours) {
+      const Codes codes = Quantise(colour, params);
+      std::printf("  %-16s %5u %5u %5u\n", colour.name, codes.c[0], codes.c[1], codes.c[2]);
+    }
+  }
+}
+
+PXKT_ImageParameters TargetOf(const Args& args, const std::string& name) {
   PXKT_ImageParameters params = ParseDescriptor(args.Value("--format"), "--format");
   if (params.width == 0 && params.height == 0) {
     params.width = kDefaultWidth;
     params.height = kDefaultHeight;
   }
-  const std::string out = args.positionals[1];
-  const OutputKind kind = OutputKindOf(out, "");
-  const bool threeTap = args.Has("--3tap");
+  FrameOptions options = ParseFrameOptions(args);
+  if (name == "bars") {
+    if (options.fullRange == 1) {
+      throw UsageError("the bars pattern holds limited-range values; leave out --range full");
+    }
+    options.fullRange = 0;
+  } else if (options.fullRange < 0) {
+    options.fullRange = 0;  // test signals are limited range unless asked otherwise
+  }
+  ApplyFrameOptions(options, params);
+  if (params.colorFormat == ColorFormat::YCbCr && params.colorimetry == Colorimetry::Unknown) {
+    throw Failure("cannot draw " + name + " as " + FormatDescriptorOf(params) +
+                  ": the descriptor names no colorimetry; give --colorimetry bt709 (or bt601, "
+                  "bt2020), or a BT709 token in the descriptor");
+  }
+  return params;
+}
 
-  Frame frame;
+void DrawLibraryPattern(const std::string& name, const PXKT_ImageParameters& params, bool threeTap,
+                        Frame& frame) {
+  const uint32_t pattern = name == "ramps" ? Pattern::Ramps : Pattern::ColourBars;
+  std::string hint = name == "ramps"
+                         ? "; ramps draw RGB frames of 6, 8, 10, 12 or 16 bits"
+                         : "; bars draw YCbCr frames of 8, 10, 12 or 16 bits with BT601 or BT709, "
+                           "4:2:2 and 4:2:0 through planar YCbCr";
   const int32_t allocated = AllocateCleared(params, frame);
-  if (allocated != PxktResult::kOk)
-    throw Failure("cannot allocate the frame: " + CodeText(allocated));
+  if (allocated != PxktResult::kOk) {
+    throw Failure("cannot allocate the frame: " + CodeText(allocated) + LimitsHint(params));
+  }
   const int32_t rc = threeTap ? PXKT_GeneratePattern_3Tap(frame.get(), pattern)
                               : PXKT_GeneratePattern(frame.get(), pattern);
   if (rc != PxktResult::kOk) {
@@ -48,9 +85,63 @@ int RunPattern(const Args& args) {
     throw Failure("cannot draw " + name + " as " + DescriptorOf(params) + ": " + CodeText(rc) +
                   hint);
   }
+}
+
+// Draws in the tool's own layout, then lets the library convert into the asked format.
+void DrawOwnPattern(const DrawnPattern& pattern, const PXKT_ImageParameters& params, bool threeTap,
+                    Frame& frame) {
+  const std::string what =
+      std::string("cannot draw ") + pattern.name + " as " + DescriptorOf(params);
+  if (params.colorFormat != ColorFormat::RGB && params.colorFormat != ColorFormat::YCbCr) {
+    throw Failure(what + ": the drawn patterns are RGB or YCbCr frames");
+  }
+  const bool direct = SameFormat(DrawingParameters(params), params);
+  Frame drawn;
+  const int32_t rc = DrawPatternFrame(pattern, params, direct ? frame : drawn);
+  if (rc == PxktResult::kOk && direct) return;
+  if (rc != PxktResult::kOk) throw Failure(what + ": " + CodeText(rc));
+  double ms = 0;
+  const int32_t converted = ConvertFrame(drawn, params, threeTap, frame, ms);
+  if (converted != PxktResult::kOk) {
+    throw Failure(what + ": " + ConversionFailureText(converted, *drawn.get(), params, threeTap));
+  }
+}
+
+int RunPattern(const Args& args) {
+  if (args.Has("--list")) {
+    if (!args.positionals.empty()) throw UsageError("--list takes no pattern or OUT");
+    if (args.Has("--format")) {
+      PrintCodes(TargetOf(args, "codes"));
+    } else {
+      PrintList();
+    }
+    return kExitOk;
+  }
+  if (args.positionals.size() != 2) throw UsageError("missing arguments");
+  const std::string name = args.positionals[0];
+  const DrawnPattern* drawn = FindDrawnPattern(name);
+  if (drawn == nullptr && name != "ramps" && name != "bars") {
+    throw UsageError("unknown pattern '" + name + "' (`pxkt pattern --list` names them)");
+  }
+  if (!args.Has("--format")) throw UsageError("--format DESCRIPTOR is required");
+  const PXKT_ImageParameters params = TargetOf(args, name);
+  const std::string out = args.positionals[1];
+  const OutputKind kind = OutputKindOf(out, "");
+  const bool threeTap = args.Has("--3tap");
+
+  Frame frame;
+  if (drawn != nullptr) {
+    DrawOwnPattern(*drawn, params, threeTap, frame);
+  } else {
+    DrawLibraryPattern(name, params, threeTap, frame);
+  }
   KeySource keys("");
-  const std::string written = SaveFrame(out, kind, false, keys, frame);
-  std::printf("%s %s -> %s\n", name.c_str(), DescriptorOf(params).c_str(), written.c_str());
+  const std::string written = SaveFrame(out, kind, false, keys, frame,
+                                        args.Has("--no-clobber") ? Existing::Keep : Existing::Note);
+  std::printf("%s %s%s -> %s\n", name.c_str(), DescriptorOf(params).c_str(),
+              RangeName(params).c_str(), written.c_str());
+  const std::string note = RangeNote(params, kind);
+  if (!note.empty()) std::printf("note: %s\n", note.substr(2).c_str());
   return kExitOk;
 }
 
@@ -59,23 +150,31 @@ int RunPattern(const Args& args) {
 Command PatternCommand() {
   Command c;
   c.name = "pattern";
-  c.usage = "pxkt pattern ramps|bars --format DESCRIPTOR OUT [--3tap]";
-  c.summary = "draw the ramps or colour-bar test pattern into a frame file";
+  c.usage =
+      "pxkt pattern NAME --format DESCRIPTOR OUT [--3tap] [--colorimetry C] [--range R] "
+      "[--no-clobber] | pxkt pattern --list [--format DESCRIPTOR]";
+  c.summary = "draw a test pattern (colour bars, grey scale, ramps, levels) into a frame file";
   c.help =
       "Draws a test pattern in the format DESCRIPTOR names and saves it as OUT (.bmp, .ppm,\n"
-      "or a raw frame whose name gets the descriptor).\n"
-      "  ramps  red, green, blue and grey ramps in bands; RGB frames of 6, 8, 10, 12 or 16\n"
-      "         bits, drawn as packed RGB-order samples\n"
-      "  bars   the eight colour bars in a checkerboard; YCbCr frames of 8, 10, 12 or 16\n"
-      "         bits, BT601 or BT709, drawn as planar YCbCr (4:2:2 and 4:2:0 are\n"
-      "         subsampled from 4:4:4)\n\n"
+      "or a raw frame whose name gets the descriptor). `pxkt pattern --list` names the\n"
+      "patterns; with --format it prints the code values each one uses in that format.\n"
+      "  ramps       the library's ramps: RGB frames of 6, 8, 10, 12 or 16 bits\n"
+      "  bars        the library's 100 % bars in a checkerboard: YCbCr frames of 8, 10, 12\n"
+      "              or 16 bits, BT601 or BT709, limited range (4:2:2 and 4:2:0 are\n"
+      "              subsampled from 4:4:4)\n"
+      "  smpte-75, smpte-100, ebu-bars, grey-steps, ramp, levels\n"
+      "              drawn by the tool as exact code values at the frame's depth and\n"
+      "              range (limited unless --range full), as RGB or planar YCbCr 4:4:4,\n"
+      "              then converted by the library into the format asked for\n\n"
       "Options:\n"
       "  --format DESCRIPTOR  the frame, e.g. 1920x1080_yuv422_10bpc_BT709_Planar_YCbCr_LSB;\n"
       "                       without a geometry the frame is 1920x1080\n"
-      "  --3tap               subsample 4:2:2 and 4:2:0 chroma with the 3-tap filter\n";
-  c.options.flags = {"--3tap"};
-  c.options.valued = {"--format"};
-  c.options.minPositionals = 2;
+      "  --3tap               subsample 4:2:2 and 4:2:0 chroma with the 3-tap filter\n" +
+      std::string(kFrameOptionsHelp) +
+      "  --no-clobber         keep OUT if it is already there (and fail)\n";
+  c.options.flags = {"--3tap", "--list", "--no-clobber"};
+  c.options.valued = {"--format", "--colorimetry", "--range"};
+  c.options.minPositionals = 0;
   c.options.maxPositionals = 2;
   c.run = RunPattern;
   return c;

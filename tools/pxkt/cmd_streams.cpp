@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "frames.h"
 #include "pxkt.h"
 
 namespace pxkt_cli {
@@ -33,20 +34,30 @@ std::vector<uint8_t> ReadStream(const std::string& path, uint32_t padTo, uint32_
     }
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
-  const bool failed = std::ferror(file) != 0;
+  const int error = std::ferror(file) != 0 ? errno : 0;
   std::fclose(file);
-  if (failed) throw Failure("cannot read " + path);
+  if (error != 0) throw Failure("cannot read " + path + ": " + std::strerror(error));
   length = static_cast<uint32_t>(bytes.size());
   const size_t padded = (bytes.size() + padTo - 1) / padTo * padTo;
   bytes.resize(std::max<size_t>(padded, padTo), 0);
   return bytes;
 }
 
-void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
+void WriteBytes(const std::string& path, const uint8_t* data, size_t size, Existing existing) {
+  CheckOutput(path, existing);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw Failure("cannot create " + path + ": " + std::strerror(errno));
+  errno = 0;
   const bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !written) throw Failure("cannot write " + path);
+  int error = written ? 0 : errno;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (!written || error != 0) {
+    throw Failure("cannot write " + path + ": " + std::strerror(error != 0 ? error : EIO));
+  }
+}
+
+Existing ExistingOf(const Args& args) {
+  return args.Has("--no-clobber") ? Existing::Keep : Existing::Note;
 }
 
 void PrintSegment(const char* label, const AciSegment& s) {
@@ -76,8 +87,8 @@ int RunDecodeAci(const Args& args) {
 
   const uint32_t payloadBytes = std::min(result.payloadBytes, sizing.payloadBytes);
   const uint32_t recordBytes = std::min(result.recordBytes, sizing.recordBytes);
-  WriteBytes(payloadPath, payload.data(), payloadBytes);
-  WriteBytes(recordsPath, records.data(), recordBytes);
+  WriteBytes(payloadPath, payload.data(), payloadBytes, ExistingOf(args));
+  WriteBytes(recordsPath, records.data(), recordBytes, ExistingOf(args));
 
   std::printf("segment state   %u\n", result.segmentState);
   std::printf("section mode    %u\n", result.sectionMode);
@@ -86,6 +97,10 @@ int RunDecodeAci(const Args& args) {
   if (result.segmentState == 0) std::printf("no sample blocks\n");
   std::printf("payload         %u bytes -> %s\n", payloadBytes, payloadPath.c_str());
   std::printf("records         %u bytes -> %s\n", recordBytes, recordsPath.c_str());
+  if (result.segmentState == 0) {
+    throw Failure(args.positionals[0] + ": no sample blocks found (" + std::to_string(recordBytes) +
+                  " record bytes); is it a captured ACI word stream?");
+  }
   return kExitOk;
 }
 
@@ -103,10 +118,15 @@ int RunExtractPayload(const Args& args) {
   PXKT_Talvik2_ExtractPayload(stream.data(), length, &result);
 
   const uint32_t payloadBytes = std::min(result.payloadBytes, capacity);
-  WriteBytes(args.positionals[1], output.data(), payloadBytes);
+  WriteBytes(args.positionals[1], output.data(), payloadBytes, ExistingOf(args));
   std::printf("packet length   %u bytes (measured on the second packet)\n", result.packetLength);
   std::printf("packets         %u complete\n", result.packetCount);
   std::printf("payload         %u bytes -> %s\n", payloadBytes, args.positionals[1].c_str());
+  if (payloadBytes == 0) {
+    throw Failure(args.positionals[0] + ": no packets extracted (" +
+                  std::to_string(result.packetCount) +
+                  " complete; three are needed to measure the packet length)");
+  }
   return kExitOk;
 }
 
@@ -115,13 +135,17 @@ int RunExtractPayload(const Args& args) {
 Command DecodeAciCommand() {
   Command c;
   c.name = "decode-aci";
-  c.usage = "pxkt decode-aci IN PAYLOAD RECORDS";
+  c.usage = "pxkt decode-aci IN PAYLOAD RECORDS [--no-clobber]";
   c.summary = "split a captured ACI stream into sample payload and records";
   c.help =
       "Decodes the captured ACI word stream in IN: the unpacked samples of its sample\n"
       "blocks go to PAYLOAD, every other record of the open sections to RECORDS. Prints\n"
       "the segment layout (format, samples per block, blocks and depth of the first block\n"
-      "and of the first one that differs) and the byte counts.\n";
+      "and of the first one that differs) and the byte counts.\n\n"
+      "Options:\n"
+      "  --no-clobber  keep PAYLOAD and RECORDS if they are there (and fail)\n"
+      "\nExit status 1 when the stream holds no sample block.\n";
+  c.options.flags = {"--no-clobber"};
   c.options.minPositionals = 3;
   c.options.maxPositionals = 3;
   c.run = RunDecodeAci;
@@ -131,13 +155,17 @@ Command DecodeAciCommand() {
 Command ExtractPayloadCommand() {
   Command c;
   c.name = "extract-payload";
-  c.usage = "pxkt extract-payload IN OUT";
+  c.usage = "pxkt extract-payload IN OUT [--no-clobber]";
   c.summary = "extract the packets of a captured flagged byte stream";
   c.help =
       "Reads IN as groups of nine bytes (a flag byte, then eight stream bytes) and writes\n"
       "the bytes of the whole packets, back to back, to OUT. Prints the packet length\n"
       "(measured on the second packet), the number of complete packets and the payload\n"
-      "size; with fewer than three packets the length is unknown and the payload empty.\n";
+      "size; with fewer than three packets the length is unknown and the payload empty.\n\n"
+      "Options:\n"
+      "  --no-clobber  keep OUT if it is there (and fail)\n"
+      "\nExit status 1 when no packet was extracted.\n";
+  c.options.flags = {"--no-clobber"};
   c.options.minPositionals = 2;
   c.options.maxPositionals = 2;
   c.run = RunExtractPayload;

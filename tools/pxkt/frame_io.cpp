@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "descriptor_tokens.h"
 #include "picture_files.h"
@@ -16,9 +17,19 @@ namespace pxkt_cli {
 namespace {
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
-  FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   const std::string name = path == "-" ? "standard input" : path;
-  if (file == nullptr) throw Failure("cannot open " + name + ": " + std::strerror(errno));
+  FILE* file = stdin;
+  if (path != "-") {
+    // A FIFO or device given as a frame would block or never end; only files are read.
+    std::string problem;
+    const int fd = OpenRegularFile(path, problem);
+    if (fd < 0) throw Failure("cannot open " + path + ": " + problem);
+    file = fdopen(fd, "rb");
+    if (file == nullptr) {
+      close(fd);
+      throw Failure("cannot open " + path + ": " + std::strerror(errno));
+    }
+  }
   std::vector<uint8_t> bytes;
   uint8_t block[1 << 16];
   for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
@@ -57,8 +68,7 @@ void CountFrames(FrameSet& frames) {
 void LoadY4m(const std::vector<uint8_t>& bytes, const InputOptions& options, FrameSet& frames) {
   const pxkt_io::Y4mStream stream = pxkt_io::ParseY4m(bytes.data(), bytes.size());
   PXKT_ImageParameters params = stream.params;
-  if (params.colorFormat == ColorFormat::YCbCr) params.colorimetry = options.colorimetry;
-  if (options.fullRange >= 0) params.fullRange = static_cast<uint8_t>(options.fullRange);
+  ApplyFrameOptions(options.frame, params);
   const uint64_t total = uint64_t{stream.frameBytes} * stream.frameOffsets.size();
   std::vector<uint8_t> packed;
   packed.reserve(total);
@@ -98,10 +108,7 @@ void LoadBytes(const std::string& name, const std::vector<uint8_t>& bytes,
     throw UsageError("--" + options.formatOption + " " + options.format +
                      " needs a geometry such as 1920x1080 for a raw frame");
   }
-  if (options.colorimetry != Colorimetry::Unknown && params.colorFormat == ColorFormat::YCbCr) {
-    params.colorimetry = options.colorimetry;
-  }
-  if (options.fullRange >= 0) params.fullRange = static_cast<uint8_t>(options.fullRange);
+  ApplyFrameOptions(options.frame, params);
   if (bytes.empty()) throw Failure(name + ": the file is empty");
   Adopt(params, bytes.data(), bytes.size(), frames.whole);
   CountFrames(frames);
@@ -117,7 +124,8 @@ std::string Numbered(const std::string& out, uint32_t index) {
 }
 
 void WriteAll(const std::string& path, const std::string& head,
-              const std::vector<PXKT_Image>& images, bool y4m) {
+              const std::vector<PXKT_Image>& images, bool y4m, Existing existing) {
+  if (path != "-") CheckOutput(path, existing);
   FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw Failure("cannot create " + path + ": " + std::strerror(errno));
   bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
@@ -148,7 +156,7 @@ const PXKT_Image& InLayout(const PXKT_Image& image, const PXKT_ImageParameters& 
   return *holder.get();
 }
 
-std::string SavePng(const std::string& path, const PXKT_Image& image) {
+std::string SavePng(const std::string& path, const PXKT_Image& image, Existing existing) {
   if (!pxkt_io::PngAvailable())
     throw Failure(path + ": " + "this pxkt has no PNG support (built without libpng)");
   Frame holder;
@@ -164,7 +172,7 @@ std::string SavePng(const std::string& path, const PXKT_Image& image) {
   PXKT_Image blob{};
   blob.data = bytes.data();
   blob.size = bytes.size();
-  WriteAll(path, "", {blob}, false);
+  WriteAll(path, "", {blob}, false, existing);
   return path;
 }
 
@@ -177,40 +185,23 @@ PXKT_Image FrameSet::View(uint32_t index) const {
   return view;
 }
 
-uint32_t ColorimetryOption(const Args& args) {
-  if (!args.Has("--colorimetry")) return Colorimetry::Unknown;
-  const std::string value = args.Value("--colorimetry");
-  for (uint32_t i = 1; i < std::size(kColorimetryShortNames); ++i) {
-    std::string name = kColorimetryShortNames[i];
-    if (EndsWithNoCase(name, value) && value.size() == name.size()) return i;
-  }
-  throw UsageError("--colorimetry must be bt601, bt709 or bt2020, not '" + value + "'");
-}
-
-int RangeOption(const Args& args) {
-  if (!args.Has("--range")) return -1;
-  const std::string value = args.Value("--range");
-  if (value == "full" || value == "pc") return 1;
-  if (value == "limited" || value == "tv") return 0;
-  throw UsageError("--range must be full or limited (pc or tv), not '" + value + "'");
-}
-
 InputOptions InputOptionsOf(const Args& args, const std::string& formatOption) {
   InputOptions options;
   options.formatOption = formatOption;
   options.format = args.Value("--" + formatOption);
-  options.colorimetry = ColorimetryOption(args);
-  options.fullRange = RangeOption(args);
+  options.frame = ParseFrameOptions(args);
   return options;
 }
 
 // Whether the file starts like a y4m stream or a PNG picture, whatever its name.
 bool HoldsStreamOrPicture(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  std::string problem;
+  const int fd = OpenRegularFile(path, problem);
+  if (fd < 0) return false;
   uint8_t head[16] = {};
-  const size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
+  const ssize_t read = ::read(fd, head, sizeof head);
+  close(fd);
+  const size_t got = read > 0 ? static_cast<size_t>(read) : 0;
   return pxkt_io::LooksLikeY4m(head, got) || pxkt_io::LooksLikePng(head, got);
 }
 
@@ -220,17 +211,27 @@ void LoadFrames(const std::string& path, const InputOptions& options, KeySource&
                    EndsWithNoCase(path, ".png") || HoldsStreamOrPicture(path);
   if (!own) {
     LoadFrame(path, keys, frames.whole);
-    if (options.colorimetry != Colorimetry::Unknown &&
-        frames.whole->colorFormat == ColorFormat::YCbCr) {
-      frames.whole->colorimetry = options.colorimetry;
-    }
-    if (options.fullRange >= 0) frames.whole->fullRange = static_cast<uint8_t>(options.fullRange);
+    ApplyFrameOptions(options.frame, *frames.whole.get());
     frames.kind = EndsWithNoCase(path, ".ppm") ? "ppm" : "raw";
     CountFrames(frames);
     return;
   }
   const std::vector<uint8_t> bytes = ReadAll(path);
   LoadBytes(path == "-" ? "standard input" : path, bytes, options, frames);
+}
+
+void LoadOneFrame(const Args& args, const std::string& path, const InputOptions& options,
+                  KeySource& keys, Frame& frame) {
+  FrameSet set;
+  LoadFrames(path, options, keys, set);
+  const uint32_t index = SelectFrames(args, set, false).first;
+  if (set.count == 1) {
+    // The whole buffer is the frame: hand it over instead of copying it.
+    std::swap(*frame.get(), *set.whole.get());
+    return;
+  }
+  const PXKT_Image view = set.View(index);
+  Adopt(view, view.data, view.size, frame);
 }
 
 FrameRange SelectFrames(const Args& args, const FrameSet& frames, bool all) {
@@ -304,7 +305,7 @@ PXKT_ImageParameters PngLayoutFor(const PXKT_ImageParameters& params) {
 
 std::string SaveFrames(const std::string& out, OutputKind kind, bool encrypt, bool plainName,
                        KeySource& keys, const std::vector<PXKT_Image>& images,
-                       const std::string& rate) {
+                       const std::string& rate, Existing existing) {
   const bool toStdout = out == "-";
   const size_t count = images.size();
   if ((toStdout || plainName || count > 1) && encrypt) {
@@ -323,7 +324,7 @@ std::string SaveFrames(const std::string& out, OutputKind kind, bool encrypt, bo
                                       "y4m stream", holders[i]));
     }
     try {
-      WriteAll(out, pxkt_io::Y4mHeader(planar[0], rate), planar, true);
+      WriteAll(out, pxkt_io::Y4mHeader(planar[0], rate), planar, true, existing);
     } catch (const pxkt_io::FormatError&) {
       throw Failure("y4m carries planar YCbCr or grey frames of 8, 10, 12 or 16 bits, not " +
                     DescribeFormat(planar[0]) + "; convert with --to first");
@@ -335,7 +336,7 @@ std::string SaveFrames(const std::string& out, OutputKind kind, bool encrypt, bo
   if (kind == OutputKind::Raw && (toStdout || plainName || count > 1)) {
     std::string path = out;
     if (!toStdout && !plainName) path = RawNameFor(out, images[0], false);
-    WriteAll(path, "", images, false);
+    WriteAll(path, "", images, false, existing);
     if (toStdout) return "standard output (raw)";
     return plainName ? path + " (read it with --format " + DescriptorOf(images[0]) + ")" : path;
   }
@@ -346,8 +347,8 @@ std::string SaveFrames(const std::string& out, OutputKind kind, bool encrypt, bo
       throw UsageError("standard output takes raw, y4m or PNG data, not BMP or PPM files");
     }
     const std::string one = kind == OutputKind::Png
-                                ? SavePng(path, images[i])
-                                : SaveFrame(path, kind, encrypt, keys, images[i]);
+                                ? SavePng(path, images[i], existing)
+                                : SaveFrame(path, kind, encrypt, keys, images[i], existing);
     if (i == 0) written = toStdout ? "standard output (png)" : one;
     if (i + 1 == count && count > 1) written += " to " + one;
   }

@@ -28,19 +28,19 @@ struct FrameSet {
 struct InputOptions {
   std::string format;        // a descriptor for a name that carries none, or for "-"
   std::string formatOption;  // the option that gave it
-  uint32_t colorimetry = Colorimetry::Unknown;  // --colorimetry, for y4m streams
-  int fullRange = -1;                           // --range: 1 full, 0 limited, -1 as read
+  FrameOptions frame;         // --colorimetry and --range
 };
 
-// --colorimetry and --range as the reading and writing commands take them.
-uint32_t ColorimetryOption(const Args& args);
-int RangeOption(const Args& args);
 InputOptions InputOptionsOf(const Args& args, const std::string& formatOption);
 
 // Loads every frame of a raw frame, container, PPM, PNG or y4m file, or of standard input
 // for "-"; raises Failure with the reason.
 void LoadFrames(const std::string& path, const InputOptions& options, KeySource& keys,
                 FrameSet& frames);
+
+// One frame of a file: the one --frame picks, else the first.
+void LoadOneFrame(const Args& args, const std::string& path, const InputOptions& options,
+                  KeySource& keys, Frame& frame);
 
 // Frames [first, end) picked by --frame N or --frames A:B; `all` when neither is given picks
 // every frame, otherwise only the first. Raises UsageError or Failure.
@@ -62,6 +62,6 @@ PXKT_ImageParameters PngLayoutFor(const PXKT_ImageParameters& params);
 // raw file or y4m stream, or to numbered pictures. Returns what was written, for the report.
 std::string SaveFrames(const std::string& out, OutputKind kind, bool encrypt, bool plainName,
                        KeySource& keys, const std::vector<PXKT_Image>& images,
-                       const std::string& rate);
+                       const std::string& rate, Existing existing = Existing::Note);
 
 }  // namespace pxkt_cli

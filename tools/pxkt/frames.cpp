@@ -1,7 +1,9 @@
 #include "frames.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,9 +11,11 @@
 #include <exception>
 #include <iterator>
 
+#include "bmp_reader.h"
 #include "cli.h"
 #include "descriptor_tokens.h"
 #include "frame_io.h"
+#include "model/image_model.h"
 
 namespace pxkt_cli {
 
@@ -67,20 +71,32 @@ std::string StripDescriptorAndExtension(std::string name, const char* const* ext
   return name;
 }
 
-bool WritableFile(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+// The parameters a raw frame's name carries; the default record when it carries none.
+PXKT_ImageParameters NamedParameters(const std::string& path) {
+  try {
+    return PXKT_ExtractImageParams(path.c_str());
+  } catch (const std::exception&) {
+    return PXKT_ExtractImageParams("");
+  }
+}
+
+// Why the library could not write `path`: errno as the save left it, or the kind of file.
+std::string WriteProblem(const std::string& path, int error) {
+  struct stat info;
+  if (!path.empty() && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return "not a regular file";
+  }
+  return error != 0 ? std::strerror(error) : "the file cannot be created or written";
+}
 
 std::string LoadHint(const std::string& path, int32_t code) {
-  if (EndsWithNoCase(path, ".bmp")) {
-    return "; BMP files are written, not read: load a raw frame or a PPM file";
-  }
   if (EndsWithNoCase(path, ".ppm")) {
     return code == PxktResult::kErrHasBuffer ? "; it is not a P6 or P3 PPM file the library reads"
                                              : "";
   }
   if (code == PxktResult::kErrMismatch) {
-    if (!WritableFile(path)) {
-      return "; raw frames are opened for update, so the file must be writable";
-    }
+    const std::string limits = LimitsHint(NamedParameters(path));
+    if (!limits.empty()) return limits;
     return "; a raw frame's name needs a descriptor such as "
            "frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin, or give its format with --format "
            "(convert: --from)";
@@ -95,7 +111,81 @@ std::string SizeHint(const PXKT_Image& source) {
          std::to_string(required);
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool NeedsColorimetry(const PXKT_ImageParameters& p) {
+  return (p.colorFormat == ColorFormat::YCbCr || p.colorFormat == ColorFormat::YOnly) &&
+         p.colorimetry == Colorimetry::Unknown;
+}
+
 }  // namespace
+
+const char* const kFrameOptionsHelp =
+    "  --colorimetry C  bt601, bt709 or bt2020: for YCbCr and Y-only frames whose name or\n"
+    "                   descriptor names no colorimetry\n"
+    "  --range R        full (or pc) or limited (or tv): the quantisation of the YCbCr\n"
+    "                   frames; raw file names do not carry it, so they read as full\n";
+
+FrameOptions ParseFrameOptions(const Args& args) {
+  FrameOptions options;
+  if (args.Has("--colorimetry")) {
+    const std::string value = Lower(args.Value("--colorimetry"));
+    if (value == "bt601") {
+      options.colorimetry = Colorimetry::BT601;
+    } else if (value == "bt709") {
+      options.colorimetry = Colorimetry::BT709;
+    } else if (value == "bt2020") {
+      options.colorimetry = Colorimetry::BT2020;
+    } else {
+      throw UsageError("--colorimetry must be bt601, bt709 or bt2020, not '" +
+                       args.Value("--colorimetry") + "'");
+    }
+  }
+  if (args.Has("--range")) {
+    const std::string value = Lower(args.Value("--range"));
+    if (value == "full" || value == "pc") {
+      options.fullRange = 1;
+    } else if (value == "limited" || value == "tv") {
+      options.fullRange = 0;
+    } else {
+      throw UsageError("--range must be full, limited, pc or tv, not '" + args.Value("--range") +
+                       "'");
+    }
+  }
+  return options;
+}
+
+void ApplyFrameOptions(const FrameOptions& options, PXKT_ImageParameters& params) {
+  if (NeedsColorimetry(params)) params.colorimetry = options.colorimetry;
+  if (params.colorFormat == ColorFormat::YCbCr && options.fullRange >= 0) {
+    params.fullRange = static_cast<uint8_t>(options.fullRange);
+  }
+}
+
+void RequireColorimetry(const PXKT_ImageParameters& source, const PXKT_ImageParameters& destination,
+                        const std::string& what) {
+  // Only the matrix between RGB and YCbCr (or luma) needs the colorimetry.
+  if ((source.colorFormat == ColorFormat::RGB) == (destination.colorFormat == ColorFormat::RGB)) {
+    return;
+  }
+  const bool sourceLacks = NeedsColorimetry(source);
+  if (!sourceLacks && !NeedsColorimetry(destination)) return;
+  const PXKT_ImageParameters& lacking = sourceLacks ? source : destination;
+  throw Failure(what + ": the " + std::string(sourceLacks ? "source" : "destination") + " " +
+                FormatDescriptorOf(lacking) +
+                " has no colorimetry, and converting without one gives black pixels; give "
+                "--colorimetry bt709 (or bt601, bt2020), or a BT709 token in the descriptor");
+}
+
+std::string LimitsHint(const PXKT_ImageParameters& params) {
+  if (params.colorFormat == ColorFormat::Unknown || pxkt::InsideDataModel(params)) return "";
+  return "; a " + std::to_string(params.width) + "x" + std::to_string(params.height) +
+         " frame of this format is beyond the library's limits (at most 4294967295 pixels and "
+         "2147483647 bytes)";
+}
 
 Frame::Frame() : image_{} { image_.fullRange = 1; }
 
@@ -192,15 +282,26 @@ bool SameFormat(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b) {
 }
 
 void LoadFrame(const std::string& path, KeySource& keys, Frame& frame) {
+  if (EndsWithNoCase(path, ".bmp")) {
+    LoadBmp(path, frame);
+    return;
+  }
   if (IsContainerName(path)) keys.Require("reading the container " + path);
-  FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) throw Failure("cannot open " + path + ": " + std::strerror(errno));
-  std::fclose(probe);
+  std::string problem;
+  const int probe = OpenRegularFile(path, problem);
+  if (probe < 0) throw Failure("cannot open " + path + ": " + problem);
+  close(probe);
   int32_t rc = 0;
+  errno = 0;
   try {
     rc = PXKT_LoadFromFile(path.c_str(), frame.get());
   } catch (const std::exception& e) {
     throw Failure(path + ": " + e.what());
+  }
+  const int loadError = errno;
+  // A read that the system refused (a directory, an I/O error) says so in its own words.
+  if (rc == PxktResult::kErrHasBuffer && loadError != 0 && !EndsWithNoCase(path, ".ppm")) {
+    throw Failure("cannot read " + path + ": " + std::strerror(loadError));
   }
   if (rc < 0) throw Failure(path + ": " + CodeText(rc) + LoadHint(path, rc));
 }
@@ -249,19 +350,32 @@ std::string RawNameFor(const std::string& path, const PXKT_ImageParameters& para
   return written;
 }
 
-std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
-                      const Frame& frame) {
-  return SaveFrame(path, kind, encrypt, keys, *frame.get());
+void CheckOutput(const std::string& path, Existing existing) {
+  if (existing == Existing::Replace || access(path.c_str(), F_OK) != 0) return;
+  if (existing == Existing::Keep) {
+    throw Failure(path + " exists; --no-clobber keeps it, so nothing was written");
+  }
+  std::fprintf(stderr, "pxkt: note: replacing the existing file %s\n", path.c_str());
 }
 
 std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
-                      const PXKT_Image& image) {
+                      const Frame& frame, Existing existing) {
+  return SaveFrame(path, kind, encrypt, keys, *frame.get(), existing);
+}
+
+std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
+                      const PXKT_Image& image, Existing existing) {
   if (kind == OutputKind::Png || kind == OutputKind::Y4m) {
     if (encrypt) throw UsageError("--encrypt writes raw frames only, not PNG or y4m files");
-    return SaveFrames(path, kind, false, false, keys, {image}, "25:1");
+    return SaveFrames(path, kind, false, false, keys, {image}, "25:1", existing);
   }
   if (encrypt && kind != OutputKind::Raw) {
     throw UsageError("--encrypt writes raw frames only, not BMP or PPM files");
+  }
+  if (kind != OutputKind::Raw) {
+    PXKT_ImageParameters rgb = image;
+    rgb.colorFormat = ColorFormat::RGB;
+    RequireColorimetry(image, rgb, "cannot save " + path);
   }
   if (encrypt) keys.Require("--encrypt");
   std::string target = path;
@@ -280,17 +394,23 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
     if (target.size() == LastComponentStart(target)) target += "frame";
     written = RawNameFor(path, image, encrypt);
   }
+  CheckOutput(written, existing);
   int32_t rc = 0;
+  int error = 0;
   try {
+    errno = 0;
     rc = PXKT_SaveToFile(target.c_str(), &image, fileType, encrypt ? 1 : 0);
+    error = errno;
   } catch (const std::exception& e) {
     throw Failure("cannot save " + path + ": " + e.what());
   }
+  // A write the system refused is told in the system's own words.
+  if (rc == PxktResult::kErrHasBuffer) {
+    throw Failure("cannot save " + written + ": " + WriteProblem(written, error));
+  }
   if (rc < 0) {
     std::string hint;
-    if (rc == PxktResult::kErrHasBuffer) {
-      hint = "; check that the directory exists and is writable";
-    } else if (rc == PxktResult::kErrNotRegistered) {
+    if (rc == PxktResult::kErrNotRegistered) {
       hint = "; nothing converts this format to RGB for the picture file; `pxkt formats --from " +
              KeyDescriptorOf(image) + "` lists what is";
     } else if (rc == PxktResult::kErrUnsupported && kind == OutputKind::Raw) {
@@ -332,10 +452,10 @@ std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
                                   const PXKT_ImageParameters& destination, bool threeTap) {
   if (code == PxktResult::kErrNotRegistered) {
     if (threeTap) {
-      return "\u22124: nothing is registered for this format pair; --3tap converts planar "
+      return "-4: nothing is registered for this format pair; --3tap converts planar "
              "YCbCr 4:4:4 to planar YCbCr 4:2:2 or 4:2:0 only";
     }
-    return "\u22124: nothing is registered for this format pair; `pxkt formats --from " +
+    return "-4: nothing is registered for this format pair; `pxkt formats --from " +
            KeyDescriptorOf(source) + "` lists what is";
   }
   const std::string text = CodeText(code);
@@ -358,6 +478,14 @@ std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
     }
   }
   return text;
+}
+
+std::string RangeNote(const PXKT_ImageParameters& params, OutputKind kind) {
+  if (kind != OutputKind::Raw || params.colorFormat != ColorFormat::YCbCr ||
+      params.fullRange != 0) {
+    return "";
+  }
+  return "; limited range, which a raw file name cannot carry: read it with --range limited";
 }
 
 std::string FrameStem(const std::string& path) {

@@ -5,10 +5,31 @@
 #include <cstdint>
 #include <string>
 
+#include "cli.h"
 #include "key_file.h"
 #include "pxkt.h"
 
 namespace pxkt_cli {
+
+// --colorimetry and --range: what raw file names and descriptors may leave open.
+struct FrameOptions {
+  uint32_t colorimetry = Colorimetry::Unknown;  // Unknown: not given
+  int fullRange = -1;                           // -1: not given
+};
+
+// Reads --colorimetry bt601|bt709|bt2020 and --range full|limited|pc|tv; UsageError otherwise.
+FrameOptions ParseFrameOptions(const Args& args);
+
+// Gives a YCbCr or Y-only frame the colorimetry it lacks and a YCbCr frame the range asked for.
+void ApplyFrameOptions(const FrameOptions& options, PXKT_ImageParameters& params);
+
+// Raises Failure when a conversion between the two would run with an unknown colorimetry on
+// its YCbCr or Y-only side, which the library answers with black pixels and success.
+void RequireColorimetry(const PXKT_ImageParameters& source, const PXKT_ImageParameters& destination,
+                        const std::string& what);
+
+// The help lines of --colorimetry and --range.
+extern const char* const kFrameOptionsHelp;
 
 // Owns a frame whose buffer the library allocated; released with PXKT_FreeImage.
 class Frame {
@@ -56,13 +77,20 @@ enum class OutputKind { Bmp, Ppm, Raw, Png, Y4m };
 // the name. Raises UsageError for an extension it does not know.
 OutputKind OutputKindOf(const std::string& path, const std::string& type);
 
+// What SaveFrame does with a file that is already there.
+enum class Existing { Note, Keep, Replace };
+
+// Raises Failure for an existing file with Existing::Keep and prints a note on stderr with
+// Existing::Note.
+void CheckOutput(const std::string& path, Existing existing);
+
 // Saves the frame and returns the name the library wrote. Raw frames get their descriptor in
 // the name (an old descriptor and a .bin/.yuv ending of `path` are dropped first) and become
 // containers with `encrypt`.
 std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
-                      const Frame& frame);
+                      const Frame& frame, Existing existing = Existing::Note);
 std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
-                      const PXKT_Image& image);
+                      const PXKT_Image& image, Existing existing = Existing::Note);
 // The name a raw frame saved as `path` gets.
 std::string RawNameFor(const std::string& path, const PXKT_ImageParameters& params, bool encrypt);
 
@@ -76,9 +104,16 @@ int32_t ConvertImage(const PXKT_Image& source, const PXKT_ImageParameters& param
 int32_t ConvertFrame(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
                      Frame& destination, double& milliseconds);
 
-// The conversion failure as a person can act on it, e.g. the formats command to run for −4.
+// The conversion failure as a person can act on it, e.g. the formats command to run for -4.
 std::string ConversionFailureText(int32_t code, const PXKT_Image& source,
                                   const PXKT_ImageParameters& destination, bool threeTap);
+
+// For a limited-range YCbCr frame saved raw: the remark that its name cannot say so.
+std::string RangeNote(const PXKT_ImageParameters& params, OutputKind kind);
+
+// Why a frame of these parameters cannot be handled at all, or "" when it is inside the library's
+// limits.
+std::string LimitsHint(const PXKT_ImageParameters& params);
 
 // The base name of a frame file without its directory, descriptor and extension.
 std::string FrameStem(const std::string& path);

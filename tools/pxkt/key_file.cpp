@@ -1,6 +1,7 @@
 #include "key_file.h"
 
 #include <string.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -66,20 +67,31 @@ void KeySource::Require(const std::string& purpose) {
 }
 
 void KeySource::Load(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    throw Failure("cannot open key file " + path + ": " + std::strerror(errno));
-  }
+  std::string problem;
+  const int fd = OpenRegularFile(path, problem);
+  if (fd < 0) throw Failure("cannot open key file " + path + ": " + problem);
+  // Read straight into a buffer we wipe: a stdio stream would keep a copy in its own buffer.
   uint8_t bytes[kMaxKeyFileBytes + 1];
-  const size_t length = std::fread(bytes, 1, sizeof bytes, file);
-  const bool readError = std::ferror(file) != 0;
-  std::fclose(file);
+  size_t length = 0;
+  bool readError = false;
+  int readErrno = 0;
+  while (length < sizeof bytes) {
+    const ssize_t n = read(fd, bytes + length, sizeof bytes - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      readError = n < 0;
+      if (readError) readErrno = errno;
+      break;
+    }
+    length += static_cast<size_t>(n);
+  }
+  close(fd);
   uint8_t key[kKeyBytes];
   const bool decoded = !readError && length <= kMaxKeyFileBytes && DecodeKey(bytes, length, key);
   explicit_bzero(bytes, sizeof bytes);
   if (!decoded) {
     explicit_bzero(key, sizeof key);
-    if (readError) throw Failure("cannot read key file " + path);
+    if (readError) throw Failure("cannot read key file " + path + ": " + std::strerror(readErrno));
     throw Failure("key file " + path + " holds neither 32 raw bytes nor 64 hex digits");
   }
   const int32_t rc = PXKT_SetContainerKey(key, kKeyBytes);

@@ -1,4 +1,5 @@
 // pxkt: the library's work from a shell: inspect, convert, compare and draw frames.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -64,6 +65,8 @@ int RunCommand(const Command& command, const std::vector<std::string>& argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write then fails and is reported instead of killing the tool.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     PrintOverview(stderr);

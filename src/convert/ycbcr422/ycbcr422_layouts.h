@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "convert/common/storage.h"
+#include "layout/extent.h"
+#include "layout/planes.h"
 #include "model/image_model.h"
 #include "pxkt.h"
 
@@ -30,11 +32,6 @@ inline PairSamples LoadQVARX422Pair(const uint8_t* group) {
 }
 
 inline constexpr uint64_t kQVARX422GroupBytes = 8;
-
-// Pixel count in 64 bits, so the size products below cannot wrap.
-inline uint64_t PixelCount(const PXKT_ImageParameters& p) {
-  return static_cast<uint64_t>(p.width) * p.height;
-}
 
 // The walk of a converter: the frame's geometry in 64 bits.
 struct Geometry {
@@ -84,8 +81,13 @@ struct Planar422 {
   uint64_t width, cbStart, crStart;
 
   Planar422(uint8_t* data, const Geometry& g)
-      : base(data), width(g.width), cbStart(g.Pixels()), crStart(g.Pixels() + g.Pixels() / 2) {}
-  static uint64_t Units(const Geometry& g) { return g.Pixels() + 2 * ((g.width / 2) * g.height); }
+      : base(data),
+        width(g.width),
+        cbStart(g.Pixels()),
+        crStart(g.Pixels() + ChromaPlaneUnits(Sampling::Sampling422, g.Pixels())) {}
+  static uint64_t Units(const Geometry& g) {
+    return g.Pixels() + 2 * ChromaPlaneUnits(Sampling::Sampling422, g.Pixels());
+  }
   uint64_t Chroma(uint64_t y, uint64_t k) const { return y * (width / 2) + k; }
 
   PairSamples Read(uint64_t y, uint64_t k) const {
@@ -112,9 +114,12 @@ struct Planar420 {
   uint64_t width, cbStart, crStart;
 
   Planar420(uint8_t* data, const Geometry& g)
-      : base(data), width(g.width), cbStart(g.Pixels()), crStart(g.Pixels() + g.Pixels() / 4) {}
+      : base(data),
+        width(g.width),
+        cbStart(g.Pixels()),
+        crStart(g.Pixels() + ChromaPlaneUnits(Sampling::Sampling420, g.Pixels())) {}
   static uint64_t Units(const Geometry& g) {
-    return g.Pixels() + 2 * ((g.width / 2) * (g.height / 2));
+    return g.Pixels() + 2 * ChromaPlaneUnits(Sampling::Sampling420, g.Pixels());
   }
 
   void Write(uint64_t y, uint64_t k, const PairSamples& s) const {

@@ -5,7 +5,8 @@
 
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/storage.h"
-#include "engine/converter_registry.h"
+#include "engine/registration.h"
+#include "layout/planes.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -13,6 +14,10 @@ namespace pxkt {
 namespace {
 
 enum class Chroma { Sub422, Sub420 };
+
+uint32_t SamplingOf(Chroma chroma) {
+  return chroma == Chroma::Sub422 ? Sampling::Sampling422 : Sampling::Sampling420;
+}
 
 // Checks shared by both subsamplers, in the order callers rely on; kOk means go on.
 int32_t CheckSubsample(const PXKT_Image& source, const PXKT_Image& destination, int32_t mode,
@@ -32,15 +37,10 @@ int32_t CheckSubsample(const PXKT_Image& source, const PXKT_Image& destination, 
   if (source.width != destination.width || source.height != destination.height) {
     return PxktResult::kErrMismatch;
   }
-  using Wide = unsigned __int128;
-  const Wide pixels = Wide{source.width} * source.height;
-  const Wide chromaSamples = chroma == Chroma::Sub422 ? pixels / 2 : pixels / 4;
-  const auto covers = [](const PXKT_Image& image, Wide bytes) {
-    return bytes == 0 || (image.data != nullptr && bytes <= image.size);
-  };
-  if (!covers(source, 3 * pixels * StorageBytes(source.bitsPerComponent)) ||
-      !covers(destination,
-              (pixels + 2 * chromaSamples) * StorageBytes(destination.bitsPerComponent))) {
+  const Extent pixels = PixelExtent(source);
+  const Extent planeUnits = PlanarLayout(SamplingOf(chroma), source.width, source.height).units;
+  if (!Covers(source, 3 * pixels * StorageBytes(source.bitsPerComponent)) ||
+      !Covers(destination, planeUnits * StorageBytes(destination.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }
   return PxktResult::kOk;
@@ -70,7 +70,8 @@ void Decimate444(const PXKT_Image& source, PXKT_Image& destination, Chroma chrom
   const uint32_t w = source.width, h = source.height;
   const int s = source.bitsPerComponent, d = destination.bitsPerComponent;
   const uint64_t n = uint64_t{w} * h;
-  const Planes out{n, chroma == Chroma::Sub422 ? n + n / 2 : n + n / 4};
+  const PlanarPlanes planes = PlanarLayout(SamplingOf(chroma), w, h);
+  const Planes out{planes.cbOffset, planes.crOffset};
   const uint8_t* src = source.data;
   uint8_t* dst = destination.data;
   RescaleRun<S, D>(src, 0, dst, 0, n, 1, s, d);
@@ -106,7 +107,8 @@ void Filter444(const PXKT_Image& source, PXKT_Image& destination, Chroma chroma)
   const uint32_t w = source.width, h = source.height;
   const uint64_t n = uint64_t{w} * h;
   const uint64_t inPlanes[2] = {n, 2 * n};
-  const uint64_t outPlanes[2] = {n, chroma == Chroma::Sub422 ? n + n / 2 : n + n / 4};
+  const PlanarPlanes planes = PlanarLayout(SamplingOf(chroma), w, h);
+  const uint64_t outPlanes[2] = {planes.cbOffset, planes.crOffset};
   const uint8_t* src = source.data;
   uint8_t* dst = destination.data;
   if (n != 0) std::memcpy(dst, src, n * sizeof(T));
@@ -149,32 +151,33 @@ int32_t SubsamplePlanar420(const PXKT_Image& source, PXKT_Image& destination, in
   return Subsample(source, destination, mode, Chroma::Sub420);
 }
 
+namespace {
+
+// The registry's entries decimate; the three-tap filter is reached through its own entry point.
+int32_t DecimatePlanar422(const PXKT_Image& source, PXKT_Image& destination) {
+  return SubsamplePlanar422(source, destination, Decimate);
+}
+
+int32_t DecimatePlanar420(const PXKT_Image& source, PXKT_Image& destination) {
+  return SubsamplePlanar420(source, destination, Decimate);
+}
+
+}  // namespace
+
 void RegisterChromaSubsamplers(ConverterRegistry& registry) {
-  struct Row {
-    uint32_t sampling;
-    int32_t (*function)(const PXKT_Image&, PXKT_Image&, int32_t);
+  using Packing::Planar;
+  constexpr LayoutKey kPlanar444{ColorFormat::YCbCr, Sampling::Sampling444, Planar,
+                                 PixelOrder::YCbCr, Alignment::LSB};
+  constexpr LayoutKey kPlanar422{ColorFormat::YCbCr, Sampling::Sampling422, Planar,
+                                 PixelOrder::YCbCr, Alignment::LSB};
+  constexpr LayoutKey kPlanar420{ColorFormat::YCbCr, Sampling::Sampling420, Planar,
+                                 PixelOrder::YCbCr, Alignment::LSB};
+  constexpr DepthSet kDepths(8, 10, 12, 16);
+  static const ConversionRow kRows[] = {
+      {kPlanar444, kDepths, kPlanar422, kDepths, Pairing::All, PXKT_NAMED(DecimatePlanar422)},
+      {kPlanar444, kDepths, kPlanar420, kDepths, Pairing::All, PXKT_NAMED(DecimatePlanar420)},
   };
-  static const Row kRows[] = {
-      {Sampling::Sampling422, SubsamplePlanar422},
-      {Sampling::Sampling420, SubsamplePlanar420},
-  };
-  static const uint32_t kDepths[] = {8, 10, 12, 16};
-  for (const Row& row : kRows) {
-    for (uint32_t s : kDepths) {
-      for (uint32_t d : kDepths) {
-        const PXKT_ImageParameters from =
-            MakeKey(s, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
-                    PixelOrder::YCbCr, Alignment::LSB);
-        const PXKT_ImageParameters to = MakeKey(d, ColorFormat::YCbCr, row.sampling,
-                                                Packing::Planar, PixelOrder::YCbCr, Alignment::LSB);
-        auto function = row.function;
-        registry.RegisterConversion(from, to,
-                                    [function](const PXKT_Image& source, PXKT_Image& destination) {
-                                      return function(source, destination, Decimate);
-                                    });
-      }
-    }
-  }
+  RegisterConversions(registry, kRows);
 }
 
 }  // namespace pxkt

@@ -5,14 +5,11 @@
 #include <cstdint>
 
 #include "convert/common/storage.h"
+#include "layout/extent.h"
 #include "model/image_model.h"
 #include "pxkt.h"
 
 namespace pxkt {
-
-inline uint64_t PixelCount(const PXKT_ImageParameters& p) {
-  return static_cast<uint64_t>(p.width) * p.height;
-}
 
 // Bytes taken by `units` storage units of a component of `bits` bits.
 inline uint64_t UnitBytes(uint64_t units, uint32_t bits) { return units * StorageBytes(bits); }

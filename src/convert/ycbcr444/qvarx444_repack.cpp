@@ -1,10 +1,10 @@
 #include "convert/ycbcr444/qvarx444_repack.h"
 
 #include "convert/common/colour_arithmetic.h"
-#include "convert/common/device_codecs.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/qvarx444_samples.h"
+#include "layout/group_codecs.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -150,7 +150,8 @@ int32_t ConvertCbYCrToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
   if (!HasBytes(source) || !HasBytes(destination)) return PxktResult::kErrFailed;
   const uint32_t bits = source.bitsPerComponent;
   if (bits <= 8) return CbYCr8ToYCbCr(source, destination);
-  if (bits <= 10) return CbYCr10ToYCbCr(source, destination);
+  // A 10-bit frame sized as the library sizes it holds words, not 4-byte groups.
+  if (bits <= 10 && source.size != destination.size) return CbYCr10ToYCbCr(source, destination);
   if (bits <= 16) return CbYCrWordsToYCbCr(source, destination);
   return PxktResult::kErrFailed;
 }

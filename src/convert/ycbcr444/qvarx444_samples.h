@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "convert/common/device_codecs.h"
 #include "convert/common/storage.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt {
 

@@ -1,7 +1,7 @@
 #include "convert/ycbcr444/qvatx444_split.h"
 
-#include "convert/common/device_codecs.h"
 #include "convert/common/storage.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt {
 

@@ -1,35 +1,16 @@
-#include <vector>
-
-#include "convert/rgb_raw_420/device_rgb_layouts.h"
-#include "convert/rgb_raw_420/qvatx_split.h"
+#include "convert/rgb/device_rgb_layouts.h"
+#include "convert/rgb/qvatx_split.h"
 #include "convert/ycbcr444/chroma_subsample.h"
 #include "convert/ycbcr444/qvarx444_repack.h"
 #include "convert/ycbcr444/qvarx444_to_rgb.h"
 #include "convert/ycbcr444/qvatx444_split.h"
 #include "convert/ycbcr444/rgb_ycbcr444.h"
 #include "convert/ycbcr444/ycbcr444_repack.h"
-#include "engine/converter_registry.h"
+#include "engine/registration.h"
 
 namespace pxkt {
 
 namespace {
-
-struct Format {
-  uint32_t colorFormat;
-  uint32_t sampling;
-  uint32_t packing;
-  uint32_t order;
-  uint32_t alignment;
-};
-
-// Every source depth is registered with every destination depth of its row.
-struct Row {
-  Format source;
-  std::vector<uint32_t> sourceDepths;
-  Format destination;
-  std::vector<uint32_t> destinationDepths;
-  ConversionFunction function;
-};
 
 using namespace ColorFormat;
 using namespace Sampling;
@@ -38,60 +19,79 @@ using Alignment::MSB;
 using Packing::Packed;
 using Packing::Planar;
 
-constexpr Format kPackedYCbCr{YCbCr, Sampling444, Packed, PixelOrder::YCbCr, LSB};
-constexpr Format kPackedYCbCrMsb{YCbCr, Sampling444, Packed, PixelOrder::YCbCr, MSB};
-constexpr Format kPlanarYCbCr{YCbCr, Sampling444, Planar, PixelOrder::YCbCr, LSB};
-constexpr Format kPlanar422{YCbCr, Sampling422, Planar, PixelOrder::YCbCr, LSB};
-constexpr Format kPlanar420{YCbCr, Sampling420, Planar, PixelOrder::YCbCr, LSB};
-constexpr Format kCbY0CrY1{YCbCr, Sampling422, Packed, PixelOrder::CbY0CrY1, LSB};
-constexpr Format kQVARX{YCbCr, Sampling444, Packed, PixelOrder::QVARX, MSB};
-constexpr Format kCbYCr{YCbCr, Sampling444, Packed, PixelOrder::CbYCr, MSB};
-constexpr Format kQVATXHi{YCbCr, Sampling444, Packed, PixelOrder::QVATXHi, MSB};
-constexpr Format kQVATXLo{YCbCr, Sampling444, Packed, PixelOrder::QVATXLo, MSB};
-constexpr Format kRgb{RGB, Sampling444, Packed, PixelOrder::RGB, LSB};
-constexpr Format kRgba{RGB, Sampling444, Packed, PixelOrder::RGBA, LSB};
-constexpr Format kBgraMsb{RGB, Sampling444, Packed, PixelOrder::BGRA, MSB};
+constexpr LayoutKey kPackedYCbCr{YCbCr, Sampling444, Packed, PixelOrder::YCbCr, LSB};
+constexpr LayoutKey kPackedYCbCrMsb{YCbCr, Sampling444, Packed, PixelOrder::YCbCr, MSB};
+constexpr LayoutKey kPlanarYCbCr{YCbCr, Sampling444, Planar, PixelOrder::YCbCr, LSB};
+constexpr LayoutKey kPlanar422{YCbCr, Sampling422, Planar, PixelOrder::YCbCr, LSB};
+constexpr LayoutKey kPlanar420{YCbCr, Sampling420, Planar, PixelOrder::YCbCr, LSB};
+constexpr LayoutKey kCbY0CrY1{YCbCr, Sampling422, Packed, PixelOrder::CbY0CrY1, LSB};
+constexpr LayoutKey kQVARX{YCbCr, Sampling444, Packed, PixelOrder::QVARX, MSB};
+constexpr LayoutKey kCbYCr{YCbCr, Sampling444, Packed, PixelOrder::CbYCr, MSB};
+constexpr LayoutKey kQVATXHi{YCbCr, Sampling444, Packed, PixelOrder::QVATXHi, MSB};
+constexpr LayoutKey kQVATXLo{YCbCr, Sampling444, Packed, PixelOrder::QVATXLo, MSB};
+constexpr LayoutKey kRgb{RGB, Sampling444, Packed, PixelOrder::RGB, LSB};
+constexpr LayoutKey kRgba{RGB, Sampling444, Packed, PixelOrder::RGBA, LSB};
+constexpr LayoutKey kBgraMsb{RGB, Sampling444, Packed, PixelOrder::BGRA, MSB};
 
-std::vector<Row> Rows() {
-  const std::vector<uint32_t> ycbcrDepths = {8, 10, 12, 16};
-  const std::vector<uint32_t> rgbDepths = {6, 8, 10, 12, 16};
-  return {
-      {kPackedYCbCr, ycbcrDepths, kRgb, ycbcrDepths, ConvertYCbCr444ToRGB},
-      {kPackedYCbCrMsb, ycbcrDepths, kRgb, ycbcrDepths, ConvertYCbCr444ToRGB},
-      {kPlanarYCbCr, ycbcrDepths, kRgb, ycbcrDepths, ConvertPlanar444ToRGB},
-      {kPlanarYCbCr, ycbcrDepths, kRgba, ycbcrDepths, ConvertPlanar444ToRGB},
-      {kRgb, rgbDepths, kPackedYCbCr, ycbcrDepths, ConvertRGBToYCbCr444},
-      {kRgba, rgbDepths, kPackedYCbCr, ycbcrDepths, ConvertRGBToYCbCr444},
-      {kRgb, rgbDepths, kPlanarYCbCr, ycbcrDepths, ConvertRGBToPlanar444},
-      {kRgba, rgbDepths, kPlanarYCbCr, ycbcrDepths, ConvertRGBToPlanar444},
+constexpr DepthSet kYCbCr(8, 10, 12, 16);
+constexpr DepthSet kRgbIn(6, 8, 10, 12, 16);
+constexpr DepthSet k8(8);
+constexpr DepthSet k16(16);
+constexpr Pairing kAll = Pairing::All;
 
-      {kPackedYCbCr, ycbcrDepths, kPlanarYCbCr, ycbcrDepths, Packed444ToPlanar444},
-      {kPlanarYCbCr, ycbcrDepths, kPackedYCbCr, ycbcrDepths, Planar444ToPacked444},
-      {kPackedYCbCr, ycbcrDepths, kPlanar422, ycbcrDepths, Packed444ToPlanar422},
-      {kPackedYCbCr, ycbcrDepths, kPlanar420, ycbcrDepths, Packed444ToPlanar420},
-      {kPackedYCbCr, ycbcrDepths, kCbY0CrY1, ycbcrDepths, Packed444ToCbY0CrY1},
-      {kPlanarYCbCr, ycbcrDepths, kCbY0CrY1, ycbcrDepths, Planar444ToCbY0CrY1},
+constexpr KernelUse Kernel8(const char* name) { return {name, k8, k8}; }
 
-      {kQVARX, ycbcrDepths, kRgb, ycbcrDepths, ConvertQVARX444ToRGB},
+const ConversionRow kRows[] = {
+    {kPackedYCbCr, kYCbCr, kRgb, kYCbCr, kAll, PXKT_NAMED(ConvertYCbCr444ToRGB),
+     Kernel8("Packed444ToRgb8")},
+    {kPackedYCbCrMsb, kYCbCr, kRgb, kYCbCr, kAll, PXKT_NAMED(ConvertYCbCr444ToRGB),
+     Kernel8("Packed444ToRgb8")},
+    {kPlanarYCbCr, kYCbCr, kRgb, kYCbCr, kAll, PXKT_NAMED(ConvertPlanar444ToRGB),
+     Kernel8("Planar444ToRgb8")},
+    {kPlanarYCbCr, kYCbCr, kRgba, kYCbCr, kAll, PXKT_NAMED(ConvertPlanar444ToRGB)},
+    {kRgb, kRgbIn, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToYCbCr444),
+     Kernel8("Rgb8To444")},
+    {kRgba, kRgbIn, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToYCbCr444)},
+    {kRgb, kRgbIn, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToPlanar444),
+     Kernel8("Rgb8To444")},
+    {kRgba, kRgbIn, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToPlanar444)},
 
-      {kQVARX, ycbcrDepths, kPackedYCbCr, ycbcrDepths, ConvertQVARX444ToYCbCr},
-      {kQVARX, {8}, kCbYCr, {16}, ExpandQVARX8},
-      {kQVARX, {10}, kCbYCr, {16}, ExpandQVARX10},
-      {kQVARX, {12, 16}, kCbYCr, {16}, CopyDeviceFrame},
-      {kQVARX, ycbcrDepths, kBgraMsb, {8}, ConvertQVARX444ToBGRA8},
-      {kCbYCr, {8}, kPackedYCbCrMsb, {8}, ConvertCbYCrToYCbCr},
-      {kCbYCr, {10, 12, 16}, kPackedYCbCrMsb, {16}, ConvertCbYCrToYCbCr},
+    {kPackedYCbCr, kYCbCr, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(Packed444ToPlanar444)},
+    {kPlanarYCbCr, kYCbCr, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(Planar444ToPacked444)},
+    {kPackedYCbCr, kYCbCr, kPlanar422, kYCbCr, kAll, PXKT_NAMED(Packed444ToPlanar422)},
+    {kPackedYCbCr, kYCbCr, kPlanar420, kYCbCr, kAll, PXKT_NAMED(Packed444ToPlanar420)},
+    {kPackedYCbCr, kYCbCr, kCbY0CrY1, kYCbCr, kAll, PXKT_NAMED(Packed444ToCbY0CrY1)},
+    {kPlanarYCbCr, kYCbCr, kCbY0CrY1, kYCbCr, kAll, PXKT_NAMED(Planar444ToCbY0CrY1)},
 
-      {kPackedYCbCrMsb, {8}, kQVATXHi, {16}, SplitYCbCrHiFrom8},
-      {kPackedYCbCrMsb, {8}, kQVATXLo, {16}, SplitLoFrom8},
-      {kPackedYCbCrMsb, {16}, kQVATXHi, {16}, SplitYCbCrHiFrom16},
-      {kPackedYCbCrMsb, {16}, kQVATXLo, {16}, SplitYCbCrLoFrom16},
-  };
-}
+    // One function; the kernel differs between the 4-byte and the 6-byte pixels.
+    {kQVARX,
+     DepthSet(8, 10),
+     kRgb,
+     kYCbCr,
+     kAll,
+     PXKT_NAMED(ConvertQVARX444ToRGB),
+     {"Qvarx444ToRgb8", DepthSet(8, 10), k8}},
+    {kQVARX,
+     DepthSet(12, 16),
+     kRgb,
+     kYCbCr,
+     kAll,
+     PXKT_NAMED(ConvertQVARX444ToRGB),
+     {"Qvarx444WordsToRgb8", DepthSet(12, 16), k8}},
 
-PXKT_ImageParameters KeyOf(const Format& f, uint32_t bits) {
-  return MakeKey(bits, f.colorFormat, f.sampling, f.packing, f.order, f.alignment);
-}
+    {kQVARX, kYCbCr, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertQVARX444ToYCbCr)},
+    {kQVARX, k8, kCbYCr, k16, kAll, PXKT_NAMED(ExpandQVARX8)},
+    {kQVARX, DepthSet(10), kCbYCr, k16, kAll, PXKT_NAMED(ExpandQVARX10)},
+    {kQVARX, DepthSet(12, 16), kCbYCr, k16, kAll, PXKT_NAMED(CopyDeviceFrame)},
+    {kQVARX, kYCbCr, kBgraMsb, k8, kAll, PXKT_NAMED(ConvertQVARX444ToBGRA8)},
+    {kCbYCr, k8, kPackedYCbCrMsb, k8, kAll, PXKT_NAMED(ConvertCbYCrToYCbCr)},
+    {kCbYCr, DepthSet(10, 12, 16), kPackedYCbCrMsb, k16, kAll, PXKT_NAMED(ConvertCbYCrToYCbCr)},
+
+    {kPackedYCbCrMsb, k8, kQVATXHi, k16, kAll, PXKT_NAMED(SplitYCbCrHiFrom8)},
+    {kPackedYCbCrMsb, k8, kQVATXLo, k16, kAll, PXKT_NAMED(SplitLoFrom8)},
+    {kPackedYCbCrMsb, k16, kQVATXHi, k16, kAll, PXKT_NAMED(SplitYCbCrHiFrom16)},
+    {kPackedYCbCrMsb, k16, kQVATXLo, k16, kAll, PXKT_NAMED(SplitYCbCrLoFrom16)},
+};
 
 }  // namespace
 
@@ -99,13 +99,7 @@ void RegisterYCbCr444Group(ConverterRegistry& registry) {
   // The subsamplers' planar 4:2:2 / 4:2:0 keys are registered by no other row, so their place
   // in the group does not change which function a key holds.
   RegisterChromaSubsamplers(registry);
-  for (const Row& row : Rows()) {
-    for (uint32_t s : row.sourceDepths) {
-      for (uint32_t d : row.destinationDepths) {
-        registry.RegisterConversion(KeyOf(row.source, s), KeyOf(row.destination, d), row.function);
-      }
-    }
-  }
+  RegisterConversions(registry, kRows);
 }
 
 }  // namespace pxkt

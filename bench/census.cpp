@@ -1,0 +1,204 @@
+#include "census.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/converter_registry.h"
+#include "engine/row_bands.h"
+#include "pxkt.h"
+
+namespace pxkt_bench {
+
+namespace {
+
+constexpr uint32_t kWidth = 1920;
+constexpr uint32_t kHeight = 1080;
+
+const char* ColorFormatName(uint32_t v) {
+  static const char* const names[] = {"?", "RGB", "YCbCr", "Raw", "Y"};
+  return v < 5 ? names[v] : "?";
+}
+
+const char* SamplingName(uint32_t v) {
+  static const char* const names[] = {"", " 4:4:4", " 4:2:2", " 4:2:0"};
+  return v < 4 ? names[v] : "?";
+}
+
+std::string KeyName(const pxkt::FormatKey& k) {
+  std::string name = ColorFormatName(k.colorFormat);
+  name += SamplingName(k.sampling);
+  name += " ";
+  name += k.packing < 6 ? kPackingShortNames[k.packing] : "?";
+  name += " ";
+  name += k.order < 14 ? kPixelOrderNames[k.order] : "?";
+  name += " " + std::to_string(k.bitsPerComponent);
+  name += k.alignment < 3 ? std::string(" ") + kAlignmentNames[k.alignment] : "";
+  return name;
+}
+
+PXKT_ImageParameters ParamsOf(const pxkt::FormatKey& k) {
+  PXKT_ImageParameters p{};
+  p.width = kWidth;
+  p.height = kHeight;
+  p.bitsPerComponent = k.bitsPerComponent;
+  p.colorFormat = k.colorFormat;
+  p.colorimetry = Colorimetry::BT709;
+  p.sampling = k.sampling;
+  p.packing = k.packing;
+  p.order = k.order;
+  p.alignment = k.alignment;
+  p.fullRange = 1;
+  return p;
+}
+
+// A library-allocated frame, released with the library's own call.
+struct LibraryFrame {
+  PXKT_Image image{};
+  bool ok = false;
+  explicit LibraryFrame(const PXKT_ImageParameters& p) { ok = PXKT_AllocImage(&p, &image) == 0; }
+  ~LibraryFrame() {
+    if (ok) PXKT_FreeImage(&image);
+  }
+  LibraryFrame(const LibraryFrame&) = delete;
+  LibraryFrame& operator=(const LibraryFrame&) = delete;
+};
+
+// The fastest of repeated runs, at least three and at least 30 ms in all: other work on the
+// machine only ever adds time.
+template <typename F>
+double BestMilliseconds(F&& run) {
+  using Clock = std::chrono::steady_clock;
+  run();
+  double best = 1e30, total = 0;
+  for (int i = 0; i < 200 && (i < 3 || total < 30.0); ++i) {
+    const auto start = Clock::now();
+    run();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    best = std::min(best, ms);
+    total += ms;
+  }
+  return best;
+}
+
+// A one-core memcpy of as many bytes as a conversion's source and destination hold together,
+// between two buffers of that size.
+double MemcpyMilliseconds(size_t bytes) {
+  static std::map<size_t, double> measured;
+  const auto found = measured.find(bytes);
+  if (found != measured.end()) return found->second;
+  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+  const double ms = BestMilliseconds([&] {
+    std::memcpy(to.data(), from.data(), bytes);
+    asm volatile("" : : "r"(to.data()) : "memory");
+  });
+  measured[bytes] = ms;
+  return ms;
+}
+
+struct Row {
+  std::string name;
+  size_t bytes = 0;
+  double memcpyMs = 0, oneCoreMs = 0, bandedMs = 0;
+  double OneCoreRatio() const { return oneCoreMs / memcpyMs; }
+  double BandedRatio() const { return bandedMs / memcpyMs; }
+};
+
+double Quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+void PrintDistribution(const char* label, const std::vector<double>& ratios) {
+  const auto within = [&](double limit) {
+    return std::count_if(ratios.begin(), ratios.end(), [&](double r) { return r <= limit; });
+  };
+  std::printf("%-12s median %7.2f  p90 %7.2f  worst %7.2f  <=1.5x %4zd  <=4x %4zd  >4x %4zd\n",
+              label, Quantile(ratios, 0.5), Quantile(ratios, 0.9),
+              *std::max_element(ratios.begin(), ratios.end()), within(1.5), within(4.0),
+              static_cast<ptrdiff_t>(ratios.size()) - within(4.0));
+}
+
+}  // namespace
+
+int RunCensus(const char* dataPath) {
+  const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
+  std::vector<pxkt::FormatKeyPair> keys = registry.ConversionKeys();
+  std::sort(keys.begin(), keys.end(),
+            [](const pxkt::FormatKeyPair& a, const pxkt::FormatKeyPair& b) {
+              return KeyName(a.source) + KeyName(a.destination) <
+                     KeyName(b.source) + KeyName(b.destination);
+            });
+  std::vector<Row> rows;
+  std::vector<std::string> failed;
+  std::mt19937 rng(7);
+  for (const pxkt::FormatKeyPair& key : keys) {
+    const std::string name = KeyName(key.source) + " -> " + KeyName(key.destination);
+    LibraryFrame source(ParamsOf(key.source));
+    LibraryFrame destination(ParamsOf(key.destination));
+    if (!source.ok || !destination.ok) {
+      failed.push_back(name + " (no frame)");
+      continue;
+    }
+    for (uint64_t i = 0; i < source.image.size; ++i) source.image.data[i] = uint8_t(rng());
+    const int32_t rc = PXKT_Convert(&source.image, &destination.image);
+    if (rc != 0) {
+      failed.push_back(name + " (result " + std::to_string(rc) + ")");
+      continue;
+    }
+    Row row;
+    row.name = name;
+    row.bytes = static_cast<size_t>(source.image.size + destination.image.size);
+    const auto convert = [&] { PXKT_Convert(&source.image, &destination.image); };
+    pxkt::RowBandTaskOverride() = 1;
+    row.oneCoreMs = BestMilliseconds(convert);
+    pxkt::RowBandTaskOverride() = 0;
+    row.bandedMs = BestMilliseconds(convert);
+    row.memcpyMs = MemcpyMilliseconds(row.bytes);
+    rows.push_back(row);
+    std::fprintf(stderr, "\r%zu/%zu", rows.size() + failed.size(), keys.size());
+  }
+  std::fprintf(stderr, "\n");
+  if (rows.empty()) return 1;
+
+  std::vector<double> oneCore, banded;
+  for (const Row& r : rows) {
+    oneCore.push_back(r.OneCoreRatio());
+    banded.push_back(r.BandedRatio());
+  }
+  std::printf("Census: %zu pairs on %ux%u frames, time / one-core memcpy of the same bytes\n",
+              rows.size(), kWidth, kHeight);
+  PrintDistribution("one core", oneCore);
+  PrintDistribution("banded", banded);
+  std::sort(rows.begin(), rows.end(),
+            [](const Row& a, const Row& b) { return a.OneCoreRatio() > b.OneCoreRatio(); });
+  std::printf("\n20 slowest pairs on one core:\n%8s %8s %9s  %s\n", "ratio", "ms", "memcpy ms",
+              "pair");
+  for (size_t i = 0; i < rows.size() && i < 20; ++i) {
+    std::printf("%8.2f %8.3f %9.3f  %s\n", rows[i].OneCoreRatio(), rows[i].oneCoreMs,
+                rows[i].memcpyMs, rows[i].name.c_str());
+  }
+  if (!failed.empty()) {
+    std::printf("\n%zu pairs not measured:\n", failed.size());
+    for (const std::string& f : failed) std::printf("  %s\n", f.c_str());
+  }
+  if (dataPath != nullptr) {
+    FILE* out = std::fopen(dataPath, "w");
+    if (out == nullptr) return 1;
+    std::fprintf(out, "# one-core-ratio banded-ratio one-core-ms banded-ms memcpy-ms bytes pair\n");
+    for (const Row& r : rows) {
+      std::fprintf(out, "%.3f\t%.3f\t%.4f\t%.4f\t%.4f\t%zu\t%s\n", r.OneCoreRatio(),
+                   r.BandedRatio(), r.oneCoreMs, r.bandedMs, r.memcpyMs, r.bytes, r.name.c_str());
+    }
+    std::fclose(out);
+  }
+  return 0;
+}
+
+}  // namespace pxkt_bench

@@ -1,0 +1,256 @@
+#include "convert/raw/raw_to_grey.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
+#include "convert/common/storage.h"
+#include "convert/raw/raw_qvarx_walk.h"
+#include "engine/row_bands.h"
+#include "layout/extent.h"
+#include "layout/group_codecs.h"
+#include "model/image_model.h"
+
+namespace pxkt {
+
+namespace {
+
+bool BothHaveData(const PXKT_Image& source, const PXKT_Image& destination) {
+  return source.data != nullptr && destination.data != nullptr && source.size != 0 &&
+         destination.size != 0;
+}
+
+const uint8_t* RawQVARXLine(const PXKT_Image& source, uint32_t y) {
+  return source.data + RawQVARXLineBytes(source.width, source.bitsPerComponent) * y;
+}
+
+// The depth at which a raw "QVARX" sample is read: its byte, its 10-bit value or its word.
+uint32_t RawQVARXReadDepth(uint32_t bits) { return bits <= 8 ? 8 : (bits <= 10 ? 10 : 16); }
+
+template <typename D>
+void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
+  const uint32_t n = source.bitsPerComponent;
+  const uint32_t from = RawQVARXReadDepth(n);
+  // Grouped samples shown at 8 bits are the sample bytes themselves: the byte, or the top eight
+  // bits of a 10-bit sample.
+  const auto kernel =
+      sizeof(D) == 1 && toDepth == 8 && n <= 10 ? ActiveFastKernels().rawQvarxToGrey8 : nullptr;
+  size_t o = 0;
+  for (uint32_t y = 0; y < source.height; ++y) {
+    const uint8_t* line = RawQVARXLine(source, y);
+    uint32_t x = 0;
+    if (kernel != nullptr) {
+      x = static_cast<uint32_t>(kernel(line, out + o, source.width));
+      o += 3 * static_cast<size_t>(x);
+    }
+    for (; x < source.width; ++x, o += 3) {
+      const uint32_t v = RawQVARXSample(line, x, n) >> (16 - from);
+      const uint32_t g = RescaleDepth(v, static_cast<int>(from), static_cast<int>(toDepth));
+      StoreUnit<D>(out, o, g);
+      StoreUnit<D>(out, o + 1, g);
+      StoreUnit<D>(out, o + 2, g);
+    }
+  }
+}
+
+// Top `bits` bits of `bytes` bytes read most significant first.
+uint32_t TopBits(const uint8_t* p, uint32_t bytes, uint32_t bits) {
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return (v >> (8 * bytes - bits)) & ((1u << bits) - 1);
+}
+
+struct TalvikGroup {
+  uint32_t samples;
+  uint32_t bytes;
+};
+
+// Samples and bytes per group; the first bytes of a group are its samples' top bytes in order.
+bool TalvikGroupOf(uint32_t bits, TalvikGroup& group) {
+  switch (bits) {
+    case 8:
+      group = {1, 1};
+      return true;
+    case 10:
+      group = {4, 5};
+      return true;
+    case 12:
+      group = {2, 3};
+      return true;
+    case 16:
+      group = {1, 2};
+      return true;
+    default:
+      return false;
+  }
+}
+
+void WriteGrey3(uint8_t* out, uint32_t g) { out[0] = out[1] = out[2] = static_cast<uint8_t>(g); }
+
+}  // namespace
+
+int32_t RawQVARXToGreyBand(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint32_t n = source.bitsPerComponent;
+  const uint64_t pixels = PixelCount(source);
+  const uint64_t lines = RawQVARXLineBytes(source.width, n) * source.height;
+  const uint64_t outBytes = 3 * pixels * StorageBytes(destination.bitsPerComponent);
+  if (source.size < pixels || source.size < lines || !Covers(source, lines) ||
+      !Covers(destination, outBytes)) {
+    return PxktResult::kErrMismatch;
+  }
+  if (n > 8 && n <= 10 && source.size < pixels * 4 / 3) return PxktResult::kErrMismatch;
+  DispatchStorage(n, destination.bitsPerComponent, [&](auto, auto d) {
+    using D = typename decltype(d)::type;
+    GreyLines<D>(source, destination.data, destination.bitsPerComponent);
+  });
+  return PxktResult::kOk;
+}
+
+int32_t ConvertRawQVARXToGrey(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t line = RawQVARXLineBytes(source.width, source.bitsPerComponent);
+  if (line > UINT32_MAX || !Covers(source, line * source.height)) {
+    return PxktResult::kErrMismatch;
+  }
+  const uint32_t pixelBytes = 3 * StorageBytes(destination.bitsPerComponent);
+  return RunInRowBands(RawQVARXToGreyBand, source, destination, static_cast<uint32_t>(line),
+                       pixelBytes, false);
+}
+
+int32_t SamplesToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint32_t n = source.bitsPerComponent;
+  const uint64_t pixels = PixelCount(source);
+  if (source.data == nullptr || destination.data == nullptr || source.size < pixels || n == 0 ||
+      n > 16) {
+    return PxktResult::kErrMismatch;
+  }
+  const uint32_t b = (n + 7) / 8;
+  // Samples that do not lie wholly inside the source are not converted.
+  const uint64_t converted = std::min<uint64_t>(pixels, source.size / b);
+  if (destination.size < 3 * converted) return PxktResult::kErrMismatch;
+  const uint32_t maxValue = (1u << n) - 1;
+  for (uint64_t i = 0; i < converted; ++i) {
+    WriteGrey3(destination.data + 3 * i, TopBits(source.data + b * i, b, n) * 255 / maxValue);
+  }
+  return PxktResult::kOk;
+}
+
+int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
+  TalvikGroup group;
+  if (source.data == nullptr || destination.data == nullptr ||
+      !TalvikGroupOf(source.bitsPerComponent, group)) {
+    return PxktResult::kErrMismatch;
+  }
+  // Trailing samples that do not fill a group are not converted.
+  const uint64_t groups = PixelCount(source) / group.samples;
+  if (source.size < groups * group.bytes || destination.size < 3 * groups * group.samples) {
+    return PxktResult::kErrMismatch;
+  }
+  uint8_t* out = destination.data;
+  for (uint64_t k = 0; k < groups; ++k) {
+    const uint8_t* g = source.data + group.bytes * k;
+    for (uint32_t j = 0; j < group.samples; ++j, out += 3) WriteGrey3(out, g[j]);
+  }
+  return PxktResult::kOk;
+}
+
+int32_t PlainRawToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint32_t unit = StorageBytes(source.bitsPerComponent);
+  const uint64_t pixels = PixelCount(source);
+  if (!BothHaveData(source, destination) || destination.size < (unit == 1 ? 4 : 2) * source.size ||
+      destination.size % 4 != 0 || source.width == 0) {
+    return PxktResult::kErrMismatch;
+  }
+  if (source.size < unit * pixels || destination.size < 4 * pixels) {
+    return PxktResult::kErrMismatch;
+  }
+  // The high byte of a word is the sample's top byte.
+  for (uint64_t i = 0; i < pixels; ++i) {
+    uint8_t* q = destination.data + 4 * i;
+    WriteGrey3(q, source.data[unit * i + unit - 1]);
+    q[3] = 0;
+  }
+  return PxktResult::kOk;
+}
+
+int32_t PlainRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint32_t unit = StorageBytes(source.bitsPerComponent);
+  const uint64_t pixels = PixelCount(source);
+  if (!BothHaveData(source, destination) || unit * destination.size < 3 * source.size ||
+      destination.size % 3 != 0 || source.width == 0) {
+    return PxktResult::kErrMismatch;
+  }
+  if (source.size < unit * pixels || destination.size < 3 * pixels) {
+    return PxktResult::kErrMismatch;
+  }
+  const int from = static_cast<int>(EffectiveDepth(source));
+  const int to = destination.bitsPerComponent;
+  DispatchStorage(source.bitsPerComponent, 8, [&](auto s, auto) {
+    using S = typename decltype(s)::type;
+    for (uint64_t i = 0; i < pixels; ++i) {
+      WriteGrey3(destination.data + 3 * i, RescaleDepth(LoadUnit<S>(source.data, i), from, to));
+    }
+  });
+  return PxktResult::kOk;
+}
+
+int32_t RawQVARXToGreyMSB8(const PXKT_Image& source, PXKT_Image& destination) {
+  if (!BothHaveData(source, destination) || destination.size <= source.size ||
+      destination.size % 3 != 0 || source.width == 0) {
+    return PxktResult::kErrMismatch;
+  }
+  if (!CoversRawQVARXLines(source)) return PxktResult::kErrMismatch;
+  const uint32_t n = source.bitsPerComponent;
+  // A 6-bit sample is its byte's top six bits; every other depth shows its top byte.
+  const uint32_t shift = n <= 6 ? 10 : 8;
+  return WalkRawQVARX(source, destination, 3, [&](uint32_t y, uint32_t x, uint8_t* out) {
+    WriteGrey3(out, RawQVARXSample(RawQVARXLine(source, y), x, n) >> shift);
+  });
+}
+
+int32_t RawQVARXToGrey16(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint32_t n = source.bitsPerComponent;
+  const bool grouped8or10 = n > 6 && n <= 10;
+  if (grouped8or10 && source.size % 4 != 0) return PxktResult::kErrMismatch;
+  if (!CoversRawQVARXLines(source)) return PxktResult::kErrMismatch;
+  // The 6, 12 and 16-bit forms check the destination up front; the others as they walk.
+  if (!grouped8or10 && !Covers(destination, 6 * PixelCount(source))) {
+    return PxktResult::kErrFailed;
+  }
+  const uint32_t mask = n <= 6 ? 0xFC00u : 0xFFFFu;
+  return WalkRawQVARX(source, destination, 6, [&](uint32_t y, uint32_t x, uint8_t* out) {
+    const uint32_t word = RawQVARXSample(RawQVARXLine(source, y), x, n) & mask;
+    StoreLe16(out, word);
+    StoreLe16(out + 2, word);
+    StoreLe16(out + 4, word);
+  });
+}
+
+int32_t RawQVARXToPlainRaw(const PXKT_Image& source, PXKT_Image& destination) {
+  if (!BothHaveData(source, destination) || source.width == 0) return PxktResult::kErrMismatch;
+  const uint32_t n = source.bitsPerComponent;
+  if (n > 10) {
+    if (source.size != destination.size) return PxktResult::kErrMismatch;
+    std::memcpy(destination.data, source.data, source.size);
+    return PxktResult::kOk;
+  }
+  const uint32_t unit = n <= 8 ? 1 : 2;
+  if (!CoversRawQVARXLines(source) || destination.size < unit * PixelCount(source)) {
+    return PxktResult::kErrMismatch;
+  }
+  size_t o = 0;
+  for (uint32_t y = 0; y < source.height; ++y) {
+    const uint8_t* line = RawQVARXLine(source, y);
+    for (uint32_t x = 0; x < source.width; ++x, ++o) {
+      const uint32_t word = RawQVARXSample(line, x, n);
+      if (unit == 1) {
+        destination.data[o] = static_cast<uint8_t>(word >> 8);
+      } else {
+        StoreUnit<uint16_t>(destination.data, o, word);
+      }
+    }
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace pxkt

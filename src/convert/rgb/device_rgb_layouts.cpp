@@ -1,0 +1,108 @@
+#include "convert/rgb/device_rgb_layouts.h"
+
+#include <cstring>
+
+#include "convert/common/storage.h"
+#include "layout/group_codecs.h"
+
+namespace pxkt {
+
+namespace {
+
+bool BothHaveData(const PXKT_Image& source, const PXKT_Image& destination) {
+  return source.data != nullptr && destination.data != nullptr && source.size != 0 &&
+         destination.size != 0;
+}
+
+// Each 4-byte group becomes three 16-bit words B, G, R; `word` maps a group to them.
+template <typename WordOf>
+int32_t ExpandGroups(const PXKT_Image& source, PXKT_Image& destination, WordOf word) {
+  const uint64_t groups = source.size / 4;
+  if (source.size % 4 != 0 || !Covers(source, source.size) || !Covers(destination, 6 * groups)) {
+    return PxktResult::kErrMismatch;
+  }
+  for (uint64_t k = 0; k < groups; ++k) {
+    const uint8_t* g = source.data + 4 * k;
+    for (uint32_t c = 0; c < 3; ++c) StoreLe16(destination.data + 6 * k + 2 * c, word(g, c));
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+int32_t CopyDeviceFrame(const PXKT_Image& source, PXKT_Image& destination) {
+  if (destination.size < source.size || !Covers(source, source.size) ||
+      !Covers(destination, source.size)) {
+    return PxktResult::kErrFailed;
+  }
+  if (source.size != 0) std::memcpy(destination.data, source.data, source.size);
+  return PxktResult::kOk;
+}
+
+// A 10-bit "BGRA" frame sized as the library sizes it holds four MSB-aligned words per pixel:
+// their high bytes are the high eight bits the group form keeps.
+int32_t DropLowBitsBGRA10Words(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t pixels = destination.size / 4;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const uint8_t* p = source.data + 8 * i;
+    uint8_t* q = destination.data + 4 * i;
+    q[0] = p[1];
+    q[1] = p[3];
+    q[2] = p[5];
+    q[3] = 0;
+  }
+  return PxktResult::kOk;
+}
+
+int32_t DropLowBitsQVARX10(const PXKT_Image& source, PXKT_Image& destination) {
+  if (!BothHaveData(source, destination) || destination.size % 4 != 0) {
+    return PxktResult::kErrFailed;
+  }
+  if (source.order == PixelOrder::BGRA && source.size / 2 == destination.size &&
+      source.size % 8 == 0) {
+    return DropLowBitsBGRA10Words(source, destination);
+  }
+  if (source.size != destination.size || source.size % 4 != 0) return PxktResult::kErrFailed;
+  for (uint64_t k = 0; k < source.size; k += 4) {
+    std::memcpy(destination.data + k, source.data + k, 3);
+    destination.data[k + 3] = 0;
+  }
+  return PxktResult::kOk;
+}
+
+int32_t TakeHighBytesBGR16(const PXKT_Image& source, PXKT_Image& destination) {
+  if (!BothHaveData(source, destination) || source.size <= destination.size ||
+      source.size % 6 != 0 || destination.size % 4 != 0) {
+    return PxktResult::kErrFailed;
+  }
+  const uint64_t pixels = source.size / 6;
+  // The checks above let a destination through that is smaller than the pixels need.
+  if (destination.size < 4 * pixels) return PxktResult::kErrFailed;
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const uint8_t* p = source.data + 6 * i;
+    uint8_t* q = destination.data + 4 * i;
+    q[0] = p[1];
+    q[1] = p[3];
+    q[2] = p[5];
+    q[3] = 0;
+  }
+  return PxktResult::kOk;
+}
+
+int32_t ExpandQVARX6(const PXKT_Image& source, PXKT_Image& destination) {
+  return ExpandGroups(source, destination,
+                      [](const uint8_t* g, uint32_t c) { return (g[c] & 0xFCu) << 8; });
+}
+
+int32_t ExpandQVARX8(const PXKT_Image& source, PXKT_Image& destination) {
+  return ExpandGroups(source, destination, [](const uint8_t* g, uint32_t c) {
+    return static_cast<uint32_t>(g[c]) << 8;
+  });
+}
+
+int32_t ExpandQVARX10(const PXKT_Image& source, PXKT_Image& destination) {
+  return ExpandGroups(source, destination,
+                      [](const uint8_t* g, uint32_t c) { return Group10Component(g, c) << 6; });
+}
+
+}  // namespace pxkt

@@ -1,0 +1,64 @@
+#include "convert/rgb/qvatx_split.h"
+
+#include <cstring>
+
+#include "convert/common/storage.h"
+#include "layout/group_codecs.h"
+
+namespace pxkt {
+
+namespace {
+
+uint32_t BytesPerPixel8(const PXKT_Image& source) {
+  return source.order == PixelOrder::RGBA ? 4 : 3;
+}
+
+// 16-bit sources hold words R, G, B per pixel; `encode` writes one pixel's part of `partBytes`.
+template <typename Encode>
+int32_t Split16(const PXKT_Image& source, PXKT_Image& destination, uint32_t partBytes,
+                Encode encode) {
+  const uint64_t pixels = source.size / 6;
+  if (!Covers(source, 6 * pixels) || !Covers(destination, partBytes * pixels)) {
+    return PxktResult::kErrMismatch;
+  }
+  // Pixels are independent, so an odd last pixel is split on its own.
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const uint8_t* p = source.data + 6 * i;
+    encode(LoadLe16(p), LoadLe16(p + 2), LoadLe16(p + 4), destination.data + partBytes * i);
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+int32_t SplitHiFrom8(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint32_t c = BytesPerPixel8(source);
+  const uint64_t pixels = source.size / c;
+  if (!Covers(source, c * pixels) || !Covers(destination, 4 * pixels)) {
+    return PxktResult::kErrMismatch;
+  }
+  // An 8-bit component is the high byte of the 16-bit value the layout carries.
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const uint8_t* p = source.data + c * i;
+    EncodeQVATXHi(static_cast<uint32_t>(p[0]) << 8, static_cast<uint32_t>(p[1]) << 8,
+                  static_cast<uint32_t>(p[2]) << 8, destination.data + 4 * i);
+  }
+  return PxktResult::kOk;
+}
+
+int32_t SplitLoFrom8(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t pixels = source.size / BytesPerPixel8(source);
+  if (!Covers(destination, 2 * pixels)) return PxktResult::kErrMismatch;
+  if (pixels != 0) std::memset(destination.data, 0, 2 * pixels);
+  return PxktResult::kOk;
+}
+
+int32_t SplitHiFrom16(const PXKT_Image& source, PXKT_Image& destination) {
+  return Split16(source, destination, 4, EncodeQVATXHi);
+}
+
+int32_t SplitLoFrom16(const PXKT_Image& source, PXKT_Image& destination) {
+  return Split16(source, destination, 2, EncodeQVATXLo);
+}
+
+}  // namespace pxkt

@@ -1,0 +1,184 @@
+#include "convert/rgb/rgb_order_depth.h"
+
+#include <algorithm>
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
+#include "convert/common/rescale_tables.h"
+#include "convert/common/storage.h"
+#include "layout/group_codecs.h"
+#include "model/image_model.h"
+
+namespace pxkt {
+
+namespace {
+
+// Where R, G and B sit inside one pixel of a packed RGB layout; a fourth unit is alpha.
+struct RgbLayout {
+  uint32_t units;
+  uint32_t r, g, b;
+};
+
+constexpr RgbLayout kRgbLayout{3, 0, 1, 2};
+constexpr RgbLayout kRgbaLayout{4, 0, 1, 2};
+constexpr RgbLayout kBgrLayout{3, 2, 1, 0};
+constexpr RgbLayout kBgraLayout{4, 2, 1, 0};
+
+struct RepackPlan {
+  RgbLayout from;
+  RgbLayout to;
+  uint32_t fromDepth;
+  uint32_t toDepth;
+};
+
+// Byte sources rescale through a table, the others through RescaleDepth itself.
+template <typename S>
+struct Rescale {
+  const int from, to;
+  const uint32_t* const table;
+  Rescale(int fromBits, int toBits)
+      : from(fromBits),
+        to(toBits),
+        table(sizeof(S) == 1 ? RescaleTable8(fromBits, toBits) : nullptr) {}
+  uint32_t operator()(const uint8_t* row, size_t i) const {
+    if (sizeof(S) == 1 && table != nullptr) return table[row[i]];
+    return RescaleDepth(LoadUnit<S>(row, i), from, to);
+  }
+};
+
+bool SameLayout(const RgbLayout& a, const RgbLayout& b) {
+  return a.units == b.units && a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// Bytes widened to words in an unchanged three-unit layout: value i of a row becomes unit i, so a
+// kernel takes the bulk of each run of values (the whole frame when rows are not padded).
+template <typename S, typename D>
+bool WidenRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan,
+               const Rescale<S>& rescale) {
+  const auto kernel = ActiveFastKernels().bytesToScaledWords;
+  if (kernel == nullptr || sizeof(S) != 1 || sizeof(D) != 2 || plan.fromDepth < 1 ||
+      plan.fromDepth >= plan.toDepth || plan.toDepth > 16 || plan.from.units != 3 ||
+      !SameLayout(plan.from, plan.to)) {
+    return false;
+  }
+  const float factor = detail::Factors().factor[plan.fromDepth][plan.toDepth];
+  const uint64_t rowValues = 3 * static_cast<uint64_t>(source.width);
+  const bool dense = stride == rowValues;
+  const uint64_t runs = dense ? 1 : source.height;
+  const uint64_t runValues = dense ? rowValues * source.height : rowValues;
+  for (uint64_t y = 0; y < runs; ++y) {
+    const uint8_t* in = source.data + y * stride;
+    uint8_t* o = out + 2 * y * runValues;
+    for (uint64_t i = kernel(in, o, runValues, factor); i < runValues; ++i) {
+      StoreUnit<D>(o, i, rescale(in, i));
+    }
+  }
+  return true;
+}
+
+// Source rows are `stride` bytes apart (a source may pad its rows); the destination is dense.
+template <typename S, typename D>
+void RepackRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
+  const Rescale<S> rescale(static_cast<int>(plan.fromDepth), static_cast<int>(plan.toDepth));
+  if (WidenRows<S, D>(source, out, stride, plan, rescale)) return;
+  size_t o = 0;
+  for (uint32_t y = 0; y < source.height; ++y) {
+    const uint8_t* row = source.data + stride * y;
+    for (uint32_t x = 0; x < source.width; ++x, o += plan.to.units) {
+      const size_t i = static_cast<size_t>(x) * plan.from.units;
+      const uint32_t r = rescale(row, i + plan.from.r);
+      const uint32_t g = rescale(row, i + plan.from.g);
+      const uint32_t b = rescale(row, i + plan.from.b);
+      StoreUnit<D>(out, o + plan.to.r, r);
+      StoreUnit<D>(out, o + plan.to.g, g);
+      StoreUnit<D>(out, o + plan.to.b, b);
+      if (plan.to.units == 4) StoreUnit<D>(out, o + 3, kUnitAllOnes<D>);
+    }
+  }
+}
+
+int32_t Repack(const PXKT_Image& source, PXKT_Image& destination, const RepackPlan& plan) {
+  if (source.width == 0 || source.height == 0) return PxktResult::kOk;
+  const uint64_t rowBytes =
+      static_cast<uint64_t>(source.width) * plan.from.units * StorageBytes(source.bitsPerComponent);
+  const uint64_t pixels = static_cast<uint64_t>(source.width) * source.height;
+  const uint64_t outBytes = pixels * plan.to.units * StorageBytes(destination.bitsPerComponent);
+  // size / height is the row stride, so the source holds its rows exactly when it covers them.
+  if (!Covers(source, rowBytes * source.height) || !Covers(destination, outBytes)) {
+    return PxktResult::kErrMismatch;
+  }
+  const uint64_t stride = source.size / source.height;
+  DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    RepackRows<S, D>(source, destination.data, stride, plan);
+  });
+  return PxktResult::kOk;
+}
+
+// The 10-bit device group is one pixel; the whole buffer is one run of groups.
+template <typename D>
+void DecodeGroupRun(const uint8_t* in, uint64_t groups, uint8_t* out, uint32_t depth) {
+  const bool wide = depth >= 10;
+  const uint32_t shift = wide ? std::min(depth - 10, 16u) : 10 - depth;
+  for (uint64_t k = 0; k < groups; ++k) {
+    const Group10 v = DecodeGroup10(in + 4 * k);
+    const uint32_t bgr[3] = {v.c0, v.c1, v.c2};
+    for (uint32_t c = 0; c < 3; ++c) {
+      const uint32_t value = wide ? (bgr[2 - c] << shift) & 0xFFFFu : bgr[2 - c] >> shift;
+      StoreUnit<D>(out, 3 * k + c, value);
+    }
+  }
+}
+
+int32_t ConvertQVARX10ToRGB(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t groups = source.size / 4;
+  const uint64_t outBytes = groups * 3 * StorageBytes(destination.bitsPerComponent);
+  if (source.size % 4 != 0 || !Covers(source, source.size) || !Covers(destination, outBytes)) {
+    return PxktResult::kErrMismatch;
+  }
+  DispatchStorage(10, destination.bitsPerComponent, [&](auto, auto d) {
+    using D = typename decltype(d)::type;
+    DecodeGroupRun<D>(source.data, groups, destination.data, destination.bitsPerComponent);
+  });
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+int32_t ConvertRGBToRGB(const PXKT_Image& source, PXKT_Image& destination) {
+  // An MSB-aligned 6-bit source is the one MSB depth read at its own depth.
+  const bool msb6 = source.alignment == Alignment::MSB && source.bitsPerComponent == 6;
+  const RepackPlan plan{source.order == PixelOrder::RGBA ? kRgbaLayout : kRgbLayout,
+                        destination.order == PixelOrder::RGBA ? kRgbaLayout : kRgbLayout,
+                        msb6 ? 6u : EffectiveDepth(source), destination.bitsPerComponent};
+  return Repack(source, destination, plan);
+}
+
+int32_t ConvertBGRToRGB(const PXKT_Image& source, PXKT_Image& destination) {
+  if (destination.alignment != Alignment::LSB) return PxktResult::kErrMismatch;
+  const RepackPlan plan{source.order == PixelOrder::BGRA ? kBgraLayout : kBgrLayout, kRgbLayout,
+                        EffectiveDepth(source), destination.bitsPerComponent};
+  return Repack(source, destination, plan);
+}
+
+int32_t ConvertRGBToBGR(const PXKT_Image& source, PXKT_Image& destination) {
+  if (source.alignment != Alignment::LSB) return PxktResult::kErrMismatch;
+  const RepackPlan plan{kRgbLayout,
+                        destination.order == PixelOrder::BGRA ? kBgraLayout : kBgrLayout,
+                        source.bitsPerComponent, EffectiveDepth(destination)};
+  return Repack(source, destination, plan);
+}
+
+int32_t ConvertQVARXToRGB(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint32_t n = source.bitsPerComponent;
+  if (n == 10) return ConvertQVARX10ToRGB(source, destination);
+  if (n == 9) return PxktResult::kErrMismatch;
+  // Up to 8 bits the device order is "BGRA" with an unused fourth byte; above 10 bits "BGR".
+  PXKT_Image view = source;
+  view.order = n <= 8 ? PixelOrder::BGRA : PixelOrder::BGR;
+  view.alignment = Alignment::MSB;
+  return ConvertBGRToRGB(view, destination);
+}
+
+}  // namespace pxkt

@@ -1,0 +1,19 @@
+// The AVX2 kernel table: each family's file adds its rows. The rows are compiled for that
+// instruction set function by function, so the rest of the library stays baseline x86-64; they
+// run only after the processor check in convert/common/fast_kernels.cpp.
+#include "convert/common/fast_kernels.h"
+#include "convert/x86/avx2_rows.h"
+
+namespace pxkt {
+
+FastKernels Avx2FastKernels() {
+  FastKernels k;
+  avx2::AddQvarxToRgb8Rows(k);
+  avx2::AddYCbCr8ToRgb8Rows(k);
+  avx2::AddRgb8ToYCbCr8Rows(k);
+  avx2::AddBytesToWordsRows(k);
+  avx2::AddRawQvarxToGrey8Rows(k);
+  return k;
+}
+
+}  // namespace pxkt

@@ -1,0 +1,76 @@
+// Planar 4:2:0 frames to the two-buffer transmit layout: per pixel pair C, Y0, Y1 in the places
+// of B, G, R of the RGB split, C being Cb on even rows and Cr on odd rows.
+#include "convert/common/storage.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_layout.h"
+#include "layout/group_codecs.h"
+#include "model/image_model.h"
+
+namespace pxkt {
+
+namespace {
+
+enum class Split { Hi, Lo };
+
+// An 8-bit sample is the high byte of its 16-bit value, so its "QVATX Lo" part is all zeros,
+// as for 8-bit RGB frames.
+template <typename S>
+uint32_t Value16(const uint8_t* base, uint64_t unit) {
+  return LoadUnit<S>(base, unit) << (16 - kUnitBits<S>);
+}
+
+template <Split Part, typename S>
+void SplitPairs(const PXKT_Image& source, PXKT_Image& destination, uint64_t pairs) {
+  constexpr uint64_t kOutBytes = Part == Split::Hi ? 4 : 2;
+  const uint64_t pairsPerRow = source.width / 2;
+  const Planar420Planes planes = Planar420Layout(source.width, source.height);
+  uint64_t cb = planes.cbOffset;
+  uint64_t cr = planes.crOffset;
+  uint8_t* out = destination.data;
+  for (uint64_t k = 0; k < pairs; ++k, out += kOutBytes) {
+    // Each chroma row is used once: by the even row for Cb, by the odd row for Cr.
+    const bool evenRow = ((k / pairsPerRow) & 1u) == 0;
+    const uint32_t c = Value16<S>(source.data, evenRow ? cb++ : cr++);
+    const uint32_t y0 = Value16<S>(source.data, 2 * k);
+    const uint32_t y1 = Value16<S>(source.data, 2 * k + 1);
+    if constexpr (Part == Split::Hi) {
+      EncodeQVATXHi(y1, y0, c, out);
+    } else {
+      EncodeQVATXLo(y1, y0, c, out);
+    }
+  }
+}
+
+template <Split Part>
+int32_t SplitPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
+  const uint64_t unitBytes = StorageBytes(source.bitsPerComponent);
+  const uint64_t pairs = source.size / (3 * unitBytes);
+  if (pairs == 0) return PxktResult::kOk;
+  const uint64_t pairsPerRow = source.width / 2;
+  if (pairsPerRow == 0) return PxktResult::kErrMismatch;
+  // The walk reads the Y plane and the chroma samples it consumes; both must be in the buffer.
+  const Planar420Planes planes = Planar420Layout(source.width, source.height);
+  const uint64_t units = Planar420WalkUnits(pairs, pairsPerRow, planes);
+  const uint64_t outBytes = Part == Split::Hi ? 4 : 2;
+  if (!Covers(source, units * unitBytes) || !Covers(destination, pairs * outBytes)) {
+    return PxktResult::kErrMismatch;
+  }
+  if (unitBytes == 1) {
+    SplitPairs<Part, uint8_t>(source, destination, pairs);
+  } else {
+    SplitPairs<Part, uint16_t>(source, destination, pairs);
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+int32_t Planar420ToQVATXHi(const PXKT_Image& source, PXKT_Image& destination) {
+  return SplitPlanar420<Split::Hi>(source, destination);
+}
+
+int32_t Planar420ToQVATXLo(const PXKT_Image& source, PXKT_Image& destination) {
+  return SplitPlanar420<Split::Lo>(source, destination);
+}
+
+}  // namespace pxkt

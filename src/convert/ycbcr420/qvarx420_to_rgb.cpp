@@ -1,0 +1,160 @@
+// Captured "QVARX" 4:2:0 frames to packed RGB. The 8-bit destination is the capture hot path: the
+// integer arithmetic shared with the 4:2:2 capture path, in bands of whole row pairs so every
+// band holds both chroma rows of its pixels. Deeper destinations go through the floating-point
+// colour arithmetic on the calling thread.
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
+#include "convert/common/fixed_point_lanes.h"
+#include "convert/common/fixed_point_ycbcr.h"
+#include "convert/common/storage.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_layout.h"
+#include "engine/row_bands.h"
+
+namespace pxkt {
+
+namespace {
+
+uint64_t LineBytes(const PXKT_Image& source) {
+  return static_cast<uint64_t>(source.width / 2) * Qvarx420GroupBytes(source.bitsPerComponent);
+}
+
+// Groups of the first `bytes` bytes whose samples can be read: the 8-bit path reads only the
+// first three bytes of a 4-byte group, but the whole of a 6-byte group.
+uint64_t ReadableGroups(uint64_t bytes, uint32_t bits, bool highBytesOnly) {
+  const uint64_t groupBytes = Qvarx420GroupBytes(bits);
+  const uint64_t needed = highBytesOnly && groupBytes == 4 ? 3 : groupBytes;
+  return bytes < needed ? 0 : (bytes - needed) / groupBytes + 1;
+}
+
+// Groups the walk converts: those in buffer order, within the frame, that have both chroma rows.
+uint64_t ConvertedGroups(const PXKT_Image& source, bool highBytesOnly) {
+  const uint64_t frame = LineBytes(source) * source.height;
+  const uint64_t bytes = source.size < frame ? source.size : frame;
+  return Qvarx420WalkableGroups(ReadableGroups(bytes, source.bitsPerComponent, highBytesOnly),
+                                source.width / 2);
+}
+
+// Whole groups of the row starting at `rowStart` that a kernel may read, with the same groups of
+// the odd row at `crStart`, inside the first `bytes` bytes: the 6-byte kernel reads 4 bytes past
+// its last group.
+uint64_t WholeGroups(uint64_t bytes, uint64_t rowStart, uint64_t crStart, uint64_t groupBytes) {
+  const uint64_t last = rowStart > crStart ? rowStart : crStart;
+  const uint64_t available = bytes > last ? bytes - last : 0;
+  return groupBytes == 4 ? available / 4 : UnitsWithSlack(available, groupBytes, UINT64_MAX);
+}
+
+// Walked row by row: the chroma row pair is fixed for a row, and one chroma pair serves both
+// pixels of a group. A fast kernel takes the whole groups at the start of each row.
+template <uint32_t GroupBytes>
+void FixedPointGroups(const uint8_t* in, uint64_t bytes, uint8_t* out, uint64_t groups,
+                      uint64_t groupsPerRow, const FixedPointCoefficients& k,
+                      const FixedPointLanes& lanes) {
+  constexpr uint32_t kStep = GroupBytes == 4 ? 1 : 2;
+  constexpr uint32_t kFirst = GroupBytes == 4 ? 0 : 1;
+  const auto kernel = GroupBytes == 4 ? ActiveFastKernels().qvarx420ToRgb8
+                                      : ActiveFastKernels().qvarx420WordsToRgb8;
+  const uint64_t lineBytes = groupsPerRow * GroupBytes;
+  uint64_t g = 0;
+  for (uint64_t row = 0; g < groups; ++row) {
+    const uint64_t cbStart = (row & ~uint64_t{1}) * lineBytes;
+    const uint8_t* cb = in + cbStart + kFirst;
+    const uint8_t* cr = cb + lineBytes;
+    const uint64_t end = groups - g < groupsPerRow ? groups : g + groupsPerRow;
+    uint64_t p = 0;
+    if (kernel != nullptr) {
+      const uint64_t whole = WholeGroups(bytes, row * lineBytes, cbStart + lineBytes, GroupBytes);
+      const uint64_t pairs = end - g < whole ? end - g : whole;
+      p = kernel(in + g * GroupBytes, in + cbStart, in + cbStart + lineBytes, out + 6 * g, pairs,
+                 lanes);
+      g += p;
+    }
+    for (; g < end; ++g, ++p) {
+      const uint8_t* group = in + g * GroupBytes + kFirst;
+      const FixedPointChroma chroma =
+          MakeFixedPointChroma(k, cb[p * GroupBytes], cr[p * GroupBytes]);
+      FixedPointPixel(k, chroma, group[kStep], out + 6 * g);
+      FixedPointPixel(k, chroma, group[2 * kStep], out + 6 * g + 3);
+    }
+  }
+}
+
+// One band: the whole-frame routine on a sub-frame of whole row pairs.
+int32_t FixedPointBand(const PXKT_Image& source, PXKT_Image& destination,
+                       const FixedPointCoefficients& k, const FixedPointLanes& lanes) {
+  if (source.size > LineBytes(source) * source.height) return PxktResult::kErrFailed;
+  if ((source.height & 1u) != 0 || (source.width & 1u) != 0) return PxktResult::kErrFailed;
+  const uint64_t groups = ConvertedGroups(source, true);
+  if (groups == 0) return PxktResult::kOk;
+  if (source.data == nullptr || !Covers(destination, 6 * groups)) return PxktResult::kErrFailed;
+  if (Qvarx420GroupBytes(source.bitsPerComponent) == 4) {
+    FixedPointGroups<4>(source.data, source.size, destination.data, groups, source.width / 2, k,
+                        lanes);
+  } else {
+    FixedPointGroups<6>(source.data, source.size, destination.data, groups, source.width / 2, k,
+                        lanes);
+  }
+  return PxktResult::kOk;
+}
+
+int32_t FixedPointToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t taskCount) {
+  if ((source.height & 1u) != 0 || !IsValidColorimetry(source.colorimetry)) {
+    return PxktResult::kErrFailed;
+  }
+  // Checked before any band starts, so a short destination is left untouched, not half written.
+  if ((source.width & 1u) == 0 && !Covers(destination, 6 * ConvertedGroups(source, true))) {
+    return PxktResult::kErrFailed;
+  }
+  const FixedPointCoefficients& k = kFixedPointCoefficients[source.colorimetry - 1];
+  const FixedPointLanes& lanes = kFixedPointLanes[source.colorimetry - 1];
+  const uint64_t lineBytes = LineBytes(source);
+  if (lineBytes > UINT32_MAX) return PxktResult::kErrFailed;
+  return RunInRowBands(
+      [&k, &lanes](const PXKT_Image& s, PXKT_Image& d) { return FixedPointBand(s, d, k, lanes); },
+      source, destination, static_cast<uint32_t>(lineBytes), 3, true, taskCount);
+}
+
+int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
+  if ((source.height & 1u) != 0 || (source.width & 1u) != 0) return PxktResult::kErrMismatch;
+  const uint64_t groups = ConvertedGroups(source, false);
+  if (groups == 0) return PxktResult::kOk;
+  if (source.data == nullptr || !Covers(destination, 12 * groups)) {
+    return PxktResult::kErrMismatch;
+  }
+  const uint32_t bits = source.bitsPerComponent;
+  const int depth = static_cast<int>(Qvarx420WorkingDepth(bits));
+  const int toBits = destination.bitsPerComponent;
+  const uint64_t groupBytes = Qvarx420GroupBytes(bits);
+  const uint64_t groupsPerRow = source.width / 2;
+  const bool fullRange = source.fullRange != 0;
+  uint8_t* out = destination.data;
+  for (uint64_t g = 0; g < groups; ++g) {
+    const Qvarx420Samples v = LoadQvarx420Group(source.data + g * groupBytes, bits);
+    const uint64_t cbGroup = Qvarx420CbGroup(g, groupsPerRow);
+    const uint32_t cb = LoadQvarx420Group(source.data + cbGroup * groupBytes, bits).c;
+    const uint32_t cr =
+        LoadQvarx420Group(source.data + (cbGroup + groupsPerRow) * groupBytes, bits).c;
+    for (uint32_t luma : {v.y0, v.y1}) {
+      const Rgb p = YCbCrToRgbPixel(luma, cb, cr, source.colorimetry, depth, fullRange);
+      StoreLe16(out, RescaleDepth(p.r, depth, toBits));
+      StoreLe16(out + 2, RescaleDepth(p.g, depth, toBits));
+      StoreLe16(out + 4, RescaleDepth(p.b, depth, toBits));
+      out += 6;
+    }
+  }
+  return PxktResult::kOk;
+}
+
+}  // namespace
+
+int32_t ConvertQVARX420ToRGBInBands(const PXKT_Image& source, PXKT_Image& destination,
+                                    uint32_t taskCount) {
+  if (destination.bitsPerComponent == 8) return FixedPointToRgb(source, destination, taskCount);
+  return FloatingPointToRgb(source, destination);
+}
+
+int32_t ConvertQVARX420ToRGB(const PXKT_Image& source, PXKT_Image& destination) {
+  return ConvertQVARX420ToRGBInBands(source, destination, 0);
+}
+
+}  // namespace pxkt

@@ -1,0 +1,156 @@
+// Packed RGB to and from planar YCbCr 4:2:0, through the shared colour arithmetic.
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/fast_kernels.h"
+#include "convert/common/storage.h"
+#include "convert/common/ycbcr8_lanes.h"
+#include "convert/ycbcr420/ycbcr420_converters.h"
+#include "convert/ycbcr420/ycbcr420_layout.h"
+#include "model/image_model.h"
+
+namespace pxkt {
+
+namespace {
+
+bool HasOddGeometry(const PXKT_Image& image) {
+  return (image.width & 1u) != 0 || (image.height & 1u) != 0;
+}
+
+uint32_t RgbComponents(uint32_t order) { return order == PixelOrder::RGBA ? 4 : 3; }
+
+template <typename S, typename D>
+void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t strideBytes,
+                    uint32_t components) {
+  const uint32_t width = source.width;
+  const uint32_t height = source.height;
+  const int fromBits = source.bitsPerComponent;
+  const int toBits = destination.bitsPerComponent;
+  const Planar420Planes planes = Planar420Layout(width, height);
+  const uint64_t chromaWidth = width / 2;
+  // 8-bit "RGB" to 8-bit planes: the lane kernel takes the bulk of each row.
+  const auto kernel = ActiveFastKernels().rgb8ToPlanar420;
+  const RgbToYCbCr8Lanes* lanes =
+      kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && fromBits == 8 && toBits == 8 &&
+              components == 3
+          ? RgbToYCbCr8LanesFor(destination.colorimetry, destination.fullRange != 0)
+          : nullptr;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = source.data + y * strideBytes;
+    uint32_t x = 0;
+    if (lanes != nullptr) {
+      const uint64_t chroma = (y / 2) * chromaWidth;
+      const bool odd = (y & 1u) != 0;
+      const uint64_t pairs = UnitsWithSlack(source.size - y * strideBytes, 6, chromaWidth);
+      x = static_cast<uint32_t>(
+          2 * kernel(row, destination.data + static_cast<uint64_t>(y) * width,
+                     odd ? destination.data + planes.cbOffset + chroma : nullptr,
+                     odd ? destination.data + planes.crOffset + chroma : nullptr, pairs, *lanes));
+    }
+    uint64_t in = static_cast<uint64_t>(x) * components;
+    for (; x < width; ++x, in += components) {
+      const uint32_t r = RescaleDepth(LoadUnit<S>(row, in), fromBits, toBits);
+      const uint32_t g = RescaleDepth(LoadUnit<S>(row, in + 1), fromBits, toBits);
+      const uint32_t b = RescaleDepth(LoadUnit<S>(row, in + 2), fromBits, toBits);
+      const YCbCr v =
+          RgbToYCbCrPixel(r, g, b, destination.colorimetry, toBits, destination.fullRange != 0);
+      StoreUnit<D>(destination.data, static_cast<uint64_t>(y) * width + x, v.y);
+      // Every pixel of a block overwrites its chroma, so only the last one, bottom-right, stays.
+      if ((x & 1u) != 0 && (y & 1u) != 0) {
+        const uint64_t c = (y / 2) * chromaWidth + x / 2;
+        StoreUnit<D>(destination.data, planes.cbOffset + c, v.cb);
+        StoreUnit<D>(destination.data, planes.crOffset + c, v.cr);
+      }
+    }
+  }
+}
+
+template <typename S, typename D>
+void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t components) {
+  const uint32_t width = source.width;
+  const uint32_t height = source.height;
+  const int depth = static_cast<int>(EffectiveDepth(source));
+  const int toBits = destination.bitsPerComponent;
+  const Planar420Planes planes = Planar420Layout(width, height);
+  const uint64_t chromaWidth = width / 2;
+  const auto pixel = [&](uint32_t y, uint32_t x) {
+    const uint64_t c = (y / 2) * chromaWidth + x / 2;
+    const Rgb p = YCbCrToRgbPixel(LoadUnit<S>(source.data, static_cast<uint64_t>(y) * width + x),
+                                  LoadUnit<S>(source.data, planes.cbOffset + c),
+                                  LoadUnit<S>(source.data, planes.crOffset + c), source.colorimetry,
+                                  depth, source.fullRange != 0);
+    uint64_t out = (static_cast<uint64_t>(y) * width + x) * components;
+    StoreUnit<D>(destination.data, out++, RescaleDepth(p.r, depth, toBits));
+    StoreUnit<D>(destination.data, out++, RescaleDepth(p.g, depth, toBits));
+    StoreUnit<D>(destination.data, out++, RescaleDepth(p.b, depth, toBits));
+    if (components == 4) StoreUnit<D>(destination.data, out, kUnitAllOnes<D>);
+  };
+  // 8-bit planes to 8-bit "RGB": the lane kernel takes the bulk of each row.
+  const auto kernel = ActiveFastKernels().planar420ToRgb8;
+  const YCbCrToRgb8Lanes* lanes =
+      kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 &&
+              components == 3
+          ? YCbCrToRgb8LanesFor(source.colorimetry, source.fullRange != 0)
+          : nullptr;
+  for (uint32_t y = 0; y < height; ++y) {
+    if (lanes != nullptr) {
+      const uint64_t row = static_cast<uint64_t>(y) * width;
+      const uint64_t chromaRow = (y / 2) * chromaWidth;
+      RunKernel(
+          chromaWidth, 16,
+          [&](uint64_t p, uint64_t n) {
+            return kernel(source.data + row + 2 * p, source.data + planes.cbOffset + chromaRow + p,
+                          source.data + planes.crOffset + chromaRow + p,
+                          destination.data + 3 * (row + 2 * p), n, *lanes);
+          },
+          [&](uint64_t p) {
+            pixel(y, static_cast<uint32_t>(2 * p));
+            pixel(y, static_cast<uint32_t>(2 * p + 1));
+          });
+      continue;
+    }
+    for (uint32_t x = 0; x < width; ++x) pixel(y, x);
+  }
+}
+
+}  // namespace
+
+int32_t ConvertRGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
+  if (HasOddGeometry(source)) return PxktResult::kErrMismatch;
+  if (source.width == 0 || source.height == 0) return PxktResult::kOk;
+  const uint32_t components = RgbComponents(source.order);
+  // The source may pad its rows: the stride comes from its size, and must hold a whole row.
+  const uint64_t strideBytes = source.size / source.height;
+  const uint64_t rowBytes =
+      static_cast<uint64_t>(source.width) * components * StorageBytes(source.bitsPerComponent);
+  const uint64_t destinationBytes = Planar420Layout(source.width, source.height).units *
+                                    StorageBytes(destination.bitsPerComponent);
+  if (source.data == nullptr || strideBytes < rowBytes || !Covers(destination, destinationBytes)) {
+    return PxktResult::kErrMismatch;
+  }
+  DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    RgbToPlanar420<S, D>(source, destination, strideBytes, components);
+  });
+  return PxktResult::kOk;
+}
+
+int32_t ConvertPlanar420ToRGB(const PXKT_Image& source, PXKT_Image& destination) {
+  if (HasOddGeometry(source)) return PxktResult::kErrMismatch;
+  const uint32_t components = RgbComponents(destination.order);
+  const uint64_t pixels = static_cast<uint64_t>(source.width) * source.height;
+  const uint64_t sourceBytes =
+      Planar420Layout(source.width, source.height).units * StorageBytes(source.bitsPerComponent);
+  const uint64_t destinationBytes =
+      pixels * components * StorageBytes(destination.bitsPerComponent);
+  if (!Covers(source, sourceBytes) || !Covers(destination, destinationBytes)) {
+    return PxktResult::kErrMismatch;
+  }
+  DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    Planar420ToRgb<S, D>(source, destination, components);
+  });
+  return PxktResult::kOk;
+}
+
+}  // namespace pxkt

@@ -1,0 +1,97 @@
+// The tool on files that are not what they seem: FIFOs, read-only frames, a file-size limit.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli_fixture.h"
+
+namespace pxkt_cli_test {
+namespace {
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST_F(CliTest, FifosAsFramesOrKeyFilesAreRefusedAtOnce) {
+  PXKT_REQUIRE(FilesPresent());
+  const std::string frame = "f[2x1_rgb_8bpc_Packed_RGB_LSB].bin";
+  const std::string picture = "p.ppm";
+  const std::string key = "key";
+  for (const std::string& name : {frame, picture, key}) {
+    ASSERT_EQ(mkfifo((dir_ / name).c_str(), 0644), 0) << name;
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"info", frame}, "pxkt info: cannot open " + frame + ": not a regular file\n"},
+      {{"info", picture}, "pxkt info: cannot open " + picture + ": not a regular file\n"},
+      {{"convert", frame, "out", "--to", "rgb_16bpc_Packed_RGB_LSB"},
+       "pxkt convert: cannot open " + frame + ": not a regular file\n"},
+      {{"info", "x.bin", "--key-file", key},
+       "pxkt info: cannot open key file " + key + ": not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const RunResult r = RunTool(c.args, In(dir_.path()));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.message);
+  }
+  const RunResult fromEnvironment =
+      RunTool({"info", "x.binc"}, In(dir_.path(), {"PXKT_KEY_FILE=" + (dir_ / key)}));
+  EXPECT_EQ(fromEnvironment.err,
+            "pxkt info: cannot open key file " + (dir_ / key) + ": not a regular file\n");
+}
+
+TEST_F(CliTest, AReadOnlyFrameWithoutADescriptorIsToldTheDescriptorIsMissing) {
+  PXKT_REQUIRE(FilesPresent());
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  WriteBytes(dir_ / "plain.bin", {1, 2, 3});
+  ASSERT_EQ(chmod((dir_ / "plain.bin").c_str(), 0444), 0);
+  RunOptions options = In(dir_.path());
+  options.unprivileged = true;
+  const RunResult r = RunTool({"info", "plain.bin"}, options);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Contains(r.err, "a raw frame's name needs a descriptor")) << r.err;
+  EXPECT_FALSE(Contains(r.err, "writable")) << r.err;
+}
+
+TEST_F(CliTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
+  PXKT_REQUIRE(FilesPresent());
+  PXKT_REQUIRE(PatternsPresent());
+  const std::string written = "p[640x480_rgb_8bpc_Packed_RGB_LSB].bin";
+  WriteBytes(dir_ / written, {'o', 'l', 'd'});
+  // 16 blocks of 512 bytes: far less than the 921,600-byte frame.
+  const RunResult r = RunProgram("/bin/sh",
+                                 {"-c", "ulimit -f 16 && exec \"$0\" \"$@\"", ToolPath(), "pattern",
+                                  "ramps", "--format", "640x480_rgb_8bpc_Packed_RGB_LSB", "p"},
+                                 In(dir_.path()));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Contains(r.err, "pxkt pattern: cannot save " + written + ": File too large\n"))
+      << r.err;
+  EXPECT_EQ(ReadBytes(dir_ / written), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{written});
+}
+
+TEST_F(CliTest, ASaveOntoSomethingThatIsNotARegularFileSaysSo) {
+  PXKT_REQUIRE(FilesPresent());
+  PXKT_REQUIRE(PatternsPresent());
+  const std::string written = "p[64x48_rgb_8bpc_Packed_RGB_LSB].bin";
+  ASSERT_EQ(mkfifo((dir_ / written).c_str(), 0644), 0);
+  const RunResult r = RunTool(
+      {"pattern", "ramps", "--format", "64x48_rgb_8bpc_Packed_RGB_LSB", "p"}, In(dir_.path()));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Contains(r.err, "pxkt pattern: cannot save " + written + ": not a regular file\n"))
+      << r.err;
+}
+
+}  // namespace
+}  // namespace pxkt_cli_test
