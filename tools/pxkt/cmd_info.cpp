@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "descriptor_tokens.h"
+#include "files/file_name_descriptor.h"
 #include "frame_io.h"
 #include "frames.h"
 
@@ -86,7 +87,8 @@ std::string Word(const char* const (&names)[N], uint32_t value) {
 std::string Json(const std::string& path, const PXKT_Image& image, const FrameSet& set,
                  const std::string& ffmpeg) {
   const int64_t required = PXKT_GetRequiredBufferSize(&image);
-  const std::string descriptor = DescriptorOf(image);
+  // The library's own spelling, as it names files, for scripts that build names from it.
+  const std::string descriptor = pxkt::DescriptorBody(image);
   PXKT_CRC16 crc{};
   const bool hasCrc16 = PXKT_CalculateCRC16(&image, &crc) == PxktResult::kOk;
   uint32_t crc32 = 0;
@@ -122,7 +124,7 @@ std::string Json(const std::string& path, const PXKT_Image& image, const FrameSe
 
 void PrintText(const std::string& path, const PXKT_Image& image, const FrameSet& set,
                uint32_t index, const std::string& ffmpeg, bool& shown) {
-  const std::string descriptor = Typable(DescriptorOf(image));
+  const std::string descriptor = DescriptorOf(image);
   if (shown) std::printf("\n");
   shown = true;
   std::printf("%s\n", path.c_str());

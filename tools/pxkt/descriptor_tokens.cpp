@@ -154,14 +154,14 @@ std::string PixFmtOf(const PXKT_ImageParameters& params) {
 
 const std::vector<TokenInfo>& DescriptorTokens() {
   static const std::vector<TokenInfo> tokens = {
-      {"WxH", "the geometry in pixels", "1920x1080"},
+      {"WxH", "the geometry in pixels", "1920x1080_rgb_8bpc_Packed_RGB_LSB"},
       {"rgb", "RGB (4:4:4); also rgb444, rgba, rgba444", "rgb_8bpc_Packed_RGB_LSB"},
       {"yuv444", "YCbCr 4:4:4", "yuv444_10bpc_BT709_Planar_YCbCr_LSB"},
       {"yuv422", "YCbCr 4:2:2", "yuv422_10bpc_BT709_Packed_CbY0CrY1_LSB"},
       {"yuv420", "YCbCr 4:2:0", "yuv420_8bpc_BT601_Planar_YCbCr_LSB"},
       {"raw", "raw sensor samples", "raw_12bpc_Packed_PlainRaw_LSB"},
       {"y-only", "luma alone", "y-only_8bpc_Packed_Y-Only_LSB"},
-      {"Nbpc", "bits per component; also Nbits", "10bpc"},
+      {"Nbpc", "bits per component, 6 to 16; also Nbits", "rgb_10bpc_Packed_RGB_LSB"},
       {"BT601", "colorimetry ITU-R BT.601 (YCbCr)", "yuv422_8bpc_BT601_Planar_YCbCr_LSB"},
       {"BT709", "colorimetry ITU-R BT.709 (YCbCr)", "yuv422_8bpc_BT709_Planar_YCbCr_LSB"},
       {"BT2020", "colorimetry ITU-R BT.2020 (YCbCr)", "yuv444_10bpc_BT2020_Planar_YCbCr_LSB"},

@@ -263,10 +263,18 @@ FrameRange SelectFrames(const Args& args, const FrameSet& frames, bool all) {
 }
 
 void RequireWholeFrames(const std::string& path, const FrameSet& frames) {
+  const std::string name = path == "-" ? "standard input" : path;
+  const int64_t required = PXKT_GetRequiredBufferSize(frames.whole.get());
+  if (frames.count == 1 && required > 0 && frames.whole->size < static_cast<uint64_t>(required)) {
+    throw Failure(name + ": " + std::to_string(frames.whole->size) + " bytes, but one " +
+                  DescriptorOf(*frames.whole.get()) + " frame needs " + std::to_string(required) +
+                  "; the file is cut or its descriptor is wrong");
+  }
   if (frames.leftover == 0) return;
-  throw Failure(path + ": " + std::to_string(frames.whole->size) + " bytes are " +
-                std::to_string(frames.count) + " frames of " + std::to_string(frames.frameBytes) +
-                " bytes and " + std::to_string(frames.leftover) +
+  throw Failure(name + ": " + std::to_string(frames.whole->size) + " bytes are " +
+                std::to_string(frames.count) + " frame" + (frames.count == 1 ? "" : "s") + " of " +
+                std::to_string(frames.frameBytes) + " bytes and " +
+                std::to_string(frames.leftover) +
                 " bytes more; the file is cut or its descriptor is wrong");
 }
 
@@ -331,7 +339,7 @@ std::string SaveFrames(const std::string& out, OutputKind kind, bool encrypt, bo
     }
     const std::string name = toStdout ? "standard output (y4m)" : out;
     if (SameFormat(planar[0], images[0])) return name;
-    return name + ", as " + Typable(FormatDescriptorOf(planar[0]));
+    return name + ", as " + FormatDescriptorOf(planar[0]);
   }
   if (kind == OutputKind::Raw && (toStdout || plainName || count > 1)) {
     std::string path = out;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <vector>
 
 #include "bmp_reader.h"
 #include "cli.h"
@@ -221,19 +222,38 @@ PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string&
                        "' is not a descriptor token (`pxkt formats` lists the formats)");
     }
   }
-  if (params.colorFormat == ColorFormat::Unknown || params.bitsPerComponent == 0) {
-    throw UsageError(what + " " + text + " names no colour format and depth; give one " + example +
-                     " (`pxkt formats` lists the formats)");
+  // Each field left out is named, so that the user knows what to add; a typed "Unknown"
+  // stands for the zero value on purpose (raw_10bpc_Packed_TalvikRaw_Unknown).
+  const bool unknownTyped = ("_" + body + "_").find("_Unknown_") != std::string::npos;
+  std::vector<std::string> missing;
+  if (params.colorFormat == ColorFormat::Unknown) {
+    missing.push_back("colour format (rgb, yuv444, yuv422, yuv420, raw or y-only)");
+  }
+  if (params.bitsPerComponent == 0) missing.push_back("depth (such as 8bpc or 10bpc)");
+  if (!unknownTyped) {
+    if (params.packing == Packing::Unknown) missing.push_back("packing (Packed or Planar)");
+    if (params.order == PixelOrder::Unknown) {
+      missing.push_back("component order (such as RGB, YCbCr, CbY0CrY1 or QVARX)");
+    }
+    if (params.alignment == Alignment::Unknown) missing.push_back("alignment (LSB or MSB)");
+  }
+  if (!missing.empty()) {
+    std::string fields;
+    for (size_t i = 0; i < missing.size(); ++i) {
+      fields += (i == 0 ? "" : i + 1 == missing.size() ? " and no " : ", no ") + missing[i];
+    }
+    throw UsageError(what + " " + text + " names no " + fields + "; give one " + example +
+                     " (`pxkt formats --tokens` lists the tokens)");
   }
   return params;
 }
 
 std::string DescriptorOf(const PXKT_ImageParameters& params) {
-  return pxkt::DescriptorBody(params);
+  return Typable(pxkt::DescriptorBody(params));
 }
 
 std::string FormatDescriptorOf(const PXKT_ImageParameters& params) {
-  return pxkt::FormatDescriptorBody(params);
+  return Typable(pxkt::FormatDescriptorBody(params));
 }
 
 std::string KeyDescriptorOf(const PXKT_ImageParameters& params) {

@@ -53,7 +53,9 @@ class Frame {
 // errors. Raises UsageError for text the parser does not read as a frame format.
 PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string& what);
 
-// The library's descriptor of the parameters without brackets, or "" when it has none.
+// The library's descriptor of the parameters without brackets, as the tool takes it back
+// ("QVATXHi" for the spaced order names, so that a shell keeps it one word), or "" when it
+// has none.
 std::string DescriptorOf(const PXKT_ImageParameters& params);
 // The same without the geometry: the format alone, as `formats` lists it.
 std::string FormatDescriptorOf(const PXKT_ImageParameters& params);

@@ -47,13 +47,19 @@ std::string ReadLine(const uint8_t* data, size_t size, size_t& at, const char* w
 }
 
 uint32_t ParseSide(const std::string& text, char field) {
-  if (text.empty() || text.size() > 6 ||
+  if (text.empty() || text.size() > 64 ||
       text.find_first_not_of("0123456789") != std::string::npos) {
-    throw FormatError(std::string("header field ") + field + " is not a number: '" + text + "'");
+    throw FormatError(std::string("header field ") + field + " is not a number: '" +
+                      text.substr(0, 64) + "'");
   }
-  const uint32_t value = static_cast<uint32_t>(std::stoul(text));
+  const size_t digits = text.find_first_not_of('0');
+  const uint32_t value =
+      digits == std::string::npos ? 0
+      : text.size() - digits > 6  ? kMaxSide + 1
+                                  : static_cast<uint32_t>(std::stoul(text));
   if (value == 0 || value > kMaxSide) {
-    throw FormatError(std::string("header field ") + field + " is out of range: " + text);
+    throw FormatError(std::string("header field ") + field + " is out of range: " + text +
+                      " (1 to " + std::to_string(kMaxSide) + ")");
   }
   return value;
 }
