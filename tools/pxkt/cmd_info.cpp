@@ -84,11 +84,8 @@ std::string Word(const char* const (&names)[N], uint32_t value) {
   return value < N ? JsonString(names[value]) : std::to_string(value);
 }
 
-std::string Json(const std::string& path, const PXKT_Image& image, const FrameSet& set,
-                 const std::string& ffmpeg) {
-  const int64_t required = PXKT_GetRequiredBufferSize(&image);
-  // The library's own spelling, as it names files, for scripts that build names from it.
-  const std::string descriptor = pxkt::DescriptorBody(image);
+// The checksums of one frame as JSON members.
+std::string JsonChecksums(const PXKT_Image& image) {
   PXKT_CRC16 crc{};
   const bool hasCrc16 = PXKT_CalculateCRC16(&image, &crc) == PxktResult::kOk;
   uint32_t crc32 = 0;
@@ -98,6 +95,24 @@ std::string Json(const std::string& path, const PXKT_Image& image, const FrameSe
                 crc.bCb);
   char crc32Text[16];
   std::snprintf(crc32Text, sizeof crc32Text, "\"0x%08" PRIX32 "\"", crc32);
+  return std::string("\"crc16\": ") + (hasCrc16 ? crcText : "null") +
+         ", \"crc32c\": " + (hasCrc32 ? crc32Text : "null");
+}
+
+std::string Json(const std::string& path, const PXKT_Image& image, const FrameSet& set,
+                 const FrameRange& range, bool perFrame, const std::string& ffmpeg) {
+  const int64_t required = PXKT_GetRequiredBufferSize(&image);
+  // The library's own spelling, as it names files, for scripts that build names from it.
+  const std::string descriptor = pxkt::DescriptorBody(image);
+  std::string frames;
+  if (perFrame) {
+    frames = ", \"frameChecksums\": [";
+    for (uint32_t i = range.first; i < range.end; ++i) {
+      frames += std::string(i == range.first ? "" : ", ") + "{\"frame\": " + std::to_string(i) +
+                ", " + JsonChecksums(set.View(i)) + "}";
+    }
+    frames += "]";
+  }
   return "{\"path\": " + JsonString(path) + ", \"width\": " + std::to_string(image.width) +
          ", \"height\": " + std::to_string(image.height) +
          ", \"bitsPerComponent\": " + std::to_string(image.bitsPerComponent) +
@@ -115,15 +130,13 @@ std::string Json(const std::string& path, const PXKT_Image& image, const FrameSe
          ", \"size\": " + std::to_string(image.size) +
          ", \"requiredSize\": " + std::to_string(required) +
          ", \"sizeMatches\": " + (SizeMatches(image) ? "true" : "false") +
-         ", \"crc16\": " + (hasCrc16 ? crcText : "null") +
-         ", \"crc32c\": " + (hasCrc32 ? crc32Text : "null") +
-         ", \"frames\": " + std::to_string(set.count) +
-         ", \"leftoverBytes\": " + std::to_string(set.leftover) +
+         ", " + JsonChecksums(image) + ", \"frames\": " + std::to_string(set.count) +
+         ", \"leftoverBytes\": " + std::to_string(set.leftover) + frames +
          ", \"ffmpeg\": " + (ffmpeg.empty() ? std::string("null") : JsonString(ffmpeg)) + "}";
 }
 
 void PrintText(const std::string& path, const PXKT_Image& image, const FrameSet& set,
-               uint32_t index, const std::string& ffmpeg, bool& shown) {
+               const FrameRange& range, bool perFrame, const std::string& ffmpeg, bool& shown) {
   const std::string descriptor = DescriptorOf(image);
   if (shown) std::printf("\n");
   shown = true;
@@ -137,9 +150,17 @@ void PrintText(const std::string& path, const PXKT_Image& image, const FrameSet&
         set.leftover != 0 ? (", and " + std::to_string(set.leftover) + " bytes more").c_str() : "");
   }
   std::printf("  size        %s\n", SizeLine(image).c_str());
-  if (set.count > 1) std::printf("  checksums   of frame %u\n", index);
-  std::printf("  CRC-16      %s\n", Crc16Line(image).c_str());
-  std::printf("  CRC-32C     %s\n", Crc32Line(image).c_str());
+  if (perFrame) {
+    for (uint32_t i = range.first; i < range.end; ++i) {
+      const PXKT_Image frame = set.View(i);
+      std::printf("  frame %-5u CRC-32C %s, CRC-16 %s\n", i, Crc32Line(frame).c_str(),
+                  Crc16Line(frame).c_str());
+    }
+  } else {
+    if (set.count > 1) std::printf("  checksums   of frame %u\n", range.first);
+    std::printf("  CRC-16      %s\n", Crc16Line(image).c_str());
+    std::printf("  CRC-32C     %s\n", Crc32Line(image).c_str());
+  }
   if (!ffmpeg.empty()) std::printf("  ffmpeg      %s\n", ffmpeg.c_str());
 }
 
@@ -170,10 +191,12 @@ int RunInfo(const Args& args) {
     }
     const PXKT_Image view = set.View(range.first);
     const std::string ffmpeg = set.kind == "raw" ? FfmpegLine(view, path) : "";
+    // --frames lists the checksums of every frame it picks, a line each.
+    const bool perFrame = args.Has("--frames");
     if (json) {
-      entries.push_back(Json(path, view, set, ffmpeg));
+      entries.push_back(Json(path, view, set, range, perFrame, ffmpeg));
     } else {
-      PrintText(path, view, set, range.first, ffmpeg, shown);
+      PrintText(path, view, set, range, perFrame, ffmpeg, shown);
     }
     // A frame whose size does not fit its format is most often a wrong descriptor.
     if (!SizeMatches(view)) {
@@ -202,8 +225,8 @@ Command InfoCommand() {
   Command c;
   c.name = "info";
   c.usage =
-      "pxkt info FILE... [--json] [--format DESCRIPTOR] [--frame N] [--colorimetry C] "
-      "[--range R] [--key-file FILE]";
+      "pxkt info FILE... [--json] [--format DESCRIPTOR] [--frame N|--frames A:B] "
+      "[--colorimetry C] [--range R] [--key-file FILE]";
   c.summary = "format, size, frame count and checksums of frame files";
   c.help =
       "Prints each frame's parameters (from the descriptor in its name, the PPM, BMP, PNG\n"
@@ -215,12 +238,15 @@ Command InfoCommand() {
       "  --json           one JSON array with an object per file (the README has the schema)\n"
       "  --format DESCRIPTOR  the format of a raw file whose name carries none (or of -,\n"
       "                   standard input); ffmpeg pixel-format names work too\n"
-      "  --frame N        the frame of a sequence to check (default 0)\n" +
+      "  --frame N        the frame of a sequence to check (default 0)\n"
+      "  --frames A:B     the checksums of frames A to B-1, a line each (JSON:\n"
+      "                   frameChecksums); A or B left out is the first or the end\n" +
       std::string(kFrameOptionsHelp) + std::string(kKeyFileHelp) +
       "\nExit status 1 when a file could not be loaded, its size does not fit its format or\n"
       "is no whole number of frames; the others are still shown.\n";
   c.options.flags = {"--json"};
-  c.options.valued = {"--key-file", "--format", "--frame", "--colorimetry", "--range"};
+  c.options.valued = {"--key-file", "--format",      "--frame",
+                      "--frames",   "--colorimetry", "--range"};
   c.options.minPositionals = 1;
   c.options.maxPositionals = SIZE_MAX;
   c.run = RunInfo;

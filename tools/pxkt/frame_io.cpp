@@ -230,7 +230,11 @@ void LoadOneFrame(const Args& args, const std::string& path, const InputOptions&
     std::swap(*frame.get(), *set.whole.get());
     return;
   }
-  const PXKT_Image view = set.View(index);
+  CopyFrame(set, index, frame);
+}
+
+void CopyFrame(const FrameSet& frames, uint32_t index, Frame& frame) {
+  const PXKT_Image view = frames.View(index);
   Adopt(view, view.data, view.size, frame);
 }
 

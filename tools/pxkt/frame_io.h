@@ -42,6 +42,9 @@ void LoadFrames(const std::string& path, const InputOptions& options, KeySource&
 void LoadOneFrame(const Args& args, const std::string& path, const InputOptions& options,
                   KeySource& keys, Frame& frame);
 
+// A copy of frame `index` of the set, with a buffer of its own.
+void CopyFrame(const FrameSet& frames, uint32_t index, Frame& frame);
+
 // Frames [first, end) picked by --frame N or --frames A:B; `all` when neither is given picks
 // every frame, otherwise only the first. Raises UsageError or Failure.
 struct FrameRange {
