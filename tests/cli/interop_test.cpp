@@ -1,5 +1,5 @@
 // PNG pictures and y4m streams checked against ffmpeg in both directions, ffmpeg pixel-format
-// names, and frames through pipes. ffmpeg is a test dependency: without it these tests fail.
+// names, and frames through pipes. They are skipped, saying why, on a machine without ffmpeg.
 #include <string>
 #include <vector>
 
@@ -70,8 +70,12 @@ class InteropTest : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    ASSERT_FALSE(FindOnPath("ffmpeg").empty())
-        << "ffmpeg is not installed; the interoperability tests need it (test dependencies)";
+    if (IsSkipped()) return;
+    // ffmpeg is in the test group of scripts/install-deps, so CI always runs these.
+    if (FindOnPath("ffmpeg").empty() || FindOnPath("ffprobe").empty()) {
+      GTEST_SKIP() << "ffmpeg is not installed, so the interoperability checks against it do "
+                      "not run (scripts/install-deps test installs it)";
+    }
   }
 
   RunResult Ffmpeg(const std::vector<std::string>& args) {
