@@ -134,7 +134,11 @@ int RunConvert(const Args& args) {
   request.threeTap = args.Has("--3tap");
   request.encrypt = args.Has("--encrypt");
   request.plainName = args.Has("--plain-name");
-  request.input = InputOptionsOf(args, "from");
+  // --format, as the reading commands call it, names the input format here too.
+  if (args.Has("--from") && args.Has("--format")) {
+    throw UsageError("--from and --format both name the input format; give one");
+  }
+  request.input = InputOptionsOf(args, args.Has("--format") ? "format" : "from");
   request.args = &args;
   if (args.Has("--no-clobber")) request.existing = Existing::Keep;
   std::string type = args.Value("--type");
@@ -226,36 +230,54 @@ Command ConvertCommand() {
   Command c;
   c.name = "convert";
   c.usage =
-      "pxkt convert IN... OUT [--to DESCRIPTOR] [--3tap] [--encrypt] [--type bmp|ppm|raw] "
-      "[--colorimetry C] [--range R] [--no-clobber] [--key-file FILE]";
-  c.summary = "convert frames to another format and save them as BMP, PPM or raw";
+      "pxkt convert IN... OUT [--to DESCRIPTOR|y4m|png] [--from DESCRIPTOR] "
+      "[--frame N|--frames A:B] [--3tap] [--encrypt] [--plain-name] "
+      "[--type png|y4m|bmp|ppm|raw] [--colorimetry C] [--range R] [--no-clobber] "
+      "[--key-file FILE]";
+  c.summary = "convert frames to another format and save them as PNG, y4m, BMP, PPM or raw";
   c.help =
       "Loads IN, converts it to the format DESCRIPTOR names and saves it as OUT. OUT's\n"
-      "extension chooses the file: .bmp a 24-bit BMP, .ppm a binary PPM, anything else a\n"
-      "raw frame whose name gets the descriptor (out becomes out[...].bin). BMP and PPM\n"
-      "files hold RGB; other formats are converted to RGB on the way.\n"
+      "extension chooses the file: .png a PNG picture (8- or 16-bit RGB), .y4m a\n"
+      "YUV4MPEG2 stream, .bmp a 24-bit BMP, .ppm a binary PPM, .bin, .yuv, .binc or no\n"
+      "extension a raw frame whose name gets the descriptor (out becomes out[...].bin);\n"
+      "any other extension is refused. PNG, BMP and PPM files hold RGB and y4m planar\n"
+      "YCbCr or grey; other formats are converted on the way, and the report says so.\n"
+      "OUT - writes the raw frames (or with --to y4m the stream) to standard output and\n"
+      "the report to stderr; IN - reads standard input (a y4m stream, or raw frames with\n"
+      "--from). IN may be a PNG, y4m, PPM or BMP file, or a raw file holding several\n"
+      "frames back to back: the frames are all converted, into one raw file or y4m\n"
+      "stream, or into numbered pictures (out-0000.png, ...).\n"
       "With several IN files, or when OUT is a directory, each file is converted into\n"
       "that directory (created if missing) under its own base name; a progress bar\n"
       "shows on a terminal.\n\n"
       "Options:\n"
       "  --to DESCRIPTOR  the format to convert to, in file-name descriptor form, e.g.\n"
       "                   rgb_8bpc_Packed_RGB_LSB or "
-      "1920x1080_yuv422_10bpc_BT709_Planar_YCbCr_LSB;\n"
+      "1920x1080_yuv422_10bpc_BT709_Planar_YCbCr_LSB,\n"
+      "                   or an ffmpeg pixel format (yuv420p, uyvy422, rgb48le; `pxkt\n"
+      "                   formats --pix-fmts`), or y4m or png for that file kind;\n"
       "                   the geometry is optional and taken from IN. Without --to the\n"
       "                   frame is saved in its own format. `pxkt formats --from` lists\n"
       "                   what a format converts to.\n"
+      "  --from DESCRIPTOR  the format of IN when its name carries none (a plain name or\n"
+      "                   -), with the geometry: 1920x1080_yuv422p10le_BT709; --format\n"
+      "                   is the same\n"
+      "  --frame N        only frame N of a sequence (from 0)\n"
+      "  --frames A:B     frames A to B-1; A or B left out is the first or the end\n"
       "  --3tap           subsample chroma with the 3-tap filter (planar YCbCr 4:4:4 to\n"
       "                   planar 4:2:2 or 4:2:0) instead of dropping samples\n"
       "  --encrypt        write raw frames as enciphered containers (.binc); needs a key\n"
-      "  --type T         bmp, ppm or raw: the file kind, whatever OUT's name says;\n"
-      "                   a batch writes raw frames unless --type says otherwise\n" +
+      "  --plain-name     write the raw frame as OUT exactly, without the descriptor in\n"
+      "                   brackets, and print the --format that reads it back\n"
+      "  --type T         png, y4m, bmp, ppm or raw: the file kind, whatever OUT's name\n"
+      "                   says; a batch writes raw frames unless --type says otherwise\n" +
       std::string(kFrameOptionsHelp) +
       "  --no-clobber     keep files that are already there (the file fails instead);\n"
       "                   without it a replaced file is noted on stderr\n" +
       std::string(kKeyFileHelp) +
       "\nExit status 1 when any file failed; the others are still converted.\n";
   c.options.flags = {"--3tap", "--encrypt", "--plain-name", "--no-clobber"};
-  c.options.valued = {"--to",    "--type",   "--key-file", "--from",
+  c.options.valued = {"--to",    "--type",   "--key-file", "--from",        "--format",
                       "--frame", "--frames", "--range",    "--colorimetry"};
   c.options.minPositionals = 2;
   c.options.maxPositionals = SIZE_MAX;
