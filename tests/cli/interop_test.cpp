@@ -191,7 +191,7 @@ TEST_F(InteropTest, WeReadTheY4mFfmpegWritesAsItsRawFrames) {
     const RunResult convert =
         RunTool({"convert", "ff.y4m", "back.yuv", "--plain-name"}, In(dir_.path()));
     ASSERT_EQ(convert.exitCode, 0) << convert.err;
-    EXPECT_TRUE(Contains(convert.out, " -> back.yuv (read it with --format 8x4_")) << convert.out;
+    EXPECT_TRUE(Contains(convert.out, "; read it back with --format 8x4_")) << convert.out;
     EXPECT_EQ(ReadBytes(dir_ / "back.yuv"), ReadBytes(dir_ / "ff.raw"));
   }
 }

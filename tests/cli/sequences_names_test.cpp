@@ -235,8 +235,9 @@ TEST_F(CliTest, PlainNamesAndStandardOutputCarryNoDescriptor) {
   const std::string in = WriteFrame("in", kRgb, bytes);
   const RunResult plain = RunTool({"convert", in, dir_ / "out.yuv", "--plain-name", "--to", "bgr24"});
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
-  const std::string hint = "(read it with --format 8x4_rgb_8bpc_Packed_BGR_LSB)";
-  EXPECT_TRUE(Contains(plain.out, " -> " + (dir_ / "out.yuv") + " " + hint)) << plain.out;
+  EXPECT_TRUE(Contains(plain.out, " -> " + (dir_ / "out.yuv") + " (")) << plain.out;
+  EXPECT_TRUE(Contains(plain.out, "); read it back with --format 8x4_rgb_8bpc_Packed_BGR_LSB\n"))
+      << plain.out;
   // The printed descriptor reads the file back to the same pixels.
   const RunResult back = RunTool({"convert", dir_ / "out.yuv", dir_ / "back.bin", "--plain-name",
                                   "--from", "8x4_rgb_8bpc_Packed_BGR_LSB", "--to", "rgb24"});

@@ -120,8 +120,10 @@ std::string ConvertOne(const std::string& in, const std::string& out, const Requ
   }
   const std::string written = SaveFrames(out, request.kind, request.encrypt, request.plainName,
                                          keys, images, source.rate, request.existing);
+  const bool plain = request.plainName && out != "-";
   return (in == "-" ? std::string("standard input") : in) + FramesText(source, range) + " -> " +
-         written + " (" + how + RangeNote(images[0], request.kind) + ")";
+         written + " (" + how + (plain ? "" : RangeNote(images[0], request.kind)) + ")" +
+         (plain ? ReadBackHint(images[0]) : "");
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name) {

@@ -144,10 +144,12 @@ int RunPattern(const Args& args) {
                  args.Has("--no-clobber") ? Existing::Keep : Existing::Note);
   // Standard output carries the frame, so the report goes to the error stream.
   FILE* report = out == "-" ? stderr : stdout;
-  std::fprintf(report, "%s %s%s -> %s\n", name.c_str(), DescriptorOf(params).c_str(),
-               RangeName(params).c_str(), written.c_str());
+  const bool plain = plainName && out != "-";
+  std::fprintf(report, "%s %s%s -> %s%s\n", name.c_str(), DescriptorOf(params).c_str(),
+               RangeName(params).c_str(), written.c_str(),
+               plain ? ReadBackHint(*frame.get()).c_str() : "");
   const std::string note = RangeNote(params, kind);
-  if (!note.empty()) std::fprintf(report, "note: %s\n", note.substr(2).c_str());
+  if (!note.empty() && !plain) std::fprintf(report, "note: %s\n", note.substr(2).c_str());
   return kExitOk;
 }
 

@@ -282,6 +282,12 @@ void RequireWholeFrames(const std::string& path, const FrameSet& frames) {
                 " bytes more; the file is cut or its descriptor is wrong");
 }
 
+std::string ReadBackHint(const PXKT_ImageParameters& params) {
+  const bool limited = params.colorFormat == ColorFormat::YCbCr && params.fullRange == 0;
+  return "; read it back with --format " + DescriptorOf(params) +
+         (limited ? " --range limited" : "");
+}
+
 PXKT_ImageParameters Y4mLayoutFor(const PXKT_ImageParameters& params, uint32_t colorimetry) {
   PXKT_ImageParameters layout = params;
   layout.alignment = Alignment::LSB;
@@ -350,7 +356,7 @@ std::string SaveFrames(const std::string& out, OutputKind kind, bool encrypt, bo
     if (!toStdout && !plainName) path = RawNameFor(out, images[0], false);
     WriteAll(path, "", images, false, existing);
     if (toStdout) return "standard output (raw)";
-    return plainName ? path + " (read it with --format " + DescriptorOf(images[0]) + ")" : path;
+    return path;
   }
   std::string written;
   for (size_t i = 0; i < count; ++i) {

@@ -61,6 +61,9 @@ PXKT_ImageParameters Y4mLayoutFor(const PXKT_ImageParameters& params, uint32_t c
 // The packed "RGB" LSB picture PNG holds: 8 bits up to 8-bit frames, 16 above.
 PXKT_ImageParameters PngLayoutFor(const PXKT_ImageParameters& params);
 
+// "; read it back with --format D": what a raw frame under a plain name needs to be read.
+std::string ReadBackHint(const PXKT_ImageParameters& params);
+
 // Writes `images` (one frame each) as OUT: "-" is standard output; several frames go to one
 // raw file or y4m stream, or to numbered pictures. Returns what was written, for the report.
 std::string SaveFrames(const std::string& out, OutputKind kind, bool encrypt, bool plainName,
