@@ -266,6 +266,43 @@ TEST_F(CliTest, PlainNamesAndStandardOutputCarryNoDescriptor) {
   for (const std::string& name : names) EXPECT_NE(name.rfind("-", 0), 0u) << name;
 }
 
+TEST_F(CliTest, PatternsAndStreamsGoToPngAndY4mAndBack) {
+  PXKT_REQUIRE(PatternsPresent());
+  // A picture and a stream hold the frame itself: read back, they give its bytes again.
+  const struct {
+    const char* format;
+    const char* picture;
+  } cases[] = {
+      {"8x4_rgb24", "p.png"},
+      {"8x4_rgb48le", "p.png"},
+      {"8x4_yuv420p_BT709", "p.y4m"},
+      {"8x4_yuv444p10le_BT709", "p.y4m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    ASSERT_EQ(RunTool({"pattern", "ramp", "--format", c.format, "raw.bin", "--plain-name"},
+                      In(dir_.path()))
+                  .exitCode,
+              0);
+    const RunResult made =
+        RunTool({"pattern", "ramp", "--format", c.format, c.picture}, In(dir_.path()));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_TRUE(Contains(made.out, std::string(" -> ") + c.picture + "\n")) << made.out;
+    ASSERT_EQ(RunTool({"convert", c.picture, "back.bin", "--plain-name"}, In(dir_.path())).exitCode,
+              0);
+    EXPECT_EQ(ReadBytes(dir_ / "back.bin"), ReadBytes(dir_ / "raw.bin"));
+  }
+  // A y4m stream on standard input carries its own format.
+  const std::vector<uint8_t> stream = ReadBytes(dir_ / "p.y4m");
+  RunOptions options = In(dir_.path());
+  options.input = std::string(stream.begin(), stream.end());
+  const RunResult piped = RunTool({"convert", "-", "-"}, options);
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  const std::vector<uint8_t> raw = ReadBytes(dir_ / "raw.bin");
+  EXPECT_EQ(piped.out, std::string(raw.begin(), raw.end()));
+  EXPECT_TRUE(Contains(piped.err, "standard input -> standard output (raw)")) << piped.err;
+}
+
 TEST_F(CliTest, UnknownOutputExtensionsAreRefused) {
   PXKT_REQUIRE(FilesPresent());
   const std::string in = WriteFrame("in", kRgb, Noise(kRgbFrame, 7));
