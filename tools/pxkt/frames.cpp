@@ -225,13 +225,17 @@ PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string&
   // Each field left out is named, so that the user knows what to add; a typed "Unknown"
   // stands for the zero value on purpose (raw_10bpc_Packed_TalvikRaw_Unknown).
   const bool unknownTyped = ("_" + body + "_").find("_Unknown_") != std::string::npos;
+  // The library writes packing 0 as an empty token ("yuv420_8bpc__YCbCr_LSB").
+  const bool packingLeftEmpty = body.find("__") != std::string::npos;
   std::vector<std::string> missing;
   if (params.colorFormat == ColorFormat::Unknown) {
     missing.push_back("colour format (rgb, yuv444, yuv422, yuv420, raw or y-only)");
   }
   if (params.bitsPerComponent == 0) missing.push_back("depth (such as 8bpc or 10bpc)");
   if (!unknownTyped) {
-    if (params.packing == Packing::Unknown) missing.push_back("packing (Packed or Planar)");
+    if (params.packing == Packing::Unknown && !packingLeftEmpty) {
+      missing.push_back("packing (Packed or Planar)");
+    }
     if (params.order == PixelOrder::Unknown) {
       missing.push_back("component order (such as RGB, YCbCr, CbY0CrY1 or QVARX)");
     }

@@ -116,7 +116,11 @@ bool DecodeInto(const uint8_t* data, size_t size, DecodedFrame* out, std::vector
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if ((type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-  if ((type & PNG_COLOR_MASK_ALPHA) != 0) png_set_strip_alpha(png);
+  // Transparency, as an alpha channel or a tRNS chunk (which palette expansion turns into
+  // one), is dropped: the frame is the colours the picture shows.
+  if ((type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0) {
+    png_set_strip_alpha(png);
+  }
   if (depth == 16) png_set_swap(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
