@@ -168,6 +168,14 @@ TEST_F(CliTest, DescriptorsAreTakenAsPeopleTypeThem) {
   const RunResult back =
       RunTool({"info", dir_ / "plain.bin", "--format", "8x4_rgb_16bpc_Packed_QVATXHi_MSB"});
   EXPECT_EQ(DescriptorLine(back.out), "8x4_rgb_16bpc_Packed_QVATXHi_MSB") << back.err;
+  // A written name with the blank of "QVATX Hi" is printed quoted, as one shell word.
+  WriteBytes(dir_ / "rgb16.bin", Noise(8 * 4 * 6, 9));
+  const RunResult hi = RunTool({"convert", dir_ / "rgb16.bin", dir_ / "hi", "--from",
+                                "8x4_rgb_16bpc_Packed_RGB_MSB", "--to", "QVATX_HI_rgb_16bpc_packed_msb"});
+  ASSERT_EQ(hi.exitCode, 0) << hi.err;
+  EXPECT_TRUE(Contains(hi.out, " -> '" + (dir_ / "hi[8x4_rgb_16bpc_Packed_QVATX Hi_MSB].bin") +
+                                   "' (rgb_16bpc_Packed_RGB_MSB to rgb_16bpc_Packed_QVATXHi_MSB, "))
+      << hi.out;
 }
 
 TEST_F(CliTest, EveryFormatListedPastesBack) {

@@ -43,17 +43,6 @@ std::string Crc32Line(const PXKT_Image& image) {
   return text;
 }
 
-std::string Quoted(const std::string& path) {
-  if (path.find_first_not_of(
-          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-") ==
-      std::string::npos) {
-    return path;
-  }
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // The ffmpeg input options that read this raw file with the same layout and colours.
 std::string FfmpegLine(const PXKT_Image& image, const std::string& path) {
   const std::string pixFmt = PixFmtOf(image);
@@ -68,7 +57,7 @@ std::string FfmpegLine(const PXKT_Image& image, const std::string& path) {
       image.colorimetry < std::size(kSpaces)) {
     line += std::string(" -colorspace ") + kSpaces[image.colorimetry];
   }
-  return line + " -i " + Quoted(path);
+  return line + " -i " + ShellWord(path);
 }
 
 bool SizeMatches(const PXKT_Image& image) {

@@ -431,7 +431,19 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
     }
     throw Failure("cannot save " + (written.empty() ? path : written) + ": " + CodeText(rc) + hint);
   }
-  return written;
+  // The "QVATX Hi" names hold a blank: quoted, the name pastes back as one word.
+  return written.find(' ') != std::string::npos ? ShellWord(written) : written;
+}
+
+std::string ShellWord(const std::string& text) {
+  if (!text.empty() &&
+      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-") ==
+          std::string::npos) {
+    return text;
+  }
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 int32_t AllocateCleared(const PXKT_ImageParameters& parameters, Frame& frame) {

@@ -96,6 +96,10 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
 // The name a raw frame saved as `path` gets.
 std::string RawNameFor(const std::string& path, const PXKT_ImageParameters& params, bool encrypt);
 
+// The text as one POSIX shell word: as it is when it holds only safe characters, else in
+// single quotes.
+std::string ShellWord(const std::string& text);
+
 // PXKT_AllocImage with the buffer cleared.
 int32_t AllocateCleared(const PXKT_ImageParameters& parameters, Frame& frame);
 
