@@ -1,8 +1,11 @@
 #include "frame_io.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +19,49 @@ namespace pxkt_cli {
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
+// A malloc'd buffer, so that a frame can take it over without a copy (PXKT_FreeImage frees
+// it): a capture dump read whole is held once, not twice.
+class Bytes {
+ public:
+  Bytes() = default;
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  ~Bytes() { std::free(data_); }
+
+  uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  // Room for `more` bytes after the end; returns where they go.
+  uint8_t* Grow(size_t more) {
+    if (capacity_ - size_ < more) {
+      size_t capacity = capacity_ < (1u << 16) ? (1u << 16) : capacity_;
+      while (capacity - size_ < more) {
+        if (capacity > SIZE_MAX / 2) throw std::bad_alloc();
+        capacity *= 2;
+      }
+      void* grown = std::realloc(data_, capacity);
+      if (grown == nullptr) throw std::bad_alloc();
+      data_ = static_cast<uint8_t*>(grown);
+      capacity_ = capacity;
+    }
+    return data_ + size_;
+  }
+  void Added(size_t count) { size_ += count; }
+  void Truncate(size_t size) { size_ = std::min(size, size_); }
+  uint8_t* Release() {
+    uint8_t* data = data_ != nullptr ? data_ : static_cast<uint8_t*>(std::malloc(1));
+    if (data == nullptr) throw std::bad_alloc();
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    return data;
+  }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+void ReadAll(const std::string& path, Bytes& bytes) {
   const std::string name = path == "-" ? "standard input" : path;
   FILE* file = stdin;
   if (path != "-") {
@@ -24,30 +69,48 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
     std::string problem;
     const int fd = OpenRegularFile(path, problem);
     if (fd < 0) throw Failure("cannot open " + path + ": " + problem);
+    struct stat status {};
+    // The buffer is sized for the whole file at once where its size is known.
+    if (fstat(fd, &status) == 0 && status.st_size > 0) {
+      bytes.Grow(static_cast<size_t>(status.st_size) + 1);
+    }
     file = fdopen(fd, "rb");
     if (file == nullptr) {
       close(fd);
       throw Failure("cannot open " + path + ": " + std::strerror(errno));
     }
   }
-  std::vector<uint8_t> bytes;
-  uint8_t block[1 << 16];
-  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-    bytes.insert(bytes.end(), block, block + got);
+  const size_t block = 1 << 16;
+  for (;;) {
+    const size_t got = std::fread(bytes.Grow(block), 1, block, file);
+    bytes.Added(got);
+    if (got < block) break;
   }
   const bool failed = std::ferror(file) != 0;
   if (file != stdin) std::fclose(file);
   if (failed) throw Failure("cannot read " + name);
-  return bytes;
 }
 
-// Gives the frame a buffer of its own that PXKT_FreeImage releases.
+void SetParameters(const PXKT_ImageParameters& params, Frame& frame) {
+  PXKT_FreeImage(frame.get());
+  static_cast<PXKT_ImageParameters&>(*frame.get()) = params;
+}
+
+// Gives the frame a copy of the bytes, in a buffer of its own that PXKT_FreeImage releases.
 void Adopt(const PXKT_ImageParameters& params, const uint8_t* bytes, uint64_t size, Frame& frame) {
   uint8_t* data = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size));
   if (data == nullptr) throw std::bad_alloc();
   if (size != 0) std::memcpy(data, bytes, size);
-  PXKT_FreeImage(frame.get());
-  static_cast<PXKT_ImageParameters&>(*frame.get()) = params;
+  SetParameters(params, frame);
+  frame->data = data;
+  frame->size = size;
+}
+
+// Hands the buffer itself to the frame.
+void TakeOver(const PXKT_ImageParameters& params, Bytes& bytes, Frame& frame) {
+  const uint64_t size = bytes.size();
+  uint8_t* data = bytes.Release();
+  SetParameters(params, frame);
   frame->data = data;
   frame->size = size;
 }
@@ -65,25 +128,27 @@ void CountFrames(FrameSet& frames) {
   frames.leftover = size % static_cast<uint64_t>(required);
 }
 
-void LoadY4m(const std::vector<uint8_t>& bytes, const InputOptions& options, FrameSet& frames) {
+void LoadY4m(Bytes& bytes, const InputOptions& options, FrameSet& frames) {
   const pxkt_io::Y4mStream stream = pxkt_io::ParseY4m(bytes.data(), bytes.size());
   PXKT_ImageParameters params = stream.params;
   ApplyFrameOptions(options.frame, params);
-  const uint64_t total = uint64_t{stream.frameBytes} * stream.frameOffsets.size();
-  std::vector<uint8_t> packed;
-  packed.reserve(total);
+  // The frames close up over the header and FRAME lines in place: each moves towards the
+  // start, past bytes already taken.
+  size_t packed = 0;
   for (size_t offset : stream.frameOffsets) {
-    packed.insert(packed.end(), bytes.begin() + offset, bytes.begin() + offset + stream.frameBytes);
+    std::memmove(bytes.data() + packed, bytes.data() + offset, stream.frameBytes);
+    packed += stream.frameBytes;
   }
-  Adopt(params, packed.data(), packed.size(), frames.whole);
+  bytes.Truncate(packed);
+  TakeOver(params, bytes, frames.whole);
   frames.frameBytes = stream.frameBytes;
   frames.count = static_cast<uint32_t>(stream.frameOffsets.size());
   frames.kind = "y4m";
   frames.rate = stream.rate;
 }
 
-void LoadBytes(const std::string& name, const std::vector<uint8_t>& bytes,
-               const InputOptions& options, FrameSet& frames) {
+void LoadBytes(const std::string& name, Bytes& bytes, const InputOptions& options,
+               FrameSet& frames) {
   try {
     if (pxkt_io::LooksLikeY4m(bytes.data(), bytes.size()) || EndsWithNoCase(name, ".y4m")) {
       LoadY4m(bytes, options, frames);
@@ -109,8 +174,8 @@ void LoadBytes(const std::string& name, const std::vector<uint8_t>& bytes,
                      " needs a geometry such as 1920x1080 for a raw frame");
   }
   ApplyFrameOptions(options.frame, params);
-  if (bytes.empty()) throw Failure(name + ": the file is empty");
-  Adopt(params, bytes.data(), bytes.size(), frames.whole);
+  if (bytes.size() == 0) throw Failure(name + ": the file is empty");
+  TakeOver(params, bytes, frames.whole);
   CountFrames(frames);
 }
 
@@ -216,7 +281,8 @@ void LoadFrames(const std::string& path, const InputOptions& options, KeySource&
     CountFrames(frames);
     return;
   }
-  const std::vector<uint8_t> bytes = ReadAll(path);
+  Bytes bytes;
+  ReadAll(path, bytes);
   LoadBytes(path == "-" ? "standard input" : path, bytes, options, frames);
 }
 
