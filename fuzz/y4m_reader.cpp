@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The header written for the stream's frames reads back as the same parameters.
     const std::string header = pxkt_io::Y4mHeader(stream.params, stream.rate);
     const std::string again = header + pxkt_io::kY4mFrameTag + std::string(stream.frameBytes, '\0');
-    const pxkt_io::Y4mStream back = pxkt_io::ParseY4m(
-        reinterpret_cast<const uint8_t*>(again.data()), again.size());
+    const pxkt_io::Y4mStream back =
+        pxkt_io::ParseY4m(reinterpret_cast<const uint8_t*>(again.data()), again.size());
     FUZZ_CHECK(back.frameBytes == stream.frameBytes && back.frameOffsets.size() == 1);
     FUZZ_CHECK(back.params.sampling == stream.params.sampling &&
                back.params.bitsPerComponent == stream.params.bitsPerComponent &&

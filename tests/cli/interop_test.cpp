@@ -175,11 +175,11 @@ TEST_F(InteropTest, WeReadTheY4mFfmpegWritesAsItsRawFrames) {
   for (const Layout& l : kY4mLayouts) {
     SCOPED_TRACE(l.pixFmt);
     // One run writes both, so that the stream and the raw frames hold the same pictures.
-    ASSERT_EQ(Ffmpeg({"-f",           "lavfi",    "-i",       "testsrc=size=8x4:rate=25",
-                      "-frames:v",    "2",        "-pix_fmt", l.pixFmt,
-                      "-color_range", "pc",       "-strict",  "-1",
-                      "-y",           "ff.y4m",   "-frames:v", "2",
-                      "-pix_fmt",     l.pixFmt,   "-f",       "rawvideo",
+    ASSERT_EQ(Ffmpeg({"-f",           "lavfi",  "-i",        "testsrc=size=8x4:rate=25",
+                      "-frames:v",    "2",      "-pix_fmt",  l.pixFmt,
+                      "-color_range", "pc",     "-strict",   "-1",
+                      "-y",           "ff.y4m", "-frames:v", "2",
+                      "-pix_fmt",     l.pixFmt, "-f",        "rawvideo",
                       "-y",           "ff.raw"})
                   .exitCode,
               0);

@@ -6,12 +6,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
-#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -191,8 +191,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<char*> envp = Pointers(envStrings);
   const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
   const Identity identity = IdentityFor(options);
-  RunResult result = options.terminal ? RunOnTerminal(argv.data(), envp.data(), cwd, identity)
-                                      : RunOnPipes(argv.data(), envp.data(), cwd, identity, options.input);
+  RunResult result = options.terminal
+                         ? RunOnTerminal(argv.data(), envp.data(), cwd, identity)
+                         : RunOnPipes(argv.data(), envp.data(), cwd, identity, options.input);
   // Under the sanitizer build a child's report fails the test whatever it goes on to check.
   for (const std::string* text : {&result.out, &result.err}) {
     if (Contains(*text, "ERROR: AddressSanitizer") || Contains(*text, "runtime error:")) {

@@ -109,7 +109,8 @@ TEST_F(CliTest, SequencesAreCountedSplitAndPicked) {
       {{"info", seq, "--frame", "3"}, 1, "the file holds 3 frames (0 to 2), not frame 3"},
       {{"convert", seq, dir_ / "x.bin", "--frames", "2:1"}, 2, "picks no frame"},
       {{"pixel", seq, "0", "0", "--frame", "1", "--frames", "0:1"}, 2, "do not go together"},
-      {{"compare", seq, other, "--frames", "0:2", "--diff", dir_ / "d.bmp"}, 2,
+      {{"compare", seq, other, "--frames", "0:2", "--diff", dir_ / "d.bmp"},
+       2,
        "--diff draws one picture"},
   };
   for (const auto& c : refused) {
@@ -128,8 +129,9 @@ TEST_F(CliTest, FilesThatAreNoWholeNumberOfFramesAreNamedAsSuch) {
   const RunResult info = RunTool({"info", cut});
   EXPECT_EQ(info.exitCode, 1);
   EXPECT_TRUE(Contains(info.out, "  frames      2 of 96 bytes, and 40 bytes more\n")) << info.out;
-  EXPECT_TRUE(Contains(info.err, "the size is not a whole number of frames (40 bytes after "
-                                 "frame 1)"))
+  EXPECT_TRUE(Contains(info.err,
+                       "the size is not a whole number of frames (40 bytes after "
+                       "frame 1)"))
       << info.err;
   const RunResult convertCut = RunTool({"convert", cut, dir_ / "x.bin"});
   EXPECT_EQ(convertCut.exitCode, 1);
@@ -170,8 +172,9 @@ TEST_F(CliTest, DescriptorsAreTakenAsPeopleTypeThem) {
   EXPECT_EQ(DescriptorLine(back.out), "8x4_rgb_16bpc_Packed_QVATXHi_MSB") << back.err;
   // A written name with the blank of "QVATX Hi" is printed quoted, as one shell word.
   WriteBytes(dir_ / "rgb16.bin", Noise(8 * 4 * 6, 9));
-  const RunResult hi = RunTool({"convert", dir_ / "rgb16.bin", dir_ / "hi", "--from",
-                                "8x4_rgb_16bpc_Packed_RGB_MSB", "--to", "QVATX_HI_rgb_16bpc_packed_msb"});
+  const RunResult hi =
+      RunTool({"convert", dir_ / "rgb16.bin", dir_ / "hi", "--from", "8x4_rgb_16bpc_Packed_RGB_MSB",
+               "--to", "QVATX_HI_rgb_16bpc_packed_msb"});
   ASSERT_EQ(hi.exitCode, 0) << hi.err;
   EXPECT_TRUE(Contains(hi.out, " -> '" + (dir_ / "hi[8x4_rgb_16bpc_Packed_QVATX Hi_MSB].bin") +
                                    "' (rgb_16bpc_Packed_RGB_MSB to rgb_16bpc_Packed_QVATXHi_MSB, "))
@@ -241,7 +244,8 @@ TEST_F(CliTest, PlainNamesAndStandardOutputCarryNoDescriptor) {
   PXKT_REQUIRE(FilesPresent());
   const std::vector<uint8_t> bytes = Noise(kRgbFrame, 6);
   const std::string in = WriteFrame("in", kRgb, bytes);
-  const RunResult plain = RunTool({"convert", in, dir_ / "out.yuv", "--plain-name", "--to", "bgr24"});
+  const RunResult plain =
+      RunTool({"convert", in, dir_ / "out.yuv", "--plain-name", "--to", "bgr24"});
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
   EXPECT_TRUE(Contains(plain.out, " -> " + (dir_ / "out.yuv") + " (")) << plain.out;
   EXPECT_TRUE(Contains(plain.out, "); read it back with --format 8x4_rgb_8bpc_Packed_BGR_LSB\n"))
@@ -259,10 +263,10 @@ TEST_F(CliTest, PlainNamesAndStandardOutputCarryNoDescriptor) {
   EXPECT_TRUE(Contains(out.err, " -> standard output (raw)")) << out.err;
   const RunResult pattern = RunTool({"pattern", "ramps", "--format", kRgb, "-"}, In(dir_.path()));
   ASSERT_EQ(pattern.exitCode, 0) << pattern.err;
-  ASSERT_EQ(RunTool({"pattern", "ramps", "--format", kRgb, "ramps.bin", "--plain-name"},
-                    In(dir_.path()))
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      RunTool({"pattern", "ramps", "--format", kRgb, "ramps.bin", "--plain-name"}, In(dir_.path()))
+          .exitCode,
+      0);
   const std::vector<uint8_t> ramps = ReadBytes(dir_ / "ramps.bin");
   EXPECT_EQ(ramps.size(), kRgbFrame);
   EXPECT_EQ(pattern.out, std::string(ramps.begin(), ramps.end()));
@@ -322,7 +326,8 @@ TEST_F(CliTest, PalettePicturesWithTransparencyReadAsTheColoursTheyShow) {
       0x60, 0x60, 0x04, 0x00, 0x00, 0x04, 0x00, 0x02, 0xbf, 0x7a, 0x3f, 0x4a, 0x00, 0x00, 0x00,
       0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
   WriteBytes(dir_ / "pal.png", png);
-  const RunResult convert = RunTool({"convert", "pal.png", "rgb.bin", "--plain-name"}, In(dir_.path()));
+  const RunResult convert =
+      RunTool({"convert", "pal.png", "rgb.bin", "--plain-name"}, In(dir_.path()));
   ASSERT_EQ(convert.exitCode, 0) << convert.err;
   EXPECT_EQ(ReadBytes(dir_ / "rgb.bin"), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
 }

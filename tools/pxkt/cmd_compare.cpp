@@ -362,7 +362,8 @@ Report CompareFrames(const Frame& first, const Frame& second, uint32_t tolerance
       throw Failure("cannot compare: " + CodeText(rc) + hint);
     }
   }
-  if (!diffPath.empty()) report.diffPath = WriteDiff(diffPath, *first.get(), report.stats, existing);
+  if (!diffPath.empty())
+    report.diffPath = WriteDiff(diffPath, *first.get(), report.stats, existing);
   return report;
 }
 
@@ -370,7 +371,8 @@ Report CompareFrames(const Frame& first, const Frame& second, uint32_t tolerance
 int CompareSequences(const Args& args, uint32_t tolerance, KeySource& keys) {
   const std::string& pathA = args.positionals[0];
   const std::string& pathB = args.positionals[1];
-  if (args.Has("--diff")) throw UsageError("--diff draws one picture: give --frame N, not --frames");
+  if (args.Has("--diff"))
+    throw UsageError("--diff draws one picture: give --frame N, not --frames");
   const InputOptions input = InputOptionsOf(args, "format");
   FrameSet setA, setB;
   LoadFrames(pathA, input, keys, setA);
@@ -463,8 +465,8 @@ Command CompareCommand() {
       "\nExit status 0 when every sample is within the tolerance, 1 when any is over it,\n"
       "2 when the frames could not be compared.\n";
   c.options.flags = {"--json", "--no-clobber"};
-  c.options.valued = {"--tolerance", "--key-file",    "--diff",  "--format",
-                      "--frame",     "--frames",      "--range", "--colorimetry"};
+  c.options.valued = {"--tolerance", "--key-file", "--diff",  "--format",
+                      "--frame",     "--frames",   "--range", "--colorimetry"};
   c.options.minPositionals = 2;
   c.options.maxPositionals = 2;
   c.run = RunCompare;

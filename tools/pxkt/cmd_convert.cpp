@@ -279,7 +279,7 @@ Command ConvertCommand() {
       std::string(kKeyFileHelp) +
       "\nExit status 1 when any file failed; the others are still converted.\n";
   c.options.flags = {"--3tap", "--encrypt", "--plain-name", "--no-clobber"};
-  c.options.valued = {"--to",    "--type",   "--key-file", "--from",        "--format",
+  c.options.valued = {"--to",    "--type",   "--key-file", "--from",       "--format",
                       "--frame", "--frames", "--range",    "--colorimetry"};
   c.options.minPositionals = 2;
   c.options.maxPositionals = SIZE_MAX;

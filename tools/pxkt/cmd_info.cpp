@@ -118,8 +118,8 @@ std::string Json(const std::string& path, const PXKT_Image& image, const FrameSe
          (descriptor.empty() ? std::string("null") : JsonString(descriptor)) +
          ", \"size\": " + std::to_string(image.size) +
          ", \"requiredSize\": " + std::to_string(required) +
-         ", \"sizeMatches\": " + (SizeMatches(image) ? "true" : "false") +
-         ", " + JsonChecksums(image) + ", \"frames\": " + std::to_string(set.count) +
+         ", \"sizeMatches\": " + (SizeMatches(image) ? "true" : "false") + ", " +
+         JsonChecksums(image) + ", \"frames\": " + std::to_string(set.count) +
          ", \"leftoverBytes\": " + std::to_string(set.leftover) + frames +
          ", \"ffmpeg\": " + (ffmpeg.empty() ? std::string("null") : JsonString(ffmpeg)) + "}";
 }
@@ -234,8 +234,7 @@ Command InfoCommand() {
       "\nExit status 1 when a file could not be loaded, its size does not fit its format or\n"
       "is no whole number of frames; the others are still shown.\n";
   c.options.flags = {"--json"};
-  c.options.valued = {"--key-file", "--format",      "--frame",
-                      "--frames",   "--colorimetry", "--range"};
+  c.options.valued = {"--key-file", "--format", "--frame", "--frames", "--colorimetry", "--range"};
   c.options.minPositionals = 1;
   c.options.maxPositionals = SIZE_MAX;
   c.run = RunInfo;

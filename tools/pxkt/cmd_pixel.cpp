@@ -41,8 +41,8 @@ std::string PixelOf(const PXKT_Image& frame, uint32_t line, uint32_t column, boo
     }
     return std::string("{") + (index >= 0 ? "\"frame\": " + std::to_string(index) + ", " : "") +
            "\"line\": " + std::to_string(line) + ", \"column\": " + std::to_string(column) +
-           ", \"bitsPerComponent\": " + std::to_string(frame.bitsPerComponent) +
-           ", \"range\": \"" + range + "\", \"components\": {" + values + "}}";
+           ", \"bitsPerComponent\": " + std::to_string(frame.bitsPerComponent) + ", \"range\": \"" +
+           range + "\", \"components\": {" + values + "}}";
   }
   const std::string prefix = index >= 0 ? "frame " + std::to_string(index) + ": " : "";
   if (frame.colorFormat == ColorFormat::RGB) {
@@ -74,7 +74,8 @@ int RunPixel(const Args& args) {
   const bool several = args.Has("--frames");
   std::string output;
   for (uint32_t i = range.first; i < range.end; ++i) {
-    const std::string one = PixelOf(set.View(i), line, column, json, several ? static_cast<int64_t>(i) : -1);
+    const std::string one =
+        PixelOf(set.View(i), line, column, json, several ? static_cast<int64_t>(i) : -1);
     output += (i == range.first ? "" : json ? ",\n " : "\n") + one;
   }
   if (json && several) output = "[" + output + "]";
@@ -104,8 +105,7 @@ Command PixelCommand() {
       "                   entry) per frame; A or B left out is the first or the end\n" +
       std::string(kFrameOptionsHelp) + std::string(kKeyFileHelp);
   c.options.flags = {"--json"};
-  c.options.valued = {"--key-file", "--colorimetry", "--range", "--format", "--frame",
-                      "--frames"};
+  c.options.valued = {"--key-file", "--colorimetry", "--range", "--format", "--frame", "--frames"};
   c.options.minPositionals = 3;
   c.options.maxPositionals = 3;
   c.run = RunPixel;

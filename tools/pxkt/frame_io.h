@@ -28,7 +28,7 @@ struct FrameSet {
 struct InputOptions {
   std::string format;        // a descriptor for a name that carries none, or for "-"
   std::string formatOption;  // the option that gave it
-  FrameOptions frame;         // --colorimetry and --range
+  FrameOptions frame;        // --colorimetry and --range
 };
 
 InputOptions InputOptionsOf(const Args& args, const std::string& formatOption);

@@ -455,9 +455,9 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
 }
 
 std::string ShellWord(const std::string& text) {
-  if (!text.empty() &&
-      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-") ==
-          std::string::npos) {
+  if (!text.empty() && text.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-") ==
+                           std::string::npos) {
     return text;
   }
   std::string quoted = "'";

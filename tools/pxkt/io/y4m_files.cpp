@@ -53,10 +53,9 @@ uint32_t ParseSide(const std::string& text, char field) {
                       text.substr(0, 64) + "'");
   }
   const size_t digits = text.find_first_not_of('0');
-  const uint32_t value =
-      digits == std::string::npos ? 0
-      : text.size() - digits > 6  ? kMaxSide + 1
-                                  : static_cast<uint32_t>(std::stoul(text));
+  const uint32_t value = digits == std::string::npos ? 0
+                         : text.size() - digits > 6  ? kMaxSide + 1
+                                                     : static_cast<uint32_t>(std::stoul(text));
   if (value == 0 || value > kMaxSide) {
     throw FormatError(std::string("header field ") + field + " is out of range: " + text +
                       " (1 to " + std::to_string(kMaxSide) + ")");
