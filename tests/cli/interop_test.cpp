@@ -193,6 +193,10 @@ TEST_F(InteropTest, WeReadTheY4mFfmpegWritesAsItsRawFrames) {
     ASSERT_EQ(convert.exitCode, 0) << convert.err;
     EXPECT_TRUE(Contains(convert.out, "; read it back with --format 8x4_")) << convert.out;
     EXPECT_EQ(ReadBytes(dir_ / "back.yuv"), ReadBytes(dir_ / "ff.raw"));
+    // Written again by us, the stream is ffmpeg's to the byte, header tags and all.
+    const RunResult again = RunTool({"convert", "ff.y4m", "again.y4m"}, In(dir_.path()));
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(ReadBytes(dir_ / "again.y4m"), ReadBytes(dir_ / "ff.y4m"));
   }
 }
 
