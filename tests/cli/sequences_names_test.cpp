@@ -313,6 +313,36 @@ TEST_F(CliTest, PatternsAndStreamsGoToPngAndY4mAndBack) {
   const std::vector<uint8_t> raw = ReadBytes(dir_ / "raw.bin");
   EXPECT_EQ(piped.out, std::string(raw.begin(), raw.end()));
   EXPECT_TRUE(Contains(piped.err, "standard input -> standard output (raw)")) << piped.err;
+
+  // Luma frames are written as grey pictures, which read back as RGB with R = G = B.
+  for (const char* grey : {"gray", "gray16le"}) {
+    SCOPED_TRACE(grey);
+    const std::string rgb = std::string(grey) == "gray" ? "8x4_rgb24" : "8x4_rgb48le";
+    ASSERT_EQ(
+        RunTool({"pattern", "ramp", "--format", rgb, "rgb.bin", "--plain-name"}, In(dir_.path()))
+            .exitCode,
+        0);
+    for (const char* out : {"y.png", "y.bin"}) {
+      const RunResult r = RunTool({"convert", "rgb.bin", out, "--from", rgb, "--to", grey,
+                                   "--colorimetry", "bt709", "--plain-name"},
+                                  In(dir_.path()));
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    ASSERT_EQ(RunTool({"convert", "y.png", "back.bin", "--plain-name"}, In(dir_.path())).exitCode,
+              0);
+    const std::vector<uint8_t> luma = ReadBytes(dir_ / "y.bin");
+    const std::vector<uint8_t> back = ReadBytes(dir_ / "back.bin");
+    const size_t sample = std::string(grey) == "gray" ? 1 : 2;
+    ASSERT_EQ(back.size(), 3 * luma.size());
+    for (size_t i = 0; i < luma.size(); i += sample) {
+      for (size_t c = 0; c < 3; ++c) {
+        ASSERT_EQ(back[3 * i + c * sample], luma[i]) << i;
+        if (sample == 2) {
+          ASSERT_EQ(back[3 * i + c * sample + 1], luma[i + 1]) << i;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(CliTest, PalettePicturesWithTransparencyReadAsTheColoursTheyShow) {

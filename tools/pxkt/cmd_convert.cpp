@@ -120,7 +120,7 @@ std::string ConvertOne(const std::string& in, const std::string& out, const Requ
   }
   const std::string written = SaveFrames(out, request.kind, request.encrypt, request.plainName,
                                          keys, images, source.rate, request.existing);
-  const bool plain = request.plainName && out != "-";
+  const bool plain = request.plainName && out != "-" && request.kind == OutputKind::Raw;
   return (in == "-" ? std::string("standard input") : in) + FramesText(source, range) + " -> " +
          written + " (" + how + (plain ? "" : RangeNote(images[0], request.kind)) + ")" +
          (plain ? ReadBackHint(images[0]) : "");
@@ -162,8 +162,11 @@ int RunConvert(const Args& args) {
   const bool outIsDirectory = std::filesystem::is_directory(out, error);
   const bool batch = inputs.size() > 1 || outIsDirectory || out.back() == '/';
   request.kind = OutputKindOf(batch || out == "-" ? "" : out, type);
-  if (request.plainName && (batch || request.kind != OutputKind::Raw)) {
-    throw UsageError("--plain-name names one raw frame file");
+  // PNG and y4m files are written under the name given anyway; BMP and PPM names get the
+  // library's extension.
+  if (request.plainName &&
+      (batch || request.kind == OutputKind::Bmp || request.kind == OutputKind::Ppm)) {
+    throw UsageError("--plain-name names one raw, PNG or y4m file");
   }
   if (request.encrypt && request.kind != OutputKind::Raw) {
     throw UsageError("--encrypt writes raw frames only, not BMP or PPM files");

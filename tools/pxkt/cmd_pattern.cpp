@@ -138,13 +138,15 @@ int RunPattern(const Args& args) {
   }
   KeySource keys("");
   const bool plainName = args.Has("--plain-name");
-  if (plainName && kind != OutputKind::Raw) throw UsageError("--plain-name names a raw frame file");
+  if (plainName && (kind == OutputKind::Bmp || kind == OutputKind::Ppm)) {
+    throw UsageError("--plain-name names a raw, PNG or y4m file");
+  }
   const std::string written =
       SaveFrames(out, kind, false, plainName, keys, {*frame.get()}, "25:1",
                  args.Has("--no-clobber") ? Existing::Keep : Existing::Note);
   // Standard output carries the frame, so the report goes to the error stream.
   FILE* report = out == "-" ? stderr : stdout;
-  const bool plain = plainName && out != "-";
+  const bool plain = plainName && out != "-" && kind == OutputKind::Raw;
   std::fprintf(report, "%s %s%s -> %s%s\n", name.c_str(), DescriptorOf(params).c_str(),
                RangeName(params).c_str(), written.c_str(),
                plain ? ReadBackHint(*frame.get()).c_str() : "");
