@@ -154,6 +154,9 @@ TEST_F(CliTest, DescriptorsAreTakenAsPeopleTypeThem) {
   const Case cases[] = {
       {"8x4_YUV422_8BPC_bt709_packed_cby0cry1_lsb", "8x4_yuv422_8bpc_BT709_Packed_CbY0CrY1_LSB"},
       {"8x4_uyvy422_BT709", "8x4_yuv422_8bpc_BT709_Packed_CbY0CrY1_LSB"},
+      {"8x4_rgb_8bpc_packed_rgb_lsb", "8x4_rgb_8bpc_Packed_RGB_LSB"},
+      {"8x4_Rgb_8bpc_packed_rgba_LSB", "8x4_rgb_8bpc_Packed_RGBA_LSB"},
+      {"8x4_Y-ONLY_10bpc_packed_y-only_LSB", "8x4_y-only_10bpc_Packed_Y-Only_LSB"},
       {"8x4_UYVY422", "8x4_yuv422_8bpc_Packed_CbY0CrY1_LSB"},
       {"8x4_yuv420p", "8x4_yuv420_8bpc_Planar_YCbCr_LSB"},
       {"8x4_gray16le", "8x4_y-only_16bpc_Packed_Y-Only_LSB"},

@@ -38,17 +38,21 @@ const Alias kAliases[] = {{"QVATXHi", "QVATX Hi"}, {"QVATXLo", "QVATX Lo"}, {"YO
 
 // The library's spelling of one token, or the token itself when it is none of them.
 std::string CanonicalToken(const std::string& token, bool& colourSeen) {
-  for (const char* keyword : kColourKeywords) {
-    if (token == keyword) {
-      colourSeen = true;
-      return token;
+  // "rgb", "rgba" and "y-only" are colour keywords and orders alike. Spelt as the library
+  // spells them they keep its meaning ("rgb" the colour, "RGB" the order); in another case
+  // the first one typed is the colour and a second the order (rgb_8bpc_packed_rgb_lsb).
+  if (!colourSeen) {
+    for (const char* keyword : kColourKeywords) {
+      if (token == keyword) {
+        colourSeen = true;
+        return token;
+      }
     }
   }
   for (const char* other : kOtherTokens) {
     if (token == other) return token;
   }
   const std::string lower = Lower(token);
-  // "rgb" is both a colour keyword and an order: the first one typed is the colour.
   if (!colourSeen) {
     for (const char* keyword : kColourKeywords) {
       if (lower == keyword) {
