@@ -104,9 +104,9 @@ TEST_F(CliTest, SequencesAreCountedSplitAndPicked) {
   const struct {
     std::vector<std::string> args;
     int exitCode;
-    const char* message;
+    std::string message;
   } refused[] = {
-      {{"info", seq, "--frame", "3"}, 1, "the file holds 3 frames (0 to 2), not frame 3"},
+      {{"info", seq, "--frame", "3"}, 1, seq + ": the file holds 3 frames (0 to 2), not frame 3"},
       {{"convert", seq, dir_ / "x.bin", "--frames", "2:1"}, 2, "picks no frame"},
       {{"pixel", seq, "0", "0", "--frame", "1", "--frames", "0:1"}, 2, "do not go together"},
       {{"compare", seq, other, "--frames", "0:2", "--diff", dir_ / "d.bmp"},
@@ -363,6 +363,26 @@ TEST_F(CliTest, PalettePicturesWithTransparencyReadAsTheColoursTheyShow) {
       RunTool({"convert", "pal.png", "rgb.bin", "--plain-name"}, In(dir_.path()));
   ASSERT_EQ(convert.exitCode, 0) << convert.err;
   EXPECT_EQ(ReadBytes(dir_ / "rgb.bin"), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(CliTest, TheFfmpegLineIsPrintedForPlainRawFilesOnly) {
+  PXKT_REQUIRE(FilesPresent());
+  const std::string in = WriteFrame("in", kRgb, Noise(kRgbFrame, 10));
+  const RunResult raw = RunTool({"info", in});
+  EXPECT_TRUE(
+      Contains(raw.out, "  ffmpeg      ffmpeg -f rawvideo -pix_fmt rgb24 -s 8x4 -i '" + in + "'\n"))
+      << raw.out;
+  // Pictures and streams hold headers, which ffmpeg's rawvideo input would read as pixels.
+  for (const char* name : {"p.bmp", "p.ppm", "p.png", "p.y4m"}) {
+    SCOPED_TRACE(name);
+    const RunResult made = RunTool(
+        {"convert", in, name, "--colorimetry", "bt709", "--type", std::string(name).substr(2)},
+        In(dir_.path()));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const RunResult info = RunTool({"info", name}, In(dir_.path()));
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_FALSE(Contains(info.out, "ffmpeg")) << info.out;
+  }
 }
 
 TEST_F(CliTest, UnknownOutputExtensionsAreRefused) {

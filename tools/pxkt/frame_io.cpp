@@ -272,12 +272,17 @@ bool HoldsStreamOrPicture(const std::string& path) {
 
 void LoadFrames(const std::string& path, const InputOptions& options, KeySource& keys,
                 FrameSet& frames) {
+  frames.name = path == "-" ? "standard input" : path;
   const bool own = path == "-" || !options.format.empty() || EndsWithNoCase(path, ".y4m") ||
                    EndsWithNoCase(path, ".png") || HoldsStreamOrPicture(path);
   if (!own) {
     LoadFrame(path, keys, frames.whole);
     ApplyFrameOptions(options.frame, *frames.whole.get());
-    frames.kind = EndsWithNoCase(path, ".ppm") ? "ppm" : "raw";
+    // Only a plain raw file is what ffmpeg's rawvideo input reads as it is.
+    frames.kind = EndsWithNoCase(path, ".ppm")   ? "ppm"
+                  : EndsWithNoCase(path, ".bmp") ? "bmp"
+                  : IsContainerName(path)        ? "container"
+                                                 : "raw";
     CountFrames(frames);
     return;
   }
@@ -325,7 +330,7 @@ FrameRange SelectFrames(const Args& args, const FrameSet& frames, bool all) {
     }
   }
   if (range.end > frames.count || range.first >= frames.count) {
-    throw Failure("the file holds " + std::to_string(frames.count) + " frame" +
+    throw Failure(frames.name + ": the file holds " + std::to_string(frames.count) + " frame" +
                   (frames.count == 1 ? "" : "s") + " (0 to " + std::to_string(frames.count - 1) +
                   "), not frame " + std::to_string(std::max(range.first, range.end - 1)));
   }

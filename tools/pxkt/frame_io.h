@@ -18,7 +18,8 @@ struct FrameSet {
   uint64_t frameBytes = 0;
   uint32_t count = 1;
   uint64_t leftover = 0;      // bytes after the last whole frame of a multi-frame file
-  std::string kind = "raw";   // raw, y4m or png, for messages
+  std::string kind = "raw";   // raw, container, ppm, bmp, y4m or png
+  std::string name;           // the path, or "standard input", for messages
   std::string rate = "25:1";  // the frame rate a y4m stream is written with
 
   PXKT_Image View(uint32_t index) const;
