@@ -61,7 +61,8 @@ void PrintPixFmts() {
   std::printf(
       "\nThey name the layout alone: add the geometry before (1920x1080_yuv422p10le) and a\n"
       "colorimetry token after (yuv422p10le_BT709), or give --colorimetry bt601|bt709|bt2020\n"
-      "and --range full|limited (pc|tv). Gray formats are Y-only frames.\n");
+      "and --range full|limited (pc|tv). Gray formats are Y-only frames; as a --to target\n"
+      "they are the Planar Y-only layout the converters write, the same bytes.\n");
 }
 
 void PrintTokens() {
