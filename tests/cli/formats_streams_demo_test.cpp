@@ -7,6 +7,7 @@
 
 #include "api/process_registries.h"
 #include "cli/cli_fixture.h"
+#include "engine/fast_paths.h"
 
 namespace pxkt_cli_test {
 namespace {
@@ -80,10 +81,12 @@ TEST_F(CliTest, FormatsAnswersForOnePair) {
   const RunResult fast = RunTool(
       {"formats", "--from", "yuv422_10bpc_Packed_QVARX_MSB", "--to", "rgb_8bpc_Packed_RGB_LSB"});
   EXPECT_EQ(fast.exitCode, 0);
-  EXPECT_EQ(fast.out,
-            "yuv422_10bpc_Packed_QVARX_MSB converts to rgb_8bpc_Packed_RGB_LSB\n"
-            "  function  ConvertQVARX422ToRGB\n"
-            "  kernel    Qvarx422ToRgb8 (AVX2, where the processor has it)\n");
+  // The kernel line names the row this processor runs.
+  EXPECT_EQ(fast.out, std::string("yuv422_10bpc_Packed_QVARX_MSB converts to "
+                                  "rgb_8bpc_Packed_RGB_LSB\n"
+                                  "  function  ConvertQVARX422ToRGB\n"
+                                  "  kernel    Qvarx422ToRgb8Row") +
+                          (pxkt::CpuHasAvx2() ? "_Avx2" : "_C") + "\n");
   const RunResult json = RunTool({"formats", "--from", "rgb_8bpc_Packed_RGB_LSB", "--to",
                                   "rgb_8bpc_Packed_BGR_LSB", "--json"});
   EXPECT_EQ(json.out,

@@ -9,6 +9,7 @@
 
 #include "api/process_registries.h"
 #include "commands.h"
+#include "engine/fast_paths.h"
 #include "frames.h"
 
 namespace pxkt_cli {
@@ -51,11 +52,12 @@ std::string Name(const FormatKey& key) {
   return descriptor + " (" + DescribeFormat(params) + ")";
 }
 
-// The function registered for the pair, and the fast kernel it uses where the processor has one.
+// The function registered for the pair, and the row kernel it uses on this processor.
 void PrintServedBy(const pxkt::RegisteredConversion& r) {
   std::printf("  function  %s\n", r.name != nullptr ? r.name : "(unnamed)");
-  if (r.kernel != nullptr)
-    std::printf("  kernel    %s (AVX2, where the processor has it)\n", r.kernel);
+  if (r.kernel != nullptr) {
+    std::printf("  kernel    %s%s\n", r.kernel, pxkt::CpuHasAvx2() ? "_Avx2" : "_C");
+  }
 }
 
 // Conversions between RGB and YCbCr need a colorimetry the listed descriptors leave out.

@@ -35,7 +35,7 @@ struct FastKernels {
   // YCbCrToRgbPixel at 8 bits through the lanes. These may stop early, before a block that holds
   // a lane exception; RunKernel then converts that block the plain way and goes on.
   // 8-bit "CbY0CrY1" pairs to 8-bit RGB; unit: one pair.
-  uint64_t (*uyvyToRgb8)(const uint8_t* pairs, uint8_t* rgb, uint64_t count,
+  uint64_t (*cbY0CrY1ToRgb8)(const uint8_t* pairs, uint8_t* rgb, uint64_t count,
                          const YCbCrToRgb8Lanes& k) = nullptr;
   // One row of 8-bit planar 4:2:0: its luma and its row pair's Cb and Cr; unit: one pair.
   uint64_t (*planar420ToRgb8)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* rgb,
@@ -55,7 +55,7 @@ struct FastKernels {
   uint64_t (*rgb8ToPlanar420)(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr,
                               uint64_t pairs, const RgbToYCbCr8Lanes& k) = nullptr;
   // One row to "CbY0CrY1" bytes, each pair's chroma from its even pixel; unit: one pair.
-  uint64_t (*rgb8ToUyvy)(const uint8_t* rgb, uint8_t* out, uint64_t pairs,
+  uint64_t (*rgb8ToCbY0CrY1)(const uint8_t* rgb, uint8_t* out, uint64_t pairs,
                          const RgbToYCbCr8Lanes& k) = nullptr;
   // One row to 4:4:4: packed Y, Cb, Cr bytes at `y` when `cb` is null, else three planes; unit:
   // one pixel.

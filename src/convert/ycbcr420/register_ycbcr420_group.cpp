@@ -35,7 +35,7 @@ constexpr DepthSet kAll(8, 10, 12, 16);
 constexpr DepthSet k8(8);
 constexpr DepthSet k16(16);
 constexpr Pairing kEvery = Pairing::All;
-constexpr KernelUse kToRgb8{"Planar420ToRgb8", k8, k8};
+constexpr KernelUse kToRgb8{"Planar420ToRgb8Row", k8, k8};
 
 const ConversionRow kRows[] = {
     {kRgbLsb,
@@ -44,7 +44,7 @@ const ConversionRow kRows[] = {
      kAll,
      kEvery,
      PXKT_NAMED(ConvertRGBToPlanar420),
-     {"Rgb8ToPlanar420", k8, k8}},
+     {"Rgb8ToPlanar420Row", k8, k8}},
     {kRgbaLsb, kRgbIn, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertRGBToPlanar420)},
     {kPlanar420Lsb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8},
     {kPlanar420Lsb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB)},
@@ -61,14 +61,14 @@ const ConversionRow kRows[] = {
      kAll,
      kEvery,
      PXKT_NAMED(ConvertQVARX420ToRGB),
-     {"Qvarx420ToRgb8", DepthSet(8, 10), k8}},
+     {"Qvarx420ToRgb8Row", DepthSet(8, 10), k8}},
     {kQvarx420,
      DepthSet(12, 16),
      kRgbLsb,
      kAll,
      kEvery,
      PXKT_NAMED(ConvertQVARX420ToRGB),
-     {"Qvarx420WordsToRgb8", DepthSet(12, 16), k8}},
+     {"Qvarx420WordsToRgb8Row", DepthSet(12, 16), k8}},
     {kQvarx420, kAll, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertQVARX420ToPlanar)},
     {kQvarx420, kAll, kCbYCr, k16, kEvery, PXKT_NAMED(QVARX420ToCbYCr16)},
     {kQvarx420, kAll, kBgraMsb, k8, kEvery, PXKT_NAMED(QVARX420ToBGRA8)},
