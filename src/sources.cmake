@@ -7,6 +7,7 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/api/api_streams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/process_registries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fast_kernels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/common/fast_kernels_c.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fixed_point_lanes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/rescale_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/ycbcr8_lanes.cpp

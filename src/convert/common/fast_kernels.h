@@ -1,7 +1,9 @@
-// Faster row kernels of the busiest conversions, chosen once per process from what the processor
-// supports. A kernel converts the bulk of a run in whole blocks and returns how many units it
-// took; the caller converts the rest with its plain per-unit code, so no kernel has a tail and
-// the plain code stays the reference for every byte.
+// Row kernels of the busiest conversions, chosen once per process from what the processor
+// supports. The table starts from the C rows (fast_kernels_c.cpp), one per entry with the entry's
+// signature, and a processor check replaces the entries it has faster rows for. A kernel converts
+// the bulk of a run and returns how many units it took (a faster row whole blocks only); the
+// caller converts the rest with its plain per-unit code, which stays the reference for every
+// byte.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,7 @@ struct FastKernels {
   // a lane exception; RunKernel then converts that block the plain way and goes on.
   // 8-bit "CbY0CrY1" pairs to 8-bit RGB; unit: one pair.
   uint64_t (*cbY0CrY1ToRgb8)(const uint8_t* pairs, uint8_t* rgb, uint64_t count,
-                         const YCbCrToRgb8Lanes& k) = nullptr;
+                             const YCbCrToRgb8Lanes& k) = nullptr;
   // One row of 8-bit planar 4:2:0: its luma and its row pair's Cb and Cr; unit: one pair.
   uint64_t (*planar420ToRgb8)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* rgb,
                               uint64_t pairs, const YCbCrToRgb8Lanes& k) = nullptr;
@@ -56,7 +58,7 @@ struct FastKernels {
                               uint64_t pairs, const RgbToYCbCr8Lanes& k) = nullptr;
   // One row to "CbY0CrY1" bytes, each pair's chroma from its even pixel; unit: one pair.
   uint64_t (*rgb8ToCbY0CrY1)(const uint8_t* rgb, uint8_t* out, uint64_t pairs,
-                         const RgbToYCbCr8Lanes& k) = nullptr;
+                             const RgbToYCbCr8Lanes& k) = nullptr;
   // One row to 4:4:4: packed Y, Cb, Cr bytes at `y` when `cb` is null, else three planes; unit:
   // one pixel.
   uint64_t (*rgb8To444)(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr, uint64_t pixels,
@@ -89,7 +91,15 @@ void RunKernel(uint64_t count, uint64_t block, Kernel kernel, Plain plain) {
 // The kernels of this process; all empty while the fast paths are switched off.
 const FastKernels& ActiveFastKernels();
 
-// The AVX2 set, for processors that have it.
+// The C rows, every entry filled.
+FastKernels CFastKernels();
+
+// The C rows with the AVX2 rows in their place, for processors that have them.
 FastKernels Avx2FastKernels();
+
+// Testing hook, not part of the library interface: while the fast paths are on, the active table
+// is `table` (for example the C rows alone) instead of the processor's; null goes back. The table
+// outlives its use. Not for use while conversions run.
+void SetFastKernelsForTesting(const FastKernels* table);
 
 }  // namespace pxkt

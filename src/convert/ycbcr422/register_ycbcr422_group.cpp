@@ -74,13 +74,14 @@ const ConversionRow kRows[] = {
      Pairing::All,
      PXKT_NAMED(ConvertCbY0CrY1ToRGB),
      {"CbY0CrY1ToRgb8Row", k8, k8}},
+    // A 6-bit MSB-aligned byte is read as an 8-bit one, so that key takes the 8-bit row too.
     {kCbY0CrY1Msb,
      k6To16,
      kRgbLsb,
      k6To16,
      Pairing::All,
      PXKT_NAMED(ConvertCbY0CrY1ToRGB),
-     {"CbY0CrY1ToRgb8Row", k8, k8}},
+     {"CbY0CrY1ToRgb8Row", DepthSet(6, 8), k8}},
     {kPlanar422, k8To16, kRgbLsb, k8To16, Pairing::All, PXKT_NAMED(ConvertYCbCr422PlanarToRGB)},
     {kPlanar422, k8To16, kRgbaLsb, k8To16, Pairing::All, PXKT_NAMED(ConvertYCbCr422PlanarToRGB)},
     // RGB to 4:2:2; an 8-bit source has no "QVARX" destination.
