@@ -22,7 +22,6 @@ std::vector<std::string> Lines(const std::string& text) {
 // formats
 
 TEST_F(CliTest, FormatsListsExactlyTheRegisteredPairs) {
-  PXKT_REQUIRE(DescriptorsPresent());
   const std::vector<pxkt::FormatKeyPair> keys = pxkt::ConversionRegistry().ConversionKeys();
   std::set<std::vector<uint32_t>> sources;
   const pxkt::FormatKey rgb = pxkt::FormatKey::Of(Rgb8(0, 0));
@@ -68,7 +67,6 @@ TEST_F(CliTest, FormatsListsExactlyTheRegisteredPairs) {
 }
 
 TEST_F(CliTest, FormatsAnswersForOnePair) {
-  PXKT_REQUIRE(DescriptorsPresent());
   const PXKT_ImageParameters bgr = Params(0, 0, 8, ColorFormat::RGB, Sampling::Sampling444,
                                           Packing::Packed, PixelOrder::BGR, Alignment::LSB);
   const RunResult pair =
@@ -110,7 +108,6 @@ void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) {
 }
 
 TEST_F(CliTest, DecodeAciWritesTheLibrarysPayloadAndRecords) {
-  PXKT_REQUIRE(StreamsPresent());
   const std::vector<uint8_t> open = {3, 0, 0, 0, 0x11, 8, 0x22, 0x33};
   const std::vector<uint8_t> close = {3, 0, 0, 0, 0x44, 9, 0x55, 0x66};
   std::vector<uint8_t> stream = open;
@@ -193,7 +190,6 @@ std::vector<uint8_t> FlaggedStream(const std::vector<size_t>& packets, uint8_t t
 }
 
 TEST_F(CliTest, ExtractPayloadWritesTheWholePackets) {
-  PXKT_REQUIRE(StreamsPresent());
   struct Case {
     std::vector<size_t> packets;
     const char* summary;
@@ -244,9 +240,6 @@ TEST_F(CliTest, ExtractPayloadWritesTheWholePackets) {
 // demo
 
 TEST_F(CliTest, DemoWritesPicturesAStandardReaderOpensAndTheirFrames) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
-  PXKT_REQUIRE(ChecksumsPresent());
   const RunResult r = RunTool({"demo"}, In(dir_.path()));
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "pattern  format")) << r.out;
