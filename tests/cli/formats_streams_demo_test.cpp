@@ -83,12 +83,13 @@ TEST_F(CliTest, FormatsAnswersForOnePair) {
   EXPECT_EQ(fast.out, std::string("yuv422_10bpc_Packed_QVARX_MSB converts to "
                                   "rgb_8bpc_Packed_RGB_LSB\n"
                                   "  function  ConvertQVARX422ToRGB\n"
-                                  "  kernel    Qvarx422ToRgb8Row") +
+                                  "  kernel    QVARX422ToRGB8Row") +
                           (pxkt::CpuHasAvx2() ? "_Avx2" : "_C") + "\n");
   const RunResult json = RunTool({"formats", "--from", "rgb_8bpc_Packed_RGB_LSB", "--to",
                                   "rgb_8bpc_Packed_BGR_LSB", "--json"});
-  EXPECT_EQ(json.out,
-            "[\n {\"from\": \"rgb_8bpc_Packed_RGB_LSB\", \"to\": [\"rgb_8bpc_Packed_BGR_LSB\"]}]\n");
+  EXPECT_EQ(
+      json.out,
+      "[\n {\"from\": \"rgb_8bpc_Packed_RGB_LSB\", \"to\": [\"rgb_8bpc_Packed_BGR_LSB\"]}]\n");
   const RunResult none = RunTool({"formats", "--from", "rgb_8bpc_DP4Lane_YCbCr_MSB"});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_EQ(none.err,

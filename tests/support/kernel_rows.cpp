@@ -140,118 +140,118 @@ std::vector<KernelRow> BuildRows() {
   const auto fixed = Names(FixedChoices());
   const auto inverse = Names(InverseChoices());
   return {
-      {"Qvarx422ToRgb8Row",
+      {"QVARX422ToRGB8Row",
        16,
        false,
        {&Per<8>},
        {&Per<6>},
        fixed,
        [](T t, P p, uint64_t n, size_t v) {
-         return t.qvarx422ToRgb8(p.in[0], p.out[0], n, *FixedChoices()[v].lanes);
+         return t.QVARX422ToRGB8(p.in[0], p.out[0], n, *FixedChoices()[v].lanes);
        },
-       &IsCEntry<&FastKernels::qvarx422ToRgb8>,
-       &CountEntry<&FastKernels::qvarx422ToRgb8, 0>},
-      {"Qvarx420ToRgb8Row",
+       &IsCEntry<&FastKernels::QVARX422ToRGB8>,
+       &CountEntry<&FastKernels::QVARX422ToRGB8, 0>},
+      {"QVARX420ToRGB8Row",
        16,
        false,
        {&Per<4>, &Per<4>, &Per<4>},
        {&Per<6>},
        fixed,
        [](T t, P p, uint64_t n, size_t v) {
-         return t.qvarx420ToRgb8(p.in[0], p.in[1], p.in[2], p.out[0], n, *FixedChoices()[v].lanes);
+         return t.QVARX420ToRGB8(p.in[0], p.in[1], p.in[2], p.out[0], n, *FixedChoices()[v].lanes);
        },
-       &IsCEntry<&FastKernels::qvarx420ToRgb8>,
-       &CountEntry<&FastKernels::qvarx420ToRgb8, 1>},
-      {"Qvarx444ToRgb8Row",
+       &IsCEntry<&FastKernels::QVARX420ToRGB8>,
+       &CountEntry<&FastKernels::QVARX420ToRGB8, 1>},
+      {"QVARX444ToRGB8Row",
        32,
        false,
        {&Per<4>},
        {&Per<3>},
        fixed,
        [](T t, P p, uint64_t n, size_t v) {
-         return t.qvarx444ToRgb8(p.in[0], p.out[0], n, *FixedChoices()[v].lanes);
+         return t.QVARX444ToRGB8(p.in[0], p.out[0], n, *FixedChoices()[v].lanes);
        },
-       &IsCEntry<&FastKernels::qvarx444ToRgb8>,
-       &CountEntry<&FastKernels::qvarx444ToRgb8, 2>},
-      {"Qvarx420WordsToRgb8Row",
+       &IsCEntry<&FastKernels::QVARX444ToRGB8>,
+       &CountEntry<&FastKernels::QVARX444ToRGB8, 2>},
+      {"QVARX420WordsToRGB8Row",
        16,
        false,
        {&Per<6, 4>, &Per<6, 4>, &Per<6, 4>},
        {&Per<6>},
        fixed,
        [](T t, P p, uint64_t n, size_t v) {
-         return t.qvarx420WordsToRgb8(p.in[0], p.in[1], p.in[2], p.out[0], n,
+         return t.QVARX420WordsToRGB8(p.in[0], p.in[1], p.in[2], p.out[0], n,
                                       *FixedChoices()[v].lanes);
        },
-       &IsCEntry<&FastKernels::qvarx420WordsToRgb8>,
-       &CountEntry<&FastKernels::qvarx420WordsToRgb8, 3>},
-      {"Qvarx444WordsToRgb8Row",
+       &IsCEntry<&FastKernels::QVARX420WordsToRGB8>,
+       &CountEntry<&FastKernels::QVARX420WordsToRGB8, 3>},
+      {"QVARX444WordsToRGB8Row",
        32,
        false,
        {&Per<6, 4>},
        {&Per<3>},
        fixed,
        [](T t, P p, uint64_t n, size_t v) {
-         return t.qvarx444WordsToRgb8(p.in[0], p.out[0], n, *FixedChoices()[v].lanes);
+         return t.QVARX444WordsToRGB8(p.in[0], p.out[0], n, *FixedChoices()[v].lanes);
        },
-       &IsCEntry<&FastKernels::qvarx444WordsToRgb8>,
-       &CountEntry<&FastKernels::qvarx444WordsToRgb8, 4>},
-      {"RawQvarxToGrey8Row",
+       &IsCEntry<&FastKernels::QVARX444WordsToRGB8>,
+       &CountEntry<&FastKernels::QVARX444WordsToRGB8, 4>},
+      {"RawQVARXToGrey8Row",
        48,
        false,
        {&RawGroups},
        {&Per<3>},
        {"sample bytes"},
-       [](T t, P p, uint64_t n, size_t) { return t.rawQvarxToGrey8(p.in[0], p.out[0], n); },
-       &IsCEntry<&FastKernels::rawQvarxToGrey8>,
-       &CountEntry<&FastKernels::rawQvarxToGrey8, 5>},
-      {"CbY0CrY1ToRgb8Row",
+       [](T t, P p, uint64_t n, size_t) { return t.RawQVARXToGrey8(p.in[0], p.out[0], n); },
+       &IsCEntry<&FastKernels::RawQVARXToGrey8>,
+       &CountEntry<&FastKernels::RawQVARXToGrey8, 5>},
+      {"CbY0CrY1ToRGB8Row",
        16,
        true,
        {&Per<4>},
        {&Per<6>},
        inverse,
        [](T t, P p, uint64_t n, size_t v) {
-         return t.cbY0CrY1ToRgb8(p.in[0], p.out[0], n, *InverseChoices()[v].lanes);
+         return t.CbY0CrY1ToRGB8(p.in[0], p.out[0], n, *InverseChoices()[v].lanes);
        },
-       &IsCEntry<&FastKernels::cbY0CrY1ToRgb8>,
-       &CountEntry<&FastKernels::cbY0CrY1ToRgb8, 6>},
-      {"Planar420ToRgb8Row",
+       &IsCEntry<&FastKernels::CbY0CrY1ToRGB8>,
+       &CountEntry<&FastKernels::CbY0CrY1ToRGB8, 6>},
+      {"Planar420ToRGB8Row",
        16,
        true,
        {&Per<2>, &Per<1>, &Per<1>},
        {&Per<6>},
        inverse,
        [](T t, P p, uint64_t n, size_t v) {
-         return t.planar420ToRgb8(p.in[0], p.in[1], p.in[2], p.out[0], n,
+         return t.Planar420ToRGB8(p.in[0], p.in[1], p.in[2], p.out[0], n,
                                   *InverseChoices()[v].lanes);
        },
-       &IsCEntry<&FastKernels::planar420ToRgb8>,
-       &CountEntry<&FastKernels::planar420ToRgb8, 7>},
-      {"Packed444ToRgb8Row",
+       &IsCEntry<&FastKernels::Planar420ToRGB8>,
+       &CountEntry<&FastKernels::Planar420ToRGB8, 7>},
+      {"YCbCr444ToRGB8Row",
        32,
        true,
        {&Per<3, 4>},
        {&Per<3>},
        inverse,
        [](T t, P p, uint64_t n, size_t v) {
-         return t.packed444ToRgb8(p.in[0], p.out[0], n, *InverseChoices()[v].lanes);
+         return t.YCbCr444ToRGB8(p.in[0], p.out[0], n, *InverseChoices()[v].lanes);
        },
-       &IsCEntry<&FastKernels::packed444ToRgb8>,
-       &CountEntry<&FastKernels::packed444ToRgb8, 8>},
-      {"Planar444ToRgb8Row",
+       &IsCEntry<&FastKernels::YCbCr444ToRGB8>,
+       &CountEntry<&FastKernels::YCbCr444ToRGB8, 8>},
+      {"Planar444ToRGB8Row",
        32,
        true,
        {&Per<1>, &Per<1>, &Per<1>},
        {&Per<3>},
        inverse,
        [](T t, P p, uint64_t n, size_t v) {
-         return t.planar444ToRgb8(p.in[0], p.in[1], p.in[2], p.out[0], n,
+         return t.Planar444ToRGB8(p.in[0], p.in[1], p.in[2], p.out[0], n,
                                   *InverseChoices()[v].lanes);
        },
-       &IsCEntry<&FastKernels::planar444ToRgb8>,
-       &CountEntry<&FastKernels::planar444ToRgb8, 9>},
-      {"Rgb8ToPlanar420Row",
+       &IsCEntry<&FastKernels::Planar444ToRGB8>,
+       &CountEntry<&FastKernels::Planar444ToRGB8, 9>},
+      {"RGB8ToPlanar420Row",
        16,
        false,
        {&Per<6, 4>},
@@ -259,26 +259,26 @@ std::vector<KernelRow> BuildRows() {
        Names(ForwardChoices(), "luma and chroma", "luma only"),
        [](T t, P p, uint64_t n, size_t v) {
          const bool chroma = v % 2 == 0;
-         return t.rgb8ToPlanar420(p.in[0], p.out[0], chroma ? p.out[1] : nullptr,
+         return t.RGB8ToPlanar420(p.in[0], p.out[0], chroma ? p.out[1] : nullptr,
                                   chroma ? p.out[2] : nullptr, n, *ForwardChoices()[v / 2].lanes);
        },
-       &IsCEntry<&FastKernels::rgb8ToPlanar420>,
-       &CountEntry<&FastKernels::rgb8ToPlanar420, 10>,
+       &IsCEntry<&FastKernels::RGB8ToPlanar420>,
+       &CountEntry<&FastKernels::RGB8ToPlanar420, 10>,
        [](size_t v, size_t plane, uint64_t n) -> uint64_t {
          return plane == 0 ? 2 * n : (v % 2 == 0 ? n : 0);
        }},
-      {"Rgb8ToCbY0CrY1Row",
+      {"RGB8ToCbY0CrY1Row",
        16,
        false,
        {&Per<6, 4>},
        {&Per<4>},
        Names(ForwardChoices()),
        [](T t, P p, uint64_t n, size_t v) {
-         return t.rgb8ToCbY0CrY1(p.in[0], p.out[0], n, *ForwardChoices()[v].lanes);
+         return t.RGB8ToCbY0CrY1(p.in[0], p.out[0], n, *ForwardChoices()[v].lanes);
        },
-       &IsCEntry<&FastKernels::rgb8ToCbY0CrY1>,
-       &CountEntry<&FastKernels::rgb8ToCbY0CrY1, 11>},
-      {"Rgb8To444Row",
+       &IsCEntry<&FastKernels::RGB8ToCbY0CrY1>,
+       &CountEntry<&FastKernels::RGB8ToCbY0CrY1, 11>},
+      {"RGB8ToYCbCr444Row",
        32,
        false,
        {&Per<3, 4>},
@@ -286,11 +286,11 @@ std::vector<KernelRow> BuildRows() {
        Names(ForwardChoices(), "three planes", "packed"),
        [](T t, P p, uint64_t n, size_t v) {
          const bool planes = v % 2 == 0;
-         return t.rgb8To444(p.in[0], p.out[0], planes ? p.out[1] : nullptr,
-                            planes ? p.out[2] : nullptr, n, *ForwardChoices()[v / 2].lanes);
+         return t.RGB8ToYCbCr444(p.in[0], p.out[0], planes ? p.out[1] : nullptr,
+                                 planes ? p.out[2] : nullptr, n, *ForwardChoices()[v / 2].lanes);
        },
-       &IsCEntry<&FastKernels::rgb8To444>,
-       &CountEntry<&FastKernels::rgb8To444, 12>,
+       &IsCEntry<&FastKernels::RGB8ToYCbCr444>,
+       &CountEntry<&FastKernels::RGB8ToYCbCr444, 12>,
        [](size_t v, size_t plane, uint64_t n) -> uint64_t {
          if (v % 2 == 0) return n;
          return plane == 0 ? 3 * n : 0;
@@ -303,11 +303,11 @@ std::vector<KernelRow> BuildRows() {
        widenings,
        [](T t, P p, uint64_t n, size_t v) {
          const Widening& w = kWidenings[v];
-         return t.bytesToScaledWords(p.in[0], p.out[0], n,
+         return t.BytesToScaledWords(p.in[0], p.out[0], n,
                                      pxkt::detail::Factors().factor[w.from][w.to]);
        },
-       &IsCEntry<&FastKernels::bytesToScaledWords>,
-       &CountEntry<&FastKernels::bytesToScaledWords, 13>},
+       &IsCEntry<&FastKernels::BytesToScaledWords>,
+       &CountEntry<&FastKernels::BytesToScaledWords, 13>},
   };
 }
 

@@ -20,7 +20,7 @@ void FixedPixel(const PixelOffsets& o, uint32_t y, uint8_t* rgb) {
 }
 
 // The 4:2:2 group is four words; the top eight bits of each are its high byte.
-uint64_t Qvarx422ToRgb8Row_C(const uint8_t* in, uint8_t* out, uint64_t pairs,
+uint64_t QVARX422ToRGB8Row_C(const uint8_t* in, uint8_t* out, uint64_t pairs,
                              const FixedPointLanes& k) {
   for (uint64_t p = 0; p < pairs; ++p, in += 8, out += 6) {
     const PixelOffsets o = FixedPointLaneOffsets(k, in[1], in[5]);
@@ -31,7 +31,7 @@ uint64_t Qvarx422ToRgb8Row_C(const uint8_t* in, uint8_t* out, uint64_t pairs,
 }
 
 // Groups C, Y0, Y1, X: the luma row gives Y0 and Y1, the Cb and Cr rows their C.
-uint64_t Qvarx420ToRgb8Row_C(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
+uint64_t QVARX420ToRGB8Row_C(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
                              uint8_t* out, uint64_t pairs, const FixedPointLanes& k) {
   for (uint64_t p = 0; p < pairs; ++p, out += 6) {
     const PixelOffsets o = FixedPointLaneOffsets(k, cb[4 * p], cr[4 * p]);
@@ -42,7 +42,7 @@ uint64_t Qvarx420ToRgb8Row_C(const uint8_t* luma, const uint8_t* cb, const uint8
 }
 
 // Groups of three words C, Y0, Y1, through their high bytes.
-uint64_t Qvarx420WordsToRgb8Row_C(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
+uint64_t QVARX420WordsToRGB8Row_C(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
                                   uint8_t* out, uint64_t pairs, const FixedPointLanes& k) {
   for (uint64_t p = 0; p < pairs; ++p, out += 6) {
     const PixelOffsets o = FixedPointLaneOffsets(k, cb[6 * p + 1], cr[6 * p + 1]);
@@ -52,7 +52,7 @@ uint64_t Qvarx420WordsToRgb8Row_C(const uint8_t* luma, const uint8_t* cb, const 
   return pairs;
 }
 
-uint64_t Qvarx444ToRgb8Row_C(const uint8_t* in, uint8_t* out, uint64_t pixels,
+uint64_t QVARX444ToRGB8Row_C(const uint8_t* in, uint8_t* out, uint64_t pixels,
                              const FixedPointLanes& k) {
   for (uint64_t i = 0; i < pixels; ++i, in += 4, out += 3) {
     FixedPixel(FixedPointLaneOffsets(k, in[0], in[2]), in[1], out);
@@ -60,7 +60,7 @@ uint64_t Qvarx444ToRgb8Row_C(const uint8_t* in, uint8_t* out, uint64_t pixels,
   return pixels;
 }
 
-uint64_t Qvarx444WordsToRgb8Row_C(const uint8_t* in, uint8_t* out, uint64_t pixels,
+uint64_t QVARX444WordsToRGB8Row_C(const uint8_t* in, uint8_t* out, uint64_t pixels,
                                   const FixedPointLanes& k) {
   for (uint64_t i = 0; i < pixels; ++i, in += 6, out += 3) {
     FixedPixel(FixedPointLaneOffsets(k, in[1], in[5]), in[3], out);
@@ -69,7 +69,7 @@ uint64_t Qvarx444WordsToRgb8Row_C(const uint8_t* in, uint8_t* out, uint64_t pixe
 }
 
 // Sample i is byte i % 3 of group i / 3; the fourth byte of a group holds low bits.
-uint64_t RawQvarxToGrey8Row_C(const uint8_t* in, uint8_t* out, uint64_t samples) {
+uint64_t RawQVARXToGrey8Row_C(const uint8_t* in, uint8_t* out, uint64_t samples) {
   for (uint64_t i = 0; i < samples; ++i, out += 3) {
     const uint8_t v = in[4 * (i / 3) + i % 3];
     out[0] = out[1] = out[2] = v;
@@ -86,7 +86,7 @@ void LanePixel(const YCbCrToRgb8Lanes& k, uint32_t y, uint32_t cb, uint32_t cr, 
 
 // The YCbCr rows stop at the first unit whose chroma pair is a lane exception, as the faster
 // rows stop at the block that holds it; the caller converts it the plain way.
-uint64_t CbY0CrY1ToRgb8Row_C(const uint8_t* in, uint8_t* out, uint64_t pairs,
+uint64_t CbY0CrY1ToRGB8Row_C(const uint8_t* in, uint8_t* out, uint64_t pairs,
                              const YCbCrToRgb8Lanes& k) {
   for (uint64_t p = 0; p < pairs; ++p, in += 4, out += 6) {
     if (IsLaneException(k, in[0], in[2])) return p;
@@ -96,7 +96,7 @@ uint64_t CbY0CrY1ToRgb8Row_C(const uint8_t* in, uint8_t* out, uint64_t pairs,
   return pairs;
 }
 
-uint64_t Planar420ToRgb8Row_C(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+uint64_t Planar420ToRGB8Row_C(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
                               uint64_t pairs, const YCbCrToRgb8Lanes& k) {
   for (uint64_t p = 0; p < pairs; ++p, out += 6) {
     if (IsLaneException(k, cb[p], cr[p])) return p;
@@ -106,8 +106,8 @@ uint64_t Planar420ToRgb8Row_C(const uint8_t* y, const uint8_t* cb, const uint8_t
   return pairs;
 }
 
-uint64_t Packed444ToRgb8Row_C(const uint8_t* in, uint8_t* out, uint64_t pixels,
-                              const YCbCrToRgb8Lanes& k) {
+uint64_t YCbCr444ToRGB8Row_C(const uint8_t* in, uint8_t* out, uint64_t pixels,
+                             const YCbCrToRgb8Lanes& k) {
   for (uint64_t i = 0; i < pixels; ++i, in += 3, out += 3) {
     if (IsLaneException(k, in[1], in[2])) return i;
     LanePixel(k, in[0], in[1], in[2], out);
@@ -115,7 +115,7 @@ uint64_t Packed444ToRgb8Row_C(const uint8_t* in, uint8_t* out, uint64_t pixels,
   return pixels;
 }
 
-uint64_t Planar444ToRgb8Row_C(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+uint64_t Planar444ToRGB8Row_C(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
                               uint64_t pixels, const YCbCrToRgb8Lanes& k) {
   for (uint64_t i = 0; i < pixels; ++i, out += 3) {
     if (IsLaneException(k, cb[i], cr[i])) return i;
@@ -161,7 +161,7 @@ Chroma8 ForwardChroma(const RgbToYCbCr8Lanes& k, int32_t r, int32_t g, int32_t b
   return {Byte(RoundingForm(b - luma, k.cb) + 128), Byte(RoundingForm(r - luma, k.cr) + 128)};
 }
 
-uint64_t Rgb8ToPlanar420Row_C(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr,
+uint64_t RGB8ToPlanar420Row_C(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr,
                               uint64_t pairs, const RgbToYCbCr8Lanes& k) {
   for (uint64_t p = 0; p < pairs; ++p, rgb += 6) {
     const int64_t even = ForwardLuma(k, rgb[0], rgb[1], rgb[2]);
@@ -176,7 +176,7 @@ uint64_t Rgb8ToPlanar420Row_C(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8
   return pairs;
 }
 
-uint64_t Rgb8ToCbY0CrY1Row_C(const uint8_t* rgb, uint8_t* out, uint64_t pairs,
+uint64_t RGB8ToCbY0CrY1Row_C(const uint8_t* rgb, uint8_t* out, uint64_t pairs,
                              const RgbToYCbCr8Lanes& k) {
   for (uint64_t p = 0; p < pairs; ++p, rgb += 6, out += 4) {
     const int64_t even = ForwardLuma(k, rgb[0], rgb[1], rgb[2]);
@@ -189,8 +189,8 @@ uint64_t Rgb8ToCbY0CrY1Row_C(const uint8_t* rgb, uint8_t* out, uint64_t pairs,
   return pairs;
 }
 
-uint64_t Rgb8To444Row_C(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr, uint64_t pixels,
-                        const RgbToYCbCr8Lanes& k) {
+uint64_t RGB8ToYCbCr444Row_C(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                             uint64_t pixels, const RgbToYCbCr8Lanes& k) {
   for (uint64_t i = 0; i < pixels; ++i, rgb += 3) {
     const int64_t luma = ForwardLuma(k, rgb[0], rgb[1], rgb[2]);
     const Chroma8 c = ForwardChroma(k, rgb[0], rgb[1], rgb[2], luma);
@@ -221,20 +221,20 @@ uint64_t BytesToScaledWordsRow_C(const uint8_t* in, uint8_t* out, uint64_t count
 
 FastKernels CFastKernels() {
   FastKernels k;
-  k.qvarx422ToRgb8 = &Qvarx422ToRgb8Row_C;
-  k.qvarx420ToRgb8 = &Qvarx420ToRgb8Row_C;
-  k.qvarx444ToRgb8 = &Qvarx444ToRgb8Row_C;
-  k.qvarx420WordsToRgb8 = &Qvarx420WordsToRgb8Row_C;
-  k.qvarx444WordsToRgb8 = &Qvarx444WordsToRgb8Row_C;
-  k.rawQvarxToGrey8 = &RawQvarxToGrey8Row_C;
-  k.cbY0CrY1ToRgb8 = &CbY0CrY1ToRgb8Row_C;
-  k.planar420ToRgb8 = &Planar420ToRgb8Row_C;
-  k.packed444ToRgb8 = &Packed444ToRgb8Row_C;
-  k.planar444ToRgb8 = &Planar444ToRgb8Row_C;
-  k.rgb8ToPlanar420 = &Rgb8ToPlanar420Row_C;
-  k.rgb8ToCbY0CrY1 = &Rgb8ToCbY0CrY1Row_C;
-  k.rgb8To444 = &Rgb8To444Row_C;
-  k.bytesToScaledWords = &BytesToScaledWordsRow_C;
+  k.QVARX422ToRGB8 = &QVARX422ToRGB8Row_C;
+  k.QVARX420ToRGB8 = &QVARX420ToRGB8Row_C;
+  k.QVARX444ToRGB8 = &QVARX444ToRGB8Row_C;
+  k.QVARX420WordsToRGB8 = &QVARX420WordsToRGB8Row_C;
+  k.QVARX444WordsToRGB8 = &QVARX444WordsToRGB8Row_C;
+  k.RawQVARXToGrey8 = &RawQVARXToGrey8Row_C;
+  k.CbY0CrY1ToRGB8 = &CbY0CrY1ToRGB8Row_C;
+  k.Planar420ToRGB8 = &Planar420ToRGB8Row_C;
+  k.YCbCr444ToRGB8 = &YCbCr444ToRGB8Row_C;
+  k.Planar444ToRGB8 = &Planar444ToRGB8Row_C;
+  k.RGB8ToPlanar420 = &RGB8ToPlanar420Row_C;
+  k.RGB8ToCbY0CrY1 = &RGB8ToCbY0CrY1Row_C;
+  k.RGB8ToYCbCr444 = &RGB8ToYCbCr444Row_C;
+  k.BytesToScaledWords = &BytesToScaledWordsRow_C;
   return k;
 }
 

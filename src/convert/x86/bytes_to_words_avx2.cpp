@@ -56,7 +56,7 @@ PXKT_AVX2 uint64_t BytesToScaledWordsRow_Avx2(const uint8_t* in, uint8_t* out, u
 
 }  // namespace
 
-void AddBytesToWordsRows(FastKernels& k) { k.bytesToScaledWords = &BytesToScaledWordsRow_Avx2; }
+void AddBytesToWordsRows(FastKernels& k) { k.BytesToScaledWords = &BytesToScaledWordsRow_Avx2; }
 
 }  // namespace avx2
 }  // namespace pxkt

@@ -8,11 +8,11 @@ namespace pxkt {
 
 FastKernels Avx2FastKernels() {
   FastKernels k = CFastKernels();
-  avx2::AddQvarxToRgb8Rows(k);
-  avx2::AddYCbCr8ToRgb8Rows(k);
-  avx2::AddRgb8ToYCbCr8Rows(k);
+  avx2::AddQVARXToRGB8Rows(k);
+  avx2::AddYCbCr8ToRGB8Rows(k);
+  avx2::AddRGB8ToYCbCr8Rows(k);
   avx2::AddBytesToWordsRows(k);
-  avx2::AddRawQvarxToGrey8Rows(k);
+  avx2::AddRawQVARXToGrey8Rows(k);
   return k;
 }
 

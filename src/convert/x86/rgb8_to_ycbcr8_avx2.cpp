@@ -244,7 +244,7 @@ struct ToPlanar420Loop {
   }
 };
 
-PXKT_AVX2 uint64_t Rgb8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr,
+PXKT_AVX2 uint64_t RGB8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr,
                                            uint64_t pairs, const RgbToYCbCr8Lanes& lanes) {
   const uint64_t blocks = pairs / 16;
   RunForwardBlocks<ToPlanar420Loop>(lanes, in, y, cb, cr, blocks);
@@ -281,7 +281,7 @@ struct ToCbY0CrY1Loop {
   }
 };
 
-PXKT_AVX2 uint64_t Rgb8ToCbY0CrY1Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pairs,
+PXKT_AVX2 uint64_t RGB8ToCbY0CrY1Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pairs,
                                           const RgbToYCbCr8Lanes& lanes) {
   const uint64_t blocks = pairs / 16;
   RunForwardBlocks<ToCbY0CrY1Loop>(lanes, in, out, blocks);
@@ -313,8 +313,8 @@ struct To444Loop {
   }
 };
 
-PXKT_AVX2 uint64_t Rgb8To444Row_Avx2(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                                     uint64_t pixels, const RgbToYCbCr8Lanes& lanes) {
+PXKT_AVX2 uint64_t RGB8ToYCbCr444Row_Avx2(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                                          uint64_t pixels, const RgbToYCbCr8Lanes& lanes) {
   const uint64_t blocks = pixels / 32;
   RunForwardBlocks<To444Loop>(lanes, in, y, cb, cr, blocks);
   return 32 * blocks;
@@ -322,10 +322,10 @@ PXKT_AVX2 uint64_t Rgb8To444Row_Avx2(const uint8_t* in, uint8_t* y, uint8_t* cb,
 
 }  // namespace
 
-void AddRgb8ToYCbCr8Rows(FastKernels& k) {
-  k.rgb8ToPlanar420 = &Rgb8ToPlanar420Row_Avx2;
-  k.rgb8ToCbY0CrY1 = &Rgb8ToCbY0CrY1Row_Avx2;
-  k.rgb8To444 = &Rgb8To444Row_Avx2;
+void AddRGB8ToYCbCr8Rows(FastKernels& k) {
+  k.RGB8ToPlanar420 = &RGB8ToPlanar420Row_Avx2;
+  k.RGB8ToCbY0CrY1 = &RGB8ToCbY0CrY1Row_Avx2;
+  k.RGB8ToYCbCr444 = &RGB8ToYCbCr444Row_Avx2;
 }
 
 }  // namespace avx2

@@ -127,7 +127,7 @@ struct CbY0CrY1Loop {
 };
 
 // 16 pairs of 8-bit "CbY0CrY1" bytes a block: each pair is already Cb, Y0, Cr, Y1.
-PXKT_AVX2 uint64_t CbY0CrY1ToRgb8Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pairs,
+PXKT_AVX2 uint64_t CbY0CrY1ToRGB8Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pairs,
                                           const YCbCrToRgb8Lanes& lanes) {
   const uint64_t blocks = pairs / 16;
   return 16 * RunRgb8Blocks<CbY0CrY1Loop>(lanes, out, 96 * blocks, in, blocks);
@@ -160,7 +160,7 @@ struct Planar420Loop {
 };
 
 // 16 pairs of one planar 4:2:0 row a block: 32 luma bytes and 16 of each chroma row.
-PXKT_AVX2 uint64_t Planar420ToRgb8Row_Avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+PXKT_AVX2 uint64_t Planar420ToRGB8Row_Avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                            uint8_t* out, uint64_t pairs,
                                            const YCbCrToRgb8Lanes& lanes) {
   const uint64_t blocks = pairs / 16;
@@ -196,7 +196,7 @@ constexpr ByteMask kPacked444Samples = MakeByteMask([](int i) {
 });
 
 template <bool Limited, bool Exceptions, bool Stream>
-struct Packed444Loop {
+struct YCbCr444Loop {
   PXKT_AVX2 static uint64_t Run(uint8_t* out, const Rgb8Lanes& k, const uint8_t* in,
                                 uint64_t blocks) {
     for (uint64_t i = 0; i < blocks; ++i, in += 96, out += 96) {
@@ -212,10 +212,10 @@ struct Packed444Loop {
 };
 
 // 32 pixels of packed 8-bit "YCbCr" a block; reads 4 bytes past the last block.
-PXKT_AVX2 uint64_t Packed444ToRgb8Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pixels,
-                                           const YCbCrToRgb8Lanes& lanes) {
+PXKT_AVX2 uint64_t YCbCr444ToRGB8Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pixels,
+                                          const YCbCrToRgb8Lanes& lanes) {
   const uint64_t blocks = pixels / 32;
-  return 32 * RunRgb8Blocks<Packed444Loop>(lanes, out, 96 * blocks, in, blocks);
+  return 32 * RunRgb8Blocks<YCbCr444Loop>(lanes, out, 96 * blocks, in, blocks);
 }
 
 template <bool Limited, bool Exceptions, bool Stream>
@@ -241,7 +241,7 @@ struct Planar444Loop {
 };
 
 // 32 pixels of 8-bit planar 4:4:4 a block: 32 bytes of each plane.
-PXKT_AVX2 uint64_t Planar444ToRgb8Row_Avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+PXKT_AVX2 uint64_t Planar444ToRGB8Row_Avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                            uint8_t* out, uint64_t pixels,
                                            const YCbCrToRgb8Lanes& lanes) {
   const uint64_t blocks = pixels / 32;
@@ -250,11 +250,11 @@ PXKT_AVX2 uint64_t Planar444ToRgb8Row_Avx2(const uint8_t* y, const uint8_t* cb, 
 
 }  // namespace
 
-void AddYCbCr8ToRgb8Rows(FastKernels& k) {
-  k.cbY0CrY1ToRgb8 = &CbY0CrY1ToRgb8Row_Avx2;
-  k.planar420ToRgb8 = &Planar420ToRgb8Row_Avx2;
-  k.packed444ToRgb8 = &Packed444ToRgb8Row_Avx2;
-  k.planar444ToRgb8 = &Planar444ToRgb8Row_Avx2;
+void AddYCbCr8ToRGB8Rows(FastKernels& k) {
+  k.CbY0CrY1ToRGB8 = &CbY0CrY1ToRGB8Row_Avx2;
+  k.Planar420ToRGB8 = &Planar420ToRGB8Row_Avx2;
+  k.YCbCr444ToRGB8 = &YCbCr444ToRGB8Row_Avx2;
+  k.Planar444ToRGB8 = &Planar444ToRGB8Row_Avx2;
 }
 
 }  // namespace avx2

@@ -52,8 +52,8 @@ void FixedPointGroups(const uint8_t* in, uint64_t bytes, uint8_t* out, uint64_t 
                       const FixedPointLanes& lanes) {
   constexpr uint32_t kStep = GroupBytes == 4 ? 1 : 2;
   constexpr uint32_t kFirst = GroupBytes == 4 ? 0 : 1;
-  const auto kernel = GroupBytes == 4 ? ActiveFastKernels().qvarx420ToRgb8
-                                      : ActiveFastKernels().qvarx420WordsToRgb8;
+  const auto kernel = GroupBytes == 4 ? ActiveFastKernels().QVARX420ToRGB8
+                                      : ActiveFastKernels().QVARX420WordsToRGB8;
   const uint64_t lineBytes = groupsPerRow * GroupBytes;
   uint64_t g = 0;
   for (uint64_t row = 0; g < groups; ++row) {

@@ -27,7 +27,7 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t chromaWidth = width / 2;
   // 8-bit "RGB" to 8-bit planes: the lane kernel takes the bulk of each row.
-  const auto kernel = ActiveFastKernels().rgb8ToPlanar420;
+  const auto kernel = ActiveFastKernels().RGB8ToPlanar420;
   const RgbToYCbCr8Lanes* lanes =
       kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && fromBits == 8 && toBits == 8 &&
               components == 3
@@ -84,7 +84,7 @@ void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
     if (components == 4) StoreUnit<D>(destination.data, out, kUnitAllOnes<D>);
   };
   // 8-bit planes to 8-bit "RGB": the lane kernel takes the bulk of each row.
-  const auto kernel = ActiveFastKernels().planar420ToRgb8;
+  const auto kernel = ActiveFastKernels().Planar420ToRGB8;
   const YCbCrToRgb8Lanes* lanes =
       kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 &&
               components == 3

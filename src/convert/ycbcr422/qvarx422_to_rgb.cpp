@@ -32,7 +32,7 @@ int32_t QVARX422BandToRgb8(const PXKT_Image& source, PXKT_Image& destination) {
   }
   uint64_t p = 0;
   // Both storages carry the top eight bits in the high byte of each word, so one kernel serves.
-  if (const auto kernel = ActiveFastKernels().qvarx422ToRgb8) {
+  if (const auto kernel = ActiveFastKernels().QVARX422ToRGB8) {
     p = kernel(source.data, destination.data, pairs, kFixedPointLanes[Colorimetry - 1]);
   }
   const uint8_t* in = source.data + p * kQVARX422GroupBytes;

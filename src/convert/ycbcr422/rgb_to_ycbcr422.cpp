@@ -57,7 +57,7 @@ template <typename S, typename D>
 void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_t shift) {
   const RgbRows<S> rows(source, destination);
   uint8_t* out = destination.data;
-  const auto kernel = ActiveFastKernels().rgb8ToCbY0CrY1;
+  const auto kernel = ActiveFastKernels().RGB8ToCbY0CrY1;
   const RgbToYCbCr8Lanes* lanes = kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 &&
                                           shift == 0 && rows.fromBits == 8 && rows.toBits == 8 &&
                                           rows.pixelUnits == 3 && source.width % 2 == 0
