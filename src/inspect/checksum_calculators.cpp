@@ -272,7 +272,7 @@ int32_t ChecksumQVARX420(const PXKT_Image& image, PXKT_CRC16& crc) {
   if (!Covers(image, Extent{units} * unitBytes)) return PxktResult::kErrMismatch;
   // A frame one pixel wide has no pairs; count each unit as a row of its own.
   const uint64_t unitsPerRow = image.width >= 2 ? image.width / 2 : 1;
-  Streams streams(pixels, pixels / 4);
+  Streams streams(pixels, ChromaPlaneUnits(Sampling::Sampling420, pixels));
   for (uint64_t u = 0; u < units; ++u) {
     const uint8_t* unit = image.data + unitBytes * u;
     uint32_t w[3];

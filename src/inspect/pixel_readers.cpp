@@ -3,6 +3,7 @@
 #include "convert/common/storage.h"
 #include "layout/extent.h"
 #include "layout/group_codecs.h"
+#include "layout/planes.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -310,14 +311,15 @@ int32_t ReadYCbCr420QVARXWords(const PXKT_Image& image, PixelData& pixel, int32_
 int32_t ReadYCbCr420Planar(const PXKT_Image& image, PixelData& pixel, int32_t line,
                            int32_t column) {
   const uint64_t n = PixelCount(image);
-  // The three planes take 1.5 x N units.
-  using Wide = unsigned __int128;
-  if (Wide{n} * 3 * StorageBytes(image.bitsPerComponent) > Wide{image.size} * 2) {
+  // The three planes take 1.5 x N units, rounded up.
+  if (!Covers(image, (Extent{n} * 3 * StorageBytes(image.bitsPerComponent) + 1) / 2)) {
     return kMismatch;
   }
+  const PlanarPlanes planes = PlanarLayout(Sampling::Sampling420, image.width, image.height);
   const uint64_t chroma = uint64_t{image.width / 2} * (static_cast<uint32_t>(line) / 2) +
                           static_cast<uint32_t>(column) / 2;
-  return ReadPlanar(image, pixel, PixelIndex(image, line, column), n + chroma, n + n / 4 + chroma);
+  return ReadPlanar(image, pixel, PixelIndex(image, line, column), planes.cbOffset + chroma,
+                    planes.crOffset + chroma);
 }
 
 }  // namespace pxkt

@@ -8,6 +8,7 @@
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/ycbcr8_lanes.h"
+#include "layout/group_codecs.h"
 
 namespace pxkt_test {
 
@@ -57,8 +58,10 @@ uint64_t Per(uint64_t units) {
   return Bytes * units + Slack;
 }
 
-// Whole "QVARX" groups of three samples.
-uint64_t RawGroups(uint64_t samples) { return 4 * ((samples + 2) / 3); }
+// Whole "QVARX" groups of three samples: a raw line of that many samples.
+uint64_t RawGroups(uint64_t samples) {
+  return pxkt::RawQVARXLineBytes(static_cast<uint32_t>(samples), 10);
+}
 
 // The lanes a call can run with, named as a variant.
 template <typename L>

@@ -16,8 +16,8 @@ inline uint64_t RgbPixelUnits(const PXKT_ImageParameters& p) {
 
 // The source holds `height` rows of `width` pixels at its stride of size / height bytes.
 inline bool HoldsRgbRows(const PXKT_Image& source) {
-  return Covers(source,
-                PixelCount(source) * RgbPixelUnits(source) * StorageBytes(source.bitsPerComponent));
+  return Covers(source, PixelExtent(source) * RgbPixelUnits(source) *
+                            StorageBytes(source.bitsPerComponent));
 }
 
 // Reads pixel x of row y at the source stride, rescales it to the destination depth and

@@ -3,6 +3,7 @@
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
+#include "layout/planes.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -108,7 +109,7 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
 int32_t Packed444ToPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   if (IsOdd(source.width) || IsOdd(source.height)) return PxktResult::kErrMismatch;
   const uint64_t pixels = PixelCount(source);
-  const uint64_t chroma = pixels / 4;
+  const uint64_t chroma = ChromaPlaneUnits(Sampling::Sampling420, pixels);
   if (!StridedRowsFit(source, UnitBytes(3ull * source.width, source.bitsPerComponent)) ||
       !PlanarCovers(destination, pixels, chroma)) {
     return PxktResult::kErrMismatch;
