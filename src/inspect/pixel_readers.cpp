@@ -206,11 +206,11 @@ int32_t ReadBGR(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t
   return ReadInterleaved(image, pixel, line, column, 3, kUnitsBGR, false);
 }
 
-int32_t ReadRgbQVARXBytes(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column) {
+int32_t ReadRGBQVARXBytes(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column) {
   return ReadQVARXBytes(image, pixel, line, column, kUnitsBGR);
 }
 
-int32_t ReadRgbQVARXWords(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column) {
+int32_t ReadRGBQVARXWords(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column) {
   return ReadInterleaved(image, pixel, line, column, 3, kUnitsBGR, true);
 }
 
@@ -271,9 +271,8 @@ int32_t ReadYCbCr420QVARXBytes(const PXKT_Image& image, PixelData& pixel, int32_
   if (tenBit && (!bytes.Has(own + 3) || !bytes.Has(other + 3))) return kMismatch;
   // The value at `slot` of the group at `group`, with its two low bits at 10 bits.
   const auto value = [&](uint64_t group, uint32_t slot) {
-    const uint32_t high = bytes[group + slot];
-    if (!tenBit) return high;
-    return (high << 2) | ((bytes[group + 3] >> (2 * slot)) & 3u);
+    if (!tenBit) return bytes[group + slot];
+    return Group10Component(bytes.At(group), slot);
   };
   const uint32_t y = value(own, lumaSlot);
   const uint32_t c = value(own, 0), otherC = value(other, 0);

@@ -16,13 +16,13 @@ namespace pxkt {
 namespace {
 
 uint64_t LineBytes(const PXKT_Image& source) {
-  return static_cast<uint64_t>(source.width / 2) * Qvarx420GroupBytes(source.bitsPerComponent);
+  return static_cast<uint64_t>(source.width / 2) * QVARX420GroupBytes(source.bitsPerComponent);
 }
 
 // Groups of the first `bytes` bytes whose samples can be read: the 8-bit path reads only the
 // first three bytes of a 4-byte group, but the whole of a 6-byte group.
 uint64_t ReadableGroups(uint64_t bytes, uint32_t bits, bool highBytesOnly) {
-  const uint64_t groupBytes = Qvarx420GroupBytes(bits);
+  const uint64_t groupBytes = QVARX420GroupBytes(bits);
   const uint64_t needed = highBytesOnly && groupBytes == 4 ? 3 : groupBytes;
   return bytes < needed ? 0 : (bytes - needed) / groupBytes + 1;
 }
@@ -31,7 +31,7 @@ uint64_t ReadableGroups(uint64_t bytes, uint32_t bits, bool highBytesOnly) {
 uint64_t ConvertedGroups(const PXKT_Image& source, bool highBytesOnly) {
   const uint64_t frame = LineBytes(source) * source.height;
   const uint64_t bytes = source.size < frame ? source.size : frame;
-  return Qvarx420WalkableGroups(ReadableGroups(bytes, source.bitsPerComponent, highBytesOnly),
+  return QVARX420WalkableGroups(ReadableGroups(bytes, source.bitsPerComponent, highBytesOnly),
                                 source.width / 2);
 }
 
@@ -87,7 +87,7 @@ int32_t FixedPointBand(const PXKT_Image& source, PXKT_Image& destination,
   const uint64_t groups = ConvertedGroups(source, true);
   if (groups == 0) return PxktResult::kOk;
   if (source.data == nullptr || !Covers(destination, 6 * groups)) return PxktResult::kErrFailed;
-  if (Qvarx420GroupBytes(source.bitsPerComponent) == 4) {
+  if (QVARX420GroupBytes(source.bitsPerComponent) == 4) {
     FixedPointGroups<4>(source.data, source.size, destination.data, groups, source.width / 2, k,
                         lanes);
   } else {
@@ -122,18 +122,18 @@ int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrMismatch;
   }
   const uint32_t bits = source.bitsPerComponent;
-  const int depth = static_cast<int>(Qvarx420WorkingDepth(bits));
+  const int depth = static_cast<int>(QVARX420WorkingDepth(bits));
   const int toBits = destination.bitsPerComponent;
-  const uint64_t groupBytes = Qvarx420GroupBytes(bits);
+  const uint64_t groupBytes = QVARX420GroupBytes(bits);
   const uint64_t groupsPerRow = source.width / 2;
   const bool fullRange = source.fullRange != 0;
   uint8_t* out = destination.data;
   for (uint64_t g = 0; g < groups; ++g) {
-    const Qvarx420Samples v = LoadQvarx420Group(source.data + g * groupBytes, bits);
-    const uint64_t cbGroup = Qvarx420CbGroup(g, groupsPerRow);
-    const uint32_t cb = LoadQvarx420Group(source.data + cbGroup * groupBytes, bits).c;
+    const QVARX420Samples v = LoadQVARX420Group(source.data + g * groupBytes, bits);
+    const uint64_t cbGroup = QVARX420CbGroup(g, groupsPerRow);
+    const uint32_t cb = LoadQVARX420Group(source.data + cbGroup * groupBytes, bits).c;
     const uint32_t cr =
-        LoadQvarx420Group(source.data + (cbGroup + groupsPerRow) * groupBytes, bits).c;
+        LoadQVARX420Group(source.data + (cbGroup + groupsPerRow) * groupBytes, bits).c;
     for (uint32_t luma : {v.y0, v.y1}) {
       const Rgb p = YCbCrToRgbPixel(luma, cb, cr, source.colorimetry, depth, fullRange);
       StoreLe16(out, RescaleDepth(p.r, depth, toBits));

@@ -18,7 +18,7 @@ bool HasOddGeometry(const PXKT_Image& image) {
 uint32_t RgbComponents(uint32_t order) { return order == PixelOrder::RGBA ? 4 : 3; }
 
 template <typename S, typename D>
-void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t strideBytes,
+void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t strideBytes,
                     uint32_t components) {
   const uint32_t width = source.width;
   const uint32_t height = source.height;
@@ -64,7 +64,7 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
 }
 
 template <typename S, typename D>
-void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t components) {
+void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t components) {
   const uint32_t width = source.width;
   const uint32_t height = source.height;
   const int depth = static_cast<int>(EffectiveDepth(source));
@@ -129,7 +129,7 @@ int32_t ConvertRGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination)
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    RgbToPlanar420<S, D>(source, destination, strideBytes, components);
+    RGBToPlanar420<S, D>(source, destination, strideBytes, components);
   });
   return PxktResult::kOk;
 }
@@ -148,7 +148,7 @@ int32_t ConvertPlanar420ToRGB(const PXKT_Image& source, PXKT_Image& destination)
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    Planar420ToRgb<S, D>(source, destination, components);
+    Planar420ToRGB<S, D>(source, destination, components);
   });
   return PxktResult::kOk;
 }
