@@ -244,7 +244,7 @@ void FeedQVARX422(const uint8_t* data, uint64_t pixels, Streams& streams) {
 int32_t ChecksumQVARX422(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint64_t pixels = PixelCount(image);
   if (!Covers(image, PixelExtent(image) * 4)) return PxktResult::kErrMismatch;
-  Streams streams(pixels, pixels / 2);
+  Streams streams(pixels, ChromaPlaneUnits(Sampling::Sampling422, pixels));
   switch (image.bitsPerComponent) {
     case 8:
       FeedQVARX422<8>(image.data, pixels, streams);
@@ -297,7 +297,7 @@ int32_t ChecksumCbY0CrY1(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t n = image.bitsPerComponent;
   const uint64_t pixels = PixelCount(image);
   if (!Covers(image, PixelExtent(image) * 2 * StorageBytes(n))) return PxktResult::kErrMismatch;
-  Streams streams(pixels, pixels / 2);
+  Streams streams(pixels, ChromaPlaneUnits(Sampling::Sampling422, pixels));
   const auto feed = [&](auto tag) {
     using T = typename decltype(tag)::type;
     for (uint64_t p = 0; p < pixels; ++p) {

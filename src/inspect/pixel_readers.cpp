@@ -249,10 +249,11 @@ int32_t ReadYCbCr422QVARX(const PXKT_Image& image, PixelData& pixel, int32_t lin
 
 int32_t ReadYCbCr422Planar(const PXKT_Image& image, PixelData& pixel, int32_t line,
                            int32_t column) {
-  const uint64_t n = PixelCount(image);
+  const PlanarPlanes planes = PlanarLayout(Sampling::Sampling422, image.width, image.height);
   const uint64_t chroma =
       uint64_t{image.width / 2} * static_cast<uint32_t>(line) + static_cast<uint32_t>(column) / 2;
-  return ReadPlanar(image, pixel, PixelIndex(image, line, column), n + chroma, n + n / 2 + chroma);
+  return ReadPlanar(image, pixel, PixelIndex(image, line, column), planes.cbOffset + chroma,
+                    planes.crOffset + chroma);
 }
 
 // 8 and 10 bits: 4 bytes per pixel pair [C, Y0, Y1, low bits of Y1, Y0, C at 4, 2, 0].

@@ -86,7 +86,7 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
   const uint64_t pixels = PixelCount(source);
   // Each chroma plane holds pixels / 2 samples: with an odd pixel count the last pixel's
   // chroma has no place, and writing it would overrun the Cb plane into the Cr plane.
-  const uint64_t chroma = pixels / 2;
+  const uint64_t chroma = ChromaPlaneUnits(Sampling::Sampling422, pixels);
   if (!Covers(source, UnitBytes(3 * pixels, source.bitsPerComponent)) ||
       !PlanarCovers(destination, pixels, chroma)) {
     return PxktResult::kErrMismatch;
