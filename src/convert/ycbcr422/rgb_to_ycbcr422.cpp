@@ -16,8 +16,8 @@ inline uint64_t RgbPixelUnits(const PXKT_ImageParameters& p) {
 
 // The source holds `height` rows of `width` pixels at its stride of size / height bytes.
 inline bool HoldsRgbRows(const PXKT_Image& source) {
-  return Covers(source, PixelExtent(source) * RgbPixelUnits(source) *
-                            StorageBytes(source.bitsPerComponent));
+  return Covers(
+      source, PixelExtent(source) * RgbPixelUnits(source) * StorageBytes(source.bitsPerComponent));
 }
 
 // Reads pixel x of row y at the source stride, rescales it to the destination depth and
@@ -57,6 +57,9 @@ template <typename S, typename D>
 void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_t shift) {
   const RgbRows<S> rows(source, destination);
   uint8_t* out = destination.data;
+  // An odd pixel count ends on a lone Cb, Y0: its Cr is written only where the buffer has room
+  // past the layout's two units a pixel.
+  const uint64_t capacity = destination.size / sizeof(D);
   const auto kernel = ActiveFastKernels().RGB8ToCbY0CrY1;
   const RgbToYCbCr8Lanes* lanes = kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 &&
                                           shift == 0 && rows.fromBits == 8 && rows.toBits == 8 &&
@@ -77,7 +80,7 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
       if (even) {
         StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
         StoreUnit<D>(out, unit + 1, static_cast<uint32_t>(c.y) << shift);
-        StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
+        if (unit + 2 < capacity) StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
         unit += 3;
       } else {
         StoreUnit<D>(out, unit++, static_cast<uint32_t>(c.y) << shift);
@@ -108,11 +111,7 @@ int32_t ConvertRGBToYCbCr422Packed(const PXKT_Image& source, PXKT_Image& destina
   const bool qvarx8 = destination.order == PixelOrder::QVARX && destination.bitsPerComponent <= 8;
   const bool wordUnits = qvarx8 || destination.bitsPerComponent > 8;
   const uint64_t pixels = Geometry(source).Pixels();
-  if (!Covers(destination, pixels * (wordUnits ? 4 : 2))) return PxktResult::kErrFailed;
-  // An odd pixel count ends on a pair's first pixel, whose Cb, Y0 and Cr take one unit more
-  // than the layout's two per pixel.
-  const uint64_t units = 4 * (pixels / 2) + (pixels % 2 != 0 ? 3 : 0);
-  if (!Covers(destination, units * (wordUnits ? 2 : 1))) return PxktResult::kErrFailed;
+  if (!Covers(destination, Extent{pixels} * (wordUnits ? 4 : 2))) return PxktResult::kErrFailed;
   if (!HoldsRgbRows(source)) return PxktResult::kErrFailed;
   if (source.height == 0) return PxktResult::kOk;
   const uint32_t shift = qvarx8 ? 8 : 0;

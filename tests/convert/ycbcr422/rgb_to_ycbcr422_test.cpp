@@ -117,6 +117,27 @@ TEST(RGBToYCbCr422, PairsRunAcrossRowsWithAnOddWidth) {
   EXPECT_EQ(Units(packed), expected);
 }
 
+// A 3 x 1 frame ends on a lone pixel: Cb and Y0 fill the library-sized frame; its Cr is written
+// only into a buffer with room for it.
+TEST(RGBToYCbCr422, ALonePixelKeepsItsCrOnlyWhereThereIsRoom) {
+  const std::vector<uint32_t> pixels = {10, 20, 30, 200, 10, 60, 90, 90, 250};
+  Frame rgb = RgbFrame(kRgb, 8, 3, 1, pixels);
+  pxkt::YCbCr c[3];
+  for (int p = 0; p < 3; ++p) {
+    c[p] = pxkt::RgbToYCbCrPixel(pixels[3 * p], pixels[3 * p + 1], pixels[3 * p + 2], 1, 8, true);
+  }
+  const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+  Frame sized(Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601));
+  ASSERT_EQ(sized.bytes.size(), 6u);
+  ASSERT_EQ(Convert(rgb, sized), 0);
+  EXPECT_EQ(Units(sized), (std::vector<uint32_t>{u(c[0].cb), u(c[0].y), u(c[0].cr), u(c[1].y),
+                                                 u(c[2].cb), u(c[2].y)}));
+  Frame roomy(Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601), 7);
+  ASSERT_EQ(Convert(rgb, roomy), 0);
+  EXPECT_EQ(Units(roomy), (std::vector<uint32_t>{u(c[0].cb), u(c[0].y), u(c[0].cr), u(c[1].y),
+                                                 u(c[2].cb), u(c[2].y), u(c[2].cr)}));
+}
+
 TEST(RGBToYCbCr422, ResultCodes) {
   const CodeCase cases[] = {
       {"packed: short destination", Params(2, 2, 10, kRgb, Colorimetry::BT601), -1,
@@ -125,9 +146,11 @@ TEST(RGBToYCbCr422, ResultCodes) {
        Params(2, 2, 8, kQVARX422, Colorimetry::BT601), 8, PxktResult::kErrFailed},
       {"packed: short source", Params(2, 2, 16, kRgba, Colorimetry::BT601), 31,
        Params(2, 2, 8, kCbY0CrY1, Colorimetry::BT601), -1, PxktResult::kErrFailed},
-      // An odd pixel count ends on a lone Cb, Y0, Cr: one unit beyond the layout's size.
+      // An odd pixel count ends on a lone Cb, Y0; the library's own size is enough.
       {"packed: odd pixel count", Params(3, 1, 8, kRgb, Colorimetry::BT601), -1,
-       Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601), -1, PxktResult::kErrFailed},
+       Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601), -1, PxktResult::kOk},
+      {"packed: odd pixel count, one unit short", Params(3, 1, 8, kRgb, Colorimetry::BT601), -1,
+       Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601), 5, PxktResult::kErrFailed},
       {"packed: odd pixel count, room for the last Cr", Params(3, 1, 8, kRgb, Colorimetry::BT601),
        -1, Params(3, 1, 8, kCbY0CrY1, Colorimetry::BT601), 7, PxktResult::kOk},
       {"planar: odd width", Params(3, 2, 8, kRgb, Colorimetry::BT601), -1,
