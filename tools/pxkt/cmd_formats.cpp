@@ -9,7 +9,7 @@
 
 #include "api/process_registries.h"
 #include "commands.h"
-#include "engine/fast_paths.h"
+#include "convert/common/fast_kernels.h"
 #include "frames.h"
 
 namespace pxkt_cli {
@@ -55,9 +55,8 @@ std::string Name(const FormatKey& key) {
 // The function registered for the pair, and the row kernel it uses on this processor.
 void PrintServedBy(const pxkt::RegisteredConversion& r) {
   std::printf("  function  %s\n", r.name != nullptr ? r.name : "(unnamed)");
-  if (r.kernel != nullptr) {
-    std::printf("  kernel    %s%s\n", r.kernel, pxkt::CpuHasAvx2() ? "_Avx2" : "_C");
-  }
+  const char* row = pxkt::ActiveRowSuffix(r.kernel);
+  if (row != nullptr) std::printf("  kernel    %s%s\n", r.kernel, row);
 }
 
 // Conversions between RGB and YCbCr need a colorimetry the listed descriptors leave out.

@@ -97,6 +97,11 @@ FastKernels CFastKernels();
 // The C rows with the AVX2 rows in their place, for processors that have them.
 FastKernels Avx2FastKernels();
 
+// "_C" or "_Avx2": which row the active table holds for the entry the registrations name
+// `kernel` ("QVARX422ToRGB8Row"), "" for a table set for testing, null when the active table has
+// no row for it (fast paths off) or no entry has that name.
+const char* ActiveRowSuffix(const char* kernel);
+
 // Testing hook, not part of the library interface: while the fast paths are on, the active table
 // is `table` (for example the C rows alone) instead of the processor's; null goes back. The table
 // outlives its use. Not for use while conversions run.

@@ -112,6 +112,23 @@ TEST(KernelRows, EveryEntryMatchesItsCRow) {
   }
 }
 
+// The row the tool names for each entry is the row the active table holds: the faster row where
+// this processor has one, the C row where the C rows are set, none with the fast paths off.
+TEST(KernelRows, TheActiveRowIsNamedAsItIs) {
+  for (const KernelRow& row : KernelRows()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_STREQ(pxkt::ActiveRowSuffix(row.name), row.isC(BestRows()) ? "_C" : "_Avx2");
+  }
+  const pxkt::FastKernels c = pxkt::CFastKernels();
+  pxkt::SetFastKernelsForTesting(&c);
+  for (const KernelRow& row : KernelRows()) EXPECT_STREQ(pxkt::ActiveRowSuffix(row.name), "_C");
+  pxkt::SetFastKernelsForTesting(nullptr);
+  pxkt::SetFastPathsEnabled(false);
+  for (const KernelRow& row : KernelRows()) EXPECT_EQ(pxkt::ActiveRowSuffix(row.name), nullptr);
+  pxkt::SetFastPathsEnabled(true);
+  EXPECT_EQ(pxkt::ActiveRowSuffix("NoSuchRow"), nullptr);
+}
+
 // Puts the counting C rows in place for one test and the processor's table back after it.
 struct CountingRows {
   pxkt::FastKernels table = CountingCRows();
