@@ -67,6 +67,9 @@ const pxkt::FastKernels& BestRows() {
 }
 
 TEST(KernelRows, EveryEntryMatchesItsCRow) {
+  // The table is a struct of function pointers: one row here for each of them.
+  ASSERT_EQ(KernelRows().size(), sizeof(pxkt::FastKernels) / sizeof(void (*)()))
+      << "a kernel table entry without its row in tests/support/kernel_rows.cpp";
   const pxkt::FastKernels c = pxkt::CFastKernels();
   const uint64_t lengths[] = {0, 1, 7, 15, 16, 17, 31, 32, 33, 47, 48, 49, 95, 97, 161, 509, 1027};
   uint32_t seed = 1;
