@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <stdexcept>
 
 #include "bmp_reader.h"
 #include "cli.h"
@@ -33,9 +34,26 @@ bool SameParameters(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b
          a.colorimetry == b.colorimetry && SameFormat(a, b);
 }
 
+// The descriptor parser reads each number as a signed 32-bit one.
+constexpr char kNumberBeyondNames[] =
+    "a number in the descriptor is 2147483648 or more, which a descriptor cannot carry";
+
+// Whether `path`'s descriptor holds such a number: the loader then refuses the name.
+bool NamesANumberBeyondDescriptors(const std::string& path) {
+  try {
+    PXKT_ExtractImageParams(path.c_str());
+  } catch (const std::out_of_range&) {
+    return true;
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
 PXKT_ImageParameters ExtractFromName(const std::string& descriptor, const std::string& what) {
   try {
     return PXKT_ExtractImageParams(("pxkt[" + descriptor + "].bin").c_str());
+  } catch (const std::out_of_range&) {
+    throw UsageError(what + " " + descriptor + ": " + kNumberBeyondNames);
   } catch (const std::exception& e) {
     throw UsageError(what + " " + descriptor + ": " + e.what());
   }
@@ -94,6 +112,7 @@ std::string LoadHint(const std::string& path, int32_t code) {
                                              : "";
   }
   if (code == PxktResult::kErrMismatch) {
+    if (NamesANumberBeyondDescriptors(path)) return std::string("; ") + kNumberBeyondNames;
     const std::string limits = LimitsHint(NamedParameters(path));
     if (!limits.empty()) return limits;
     return "; a raw frame's name needs a descriptor such as "

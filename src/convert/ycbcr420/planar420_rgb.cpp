@@ -120,9 +120,9 @@ int32_t ConvertRGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination)
   // The source may pad its rows: the stride comes from its size, and must hold a whole row.
   const uint64_t strideBytes = source.size / source.height;
   const uint64_t rowBytes =
-      static_cast<uint64_t>(source.width) * components * StorageBytes(source.bitsPerComponent);
-  const uint64_t destinationBytes = Planar420Layout(source.width, source.height).units *
-                                    StorageBytes(destination.bitsPerComponent);
+      uint64_t{source.width} * components * StorageBytes(source.bitsPerComponent);
+  const Extent destinationBytes = Planar420Layout(source.width, source.height).units *
+                                  StorageBytes(destination.bitsPerComponent);
   if (source.data == nullptr || strideBytes < rowBytes || !Covers(destination, destinationBytes)) {
     return PxktResult::kErrMismatch;
   }
@@ -137,11 +137,10 @@ int32_t ConvertRGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination)
 int32_t ConvertPlanar420ToRGB(const PXKT_Image& source, PXKT_Image& destination) {
   if (HasOddGeometry(source)) return PxktResult::kErrMismatch;
   const uint32_t components = RgbComponents(destination.order);
-  const uint64_t pixels = static_cast<uint64_t>(source.width) * source.height;
-  const uint64_t sourceBytes =
+  const Extent sourceBytes =
       Planar420Layout(source.width, source.height).units * StorageBytes(source.bitsPerComponent);
-  const uint64_t destinationBytes =
-      pixels * components * StorageBytes(destination.bitsPerComponent);
+  const Extent destinationBytes =
+      FrameExtent(source, components, StorageBytes(destination.bitsPerComponent));
   if (!Covers(source, sourceBytes) || !Covers(destination, destinationBytes)) {
     return PxktResult::kErrMismatch;
   }

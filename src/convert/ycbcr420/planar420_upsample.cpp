@@ -71,9 +71,9 @@ int32_t UpsamplePlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   // Besides the required sizes, the buffers must cover the walk itself, which follows the
   // source geometry in 64-bit arithmetic.
   const Planar420Planes planes = Planar420Layout(source.width, source.height);
-  const uint64_t sourceWalk = planes.units * StorageBytes(source.bitsPerComponent);
-  const uint64_t destinationWalk =
-      planes.pixels * UnitsPerPixel(Target) * StorageBytes(destination.bitsPerComponent);
+  const Extent sourceWalk = planes.units * StorageBytes(source.bitsPerComponent);
+  const Extent destinationWalk =
+      ExtentOf(planes.pixels, UnitsPerPixel(Target), StorageBytes(destination.bitsPerComponent));
   if (!Covers(source, RequiredBufferSize(source)) || !Covers(source, sourceWalk)) {
     return PxktResult::kErrMismatch;
   }

@@ -53,13 +53,13 @@ RepackWalk PlanRepackWalk(const PXKT_Image& source, const PXKT_Image& destinatio
   const uint64_t groupBytes = QVARX420GroupBytes(source.bitsPerComponent);
   const uint64_t groupsPerRow = source.width / 2;
   // A 10-bit frame is sized for three bytes per pixel but laid out in the first two.
-  const uint64_t frameGroups = groupsPerRow * source.height;
+  const Extent frameGroups = ExtentOf(groupsPerRow, source.height);
   uint64_t groups = source.size / groupBytes;
-  if (groups > frameGroups) groups = frameGroups;
+  if (groups > frameGroups) groups = static_cast<uint64_t>(frameGroups);
   // Without a whole pixel pair per row there is no chroma pairing to follow.
   const bool ok = groupsPerRow != 0 &&
-                  QVARX420ReadExtent(groups, groupsPerRow) * groupBytes <= source.size &&
-                  groups * outputBytesPerGroup <= destination.size;
+                  ExtentOf(QVARX420ReadExtent(groups, groupsPerRow), groupBytes) <= source.size &&
+                  ExtentOf(groups, outputBytesPerGroup) <= destination.size;
   return {ok, groups};
 }
 
@@ -70,15 +70,15 @@ int32_t ConvertQVARX420ToPlanar(const PXKT_Image& source, PXKT_Image& destinatio
   const int32_t sizeCode = bits <= 8 ? PxktResult::kErrFailed : PxktResult::kErrMismatch;
   const int32_t oddCode = bits <= 10 ? PxktResult::kErrFailed : PxktResult::kErrMismatch;
   const int32_t destinationCode = sizeCode;
-  const uint64_t pixels = static_cast<uint64_t>(source.width) * source.height;
-  const uint64_t frameBytes = (bits <= 10 ? 2 : 3) * pixels;
+  const uint64_t pixels = PixelCount(source);
+  const Extent frameBytes = ExtentOf(pixels, bits <= 10 ? 2 : 3);
   // The library sizes a 10-bit frame at three bytes per pixel; its layout fills the first two.
   const bool sizeMatches = source.size == frameBytes ||
                            (bits > 8 && bits <= 10 && source.size == RequiredBufferSize(source));
   if (!sizeMatches || !Covers(source, frameBytes)) return sizeCode;
   if ((source.height & 1u) != 0 || (source.width & 1u) != 0) return oddCode;
   const Planar420Planes planes = Planar420Layout(source.width, source.height);
-  const uint64_t planarBytes = planes.units * StorageBytes(destination.bitsPerComponent);
+  const Extent planarBytes = planes.units * StorageBytes(destination.bitsPerComponent);
   if (destination.size != planarBytes || !Covers(destination, planarBytes)) {
     return destinationCode;
   }
@@ -119,7 +119,7 @@ int32_t QVARX420ToCbYCr16(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t groupsPerRow = source.width / 2;
   if (groups == 0) return PxktResult::kOk;
   if (groupsPerRow == 0 || destination.data == nullptr ||
-      !Covers(source, QVARX420ReadExtent(groups, groupsPerRow) * groupBytes)) {
+      !Covers(source, ExtentOf(QVARX420ReadExtent(groups, groupsPerRow), groupBytes))) {
     return PxktResult::kErrMismatch;
   }
   const uint32_t fromBits = QVARX420WorkingDepth(bits);

@@ -29,8 +29,8 @@ uint64_t ReadableGroups(uint64_t bytes, uint32_t bits, bool highBytesOnly) {
 
 // Groups the walk converts: those in buffer order, within the frame, that have both chroma rows.
 uint64_t ConvertedGroups(const PXKT_Image& source, bool highBytesOnly) {
-  const uint64_t frame = LineBytes(source) * source.height;
-  const uint64_t bytes = source.size < frame ? source.size : frame;
+  const Extent frame = ExtentOf(LineBytes(source), source.height);
+  const uint64_t bytes = source.size < frame ? source.size : static_cast<uint64_t>(frame);
   return QVARX420WalkableGroups(ReadableGroups(bytes, source.bitsPerComponent, highBytesOnly),
                                 source.width / 2);
 }
@@ -82,11 +82,12 @@ void FixedPointGroups(const uint8_t* in, uint64_t bytes, uint8_t* out, uint64_t 
 // One band: the whole-frame routine on a sub-frame of whole row pairs.
 int32_t FixedPointBand(const PXKT_Image& source, PXKT_Image& destination,
                        const FixedPointCoefficients& k, const FixedPointLanes& lanes) {
-  if (source.size > LineBytes(source) * source.height) return PxktResult::kErrFailed;
+  if (source.size > ExtentOf(LineBytes(source), source.height)) return PxktResult::kErrFailed;
   if ((source.height & 1u) != 0 || (source.width & 1u) != 0) return PxktResult::kErrFailed;
   const uint64_t groups = ConvertedGroups(source, true);
   if (groups == 0) return PxktResult::kOk;
-  if (source.data == nullptr || !Covers(destination, 6 * groups)) return PxktResult::kErrFailed;
+  if (source.data == nullptr || !Covers(destination, ExtentOf(groups, 6)))
+    return PxktResult::kErrFailed;
   if (QVARX420GroupBytes(source.bitsPerComponent) == 4) {
     FixedPointGroups<4>(source.data, source.size, destination.data, groups, source.width / 2, k,
                         lanes);
@@ -102,7 +103,8 @@ int32_t FixedPointToRgb(const PXKT_Image& source, PXKT_Image& destination, uint3
     return PxktResult::kErrFailed;
   }
   // Checked before any band starts, so a short destination is left untouched, not half written.
-  if ((source.width & 1u) == 0 && !Covers(destination, 6 * ConvertedGroups(source, true))) {
+  if ((source.width & 1u) == 0 &&
+      !Covers(destination, ExtentOf(ConvertedGroups(source, true), 6))) {
     return PxktResult::kErrFailed;
   }
   const FixedPointCoefficients& k = kFixedPointCoefficients[source.colorimetry - 1];
@@ -118,7 +120,7 @@ int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   if ((source.height & 1u) != 0 || (source.width & 1u) != 0) return PxktResult::kErrMismatch;
   const uint64_t groups = ConvertedGroups(source, false);
   if (groups == 0) return PxktResult::kOk;
-  if (source.data == nullptr || !Covers(destination, 12 * groups)) {
+  if (source.data == nullptr || !Covers(destination, ExtentOf(groups, 12))) {
     return PxktResult::kErrMismatch;
   }
   const uint32_t bits = source.bitsPerComponent;

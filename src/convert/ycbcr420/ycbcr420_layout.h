@@ -84,12 +84,14 @@ inline uint64_t QVARX420EvenRowGroups(uint64_t groups, uint64_t groupsPerRow) {
 
 // Planar units touched by a walk over `groups` pixel pairs in Y-plane order that uses one chroma
 // sample per pair, taken in turn from the Cb plane on even rows and from the Cr plane on odd rows.
-inline uint64_t Planar420WalkUnits(uint64_t groups, uint64_t groupsPerRow,
-                                   const Planar420Planes& planes) {
+inline Extent Planar420WalkUnits(uint64_t groups, uint64_t groupsPerRow,
+                                 const Planar420Planes& planes) {
   const uint64_t cb = QVARX420EvenRowGroups(groups, groupsPerRow);
-  uint64_t units = 2 * groups;
-  if (planes.cbOffset + cb > units) units = planes.cbOffset + cb;
-  if (planes.crOffset + (groups - cb) > units) units = planes.crOffset + (groups - cb);
+  const Extent cbEnd = Extent{planes.cbOffset} + cb;
+  const Extent crEnd = Extent{planes.cbOffset} + planes.chroma + (groups - cb);
+  Extent units = ExtentOf(groups, 2);
+  if (cbEnd > units) units = cbEnd;
+  if (crEnd > units) units = crEnd;
   return units;
 }
 

@@ -10,14 +10,14 @@ namespace pxkt {
 
 namespace {
 
-inline uint64_t RgbPixelUnits(const PXKT_ImageParameters& p) {
+inline uint32_t RgbPixelUnits(const PXKT_ImageParameters& p) {
   return p.order == PixelOrder::RGBA ? 4 : 3;
 }
 
 // The source holds `height` rows of `width` pixels at its stride of size / height bytes.
 inline bool HoldsRgbRows(const PXKT_Image& source) {
-  return Covers(
-      source, PixelExtent(source) * RgbPixelUnits(source) * StorageBytes(source.bitsPerComponent));
+  return Covers(source,
+                FrameExtent(source, RgbPixelUnits(source), StorageBytes(source.bitsPerComponent)));
 }
 
 // Reads pixel x of row y at the source stride, rescales it to the destination depth and
@@ -111,7 +111,7 @@ int32_t ConvertRGBToYCbCr422Packed(const PXKT_Image& source, PXKT_Image& destina
   const bool qvarx8 = destination.order == PixelOrder::QVARX && destination.bitsPerComponent <= 8;
   const bool wordUnits = qvarx8 || destination.bitsPerComponent > 8;
   const uint64_t pixels = Geometry(source).Pixels();
-  if (!Covers(destination, Extent{pixels} * (wordUnits ? 4 : 2))) return PxktResult::kErrFailed;
+  if (!Covers(destination, ExtentOf(pixels, wordUnits ? 4 : 2))) return PxktResult::kErrFailed;
   if (!HoldsRgbRows(source)) return PxktResult::kErrFailed;
   if (source.height == 0) return PxktResult::kOk;
   const uint32_t shift = qvarx8 ? 8 : 0;
@@ -126,7 +126,7 @@ int32_t ConvertRGBToYCbCr422Packed(const PXKT_Image& source, PXKT_Image& destina
 
 int32_t ConvertRGBToYCbCr422Planar(const PXKT_Image& source, PXKT_Image& destination) {
   if (source.width % 2 != 0 || source.height % 2 != 0) return PxktResult::kErrMismatch;
-  const uint64_t destinationBytes =
+  const Extent destinationBytes =
       LayoutBytes<Planar422>(Geometry(source), destination.bitsPerComponent);
   if (!HoldsRgbRows(source) || !Covers(destination, destinationBytes)) {
     return PxktResult::kErrMismatch;

@@ -12,8 +12,8 @@ namespace pxkt {
 
 namespace {
 
-inline uint64_t RgbBytes(const Geometry& g, const PXKT_ImageParameters& p) {
-  return g.Pixels() * (p.order == PixelOrder::RGBA ? 4 : 3) * StorageBytes(p.bitsPerComponent);
+inline Extent RgbBytes(const Geometry& g, const PXKT_ImageParameters& p) {
+  return ExtentOf(g.Pixels(), p.order == PixelOrder::RGBA ? 4 : 3, StorageBytes(p.bitsPerComponent));
 }
 
 // One pair of the source to its two pixels of the destination, written densely: R, G, B (and the

@@ -165,8 +165,8 @@ int32_t ConvertYCbCr444ToRGB(const PXKT_Image& source, PXKT_Image& destination) 
     return PxktResult::kErrMismatch;
   }
   const uint64_t pixels = PixelCount(source);
-  if (!Covers(source, UnitBytes(3 * pixels, source.bitsPerComponent)) ||
-      !Covers(destination, UnitBytes(3 * pixels, destination.bitsPerComponent))) {
+  if (!Covers(source, UnitBytes(ExtentOf(pixels, 3), source.bitsPerComponent)) ||
+      !Covers(destination, UnitBytes(ExtentOf(pixels, 3), destination.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
@@ -180,8 +180,8 @@ int32_t ConvertPlanar444ToRGB(const PXKT_Image& source, PXKT_Image& destination)
   if (IsOdd(source.width) || IsOdd(source.height)) return PxktResult::kErrMismatch;
   const uint64_t pixels = PixelCount(source);
   const uint32_t destinationUnits = RgbUnitsPerPixel(destination);
-  if (!Covers(source, UnitBytes(3 * pixels, source.bitsPerComponent)) ||
-      !Covers(destination, UnitBytes(destinationUnits * pixels, destination.bitsPerComponent))) {
+  if (!Covers(source, UnitBytes(ExtentOf(pixels, 3), source.bitsPerComponent)) ||
+      !Covers(destination, UnitBytes(ExtentOf(pixels, destinationUnits), destination.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
@@ -192,7 +192,7 @@ int32_t ConvertPlanar444ToRGB(const PXKT_Image& source, PXKT_Image& destination)
 }
 
 int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) {
-  if (!Covers(destination, UnitBytes(3 * PixelCount(source), destination.bitsPerComponent))) {
+  if (!Covers(destination, UnitBytes(FrameExtent(source, 3), destination.bitsPerComponent))) {
     return PxktResult::kErrFailed;
   }
   if (!RgbRowsFit(source)) return PxktResult::kErrFailed;
@@ -221,7 +221,7 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
 int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination) {
   if (IsOdd(source.width) || IsOdd(source.height)) return PxktResult::kErrMismatch;
   const uint64_t pixels = PixelCount(source);
-  if (!Covers(destination, UnitBytes(3 * pixels, destination.bitsPerComponent)) ||
+  if (!Covers(destination, UnitBytes(ExtentOf(pixels, 3), destination.bitsPerComponent)) ||
       !RgbRowsFit(source)) {
     return PxktResult::kErrMismatch;
   }
