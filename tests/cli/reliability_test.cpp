@@ -20,7 +20,6 @@ std::vector<std::string> Entries(const std::string& dir) {
 }
 
 TEST_F(CliTest, FifosAsFramesOrKeyFilesAreRefusedAtOnce) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string frame = "f[2x1_rgb_8bpc_Packed_RGB_LSB].bin";
   const std::string picture = "p.ppm";
   const std::string key = "key";
@@ -52,7 +51,6 @@ TEST_F(CliTest, FifosAsFramesOrKeyFilesAreRefusedAtOnce) {
 }
 
 TEST_F(CliTest, AReadOnlyFrameWithoutADescriptorIsToldTheDescriptorIsMissing) {
-  PXKT_REQUIRE(FilesPresent());
   ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
   WriteBytes(dir_ / "plain.bin", {1, 2, 3});
   ASSERT_EQ(chmod((dir_ / "plain.bin").c_str(), 0444), 0);
@@ -65,8 +63,6 @@ TEST_F(CliTest, AReadOnlyFrameWithoutADescriptorIsToldTheDescriptorIsMissing) {
 }
 
 TEST_F(CliTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
   const std::string written = "p[640x480_rgb_8bpc_Packed_RGB_LSB].bin";
   WriteBytes(dir_ / written, {'o', 'l', 'd'});
   // 16 blocks of 512 bytes: far less than the 921,600-byte frame.
@@ -82,8 +78,6 @@ TEST_F(CliTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
 }
 
 TEST_F(CliTest, ASaveOntoSomethingThatIsNotARegularFileSaysSo) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
   const std::string written = "p[64x48_rgb_8bpc_Packed_RGB_LSB].bin";
   ASSERT_EQ(mkfifo((dir_ / written).c_str(), 0644), 0);
   const RunResult r = RunTool(
@@ -96,7 +90,6 @@ TEST_F(CliTest, ASaveOntoSomethingThatIsNotARegularFileSaysSo) {
 // Names that claim frames past 2^64 bytes or 2^32 pixels, over a small file: refused with the
 // limits, whatever the command, and nothing is written.
 TEST_F(CliTest, FramesBeyondTheLimitsAreRefusedByNameWithTheLimits) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string rgb = "x[2147352580x1073807362_rgb_16bpc_Packed_RGBA_LSB].bin";
   const std::string planar = "y[2147380029x1431724848_yuv444_16bpc_BT709_Planar_YCbCr_LSB].bin";
   const std::string raw = "r[65536x65537_raw_8bpc_Plain_Raw].bin";

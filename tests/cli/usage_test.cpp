@@ -108,7 +108,6 @@ TEST_F(CliTest, MissingInputFilesFailWithTheSystemsReason) {
 }
 
 TEST_F(CliTest, DescriptorsThatNameNoFormatAreRefused) {
-  PXKT_REQUIRE(DescriptorsPresent());
   struct Case {
     std::vector<std::string> args;
     const char* message;

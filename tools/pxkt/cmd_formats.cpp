@@ -10,6 +10,7 @@
 
 #include "api/process_registries.h"
 #include "commands.h"
+#include "convert/common/fast_kernels.h"
 #include "descriptor_tokens.h"
 #include "files/file_name_descriptor.h"
 #include "frames.h"
@@ -78,11 +79,11 @@ void PrintTokens() {
   }
 }
 
-// The function registered for the pair, and the fast kernel it uses where the processor has one.
+// The function registered for the pair, and the row kernel it uses on this processor.
 void PrintServedBy(const pxkt::RegisteredConversion& r) {
   std::printf("  function  %s\n", r.name != nullptr ? r.name : "(unnamed)");
-  if (r.kernel != nullptr)
-    std::printf("  kernel    %s (AVX2, where the processor has it)\n", r.kernel);
+  const char* row = pxkt::ActiveRowSuffix(r.kernel);
+  if (row != nullptr) std::printf("  kernel    %s%s\n", r.kernel, row);
 }
 
 // Conversions between RGB and YCbCr need a colorimetry the listed descriptors leave out.
