@@ -50,14 +50,14 @@ PXKT_ImageParameters TooLarge() { return Params(65536, 65536, 8, kRgb, Colorimet
 
 TEST(DocumentedCodes, CaptureLayoutsToRgbRefuseAnUnknownColorimetry) {
   RunCodeCases({
-      {"4:4:4 QVARX", [] { return ConvertFrom(Params(4, 2, 10, kQvarx444Msb, 0)); }, -4},
-      {"4:2:2 QVARX", [] { return ConvertFrom(Params(4, 2, 10, kQvarx422Msb, 0)); }, -5},
-      {"4:2:0 QVARX", [] { return ConvertFrom(Params(4, 2, 10, kQvarx420Msb, 0)); }, -5},
+      {"4:4:4 QVARX", [] { return ConvertFrom(Params(4, 2, 10, kQVARX444Msb, 0)); }, -4},
+      {"4:2:2 QVARX", [] { return ConvertFrom(Params(4, 2, 10, kQVARX422Msb, 0)); }, -5},
+      {"4:2:0 QVARX", [] { return ConvertFrom(Params(4, 2, 10, kQVARX420Msb, 0)); }, -5},
       {"planar 4:4:4 converts", [] { return ConvertFrom(Params(4, 2, 8, kPlanar444, 0)); }, 0},
       // The same pairs are registered: with a colorimetry they convert.
-      {"4:4:4 QVARX, BT.709", [] { return ConvertFrom(Params(4, 2, 10, kQvarx444Msb)); }, 0},
-      {"4:2:2 QVARX, BT.709", [] { return ConvertFrom(Params(4, 2, 10, kQvarx422Msb)); }, 0},
-      {"4:2:0 QVARX, BT.709", [] { return ConvertFrom(Params(4, 2, 10, kQvarx420Msb)); }, 0},
+      {"4:4:4 QVARX, BT.709", [] { return ConvertFrom(Params(4, 2, 10, kQVARX444Msb)); }, 0},
+      {"4:2:2 QVARX, BT.709", [] { return ConvertFrom(Params(4, 2, 10, kQVARX422Msb)); }, 0},
+      {"4:2:0 QVARX, BT.709", [] { return ConvertFrom(Params(4, 2, 10, kQVARX420Msb)); }, 0},
   });
 }
 
@@ -101,9 +101,9 @@ TEST(DocumentedCodes, PixelReadersBeyondTheBufferAndOddCaptureFrames) {
        -1},
       {"planar 4:4:4 cut short",
        [] { return PixelOf(Short(Params(4, 2, 8, kPlanar444), 12), 1, 3); }, -7},
-      {"4:2:0 QVARX 3 x 3", [] { return PixelOf(Frame(Params(3, 3, 8, kQvarx420Msb)), 0, 0); }, -7},
-      {"4:2:0 QVARX 3 x 2", [] { return PixelOf(Frame(Params(3, 2, 8, kQvarx420Msb)), 0, 0); }, -5},
-      {"4:2:0 QVARX 4 x 2", [] { return PixelOf(Frame(Params(4, 2, 8, kQvarx420Msb)), 0, 0); }, 0},
+      {"4:2:0 QVARX 3 x 3", [] { return PixelOf(Frame(Params(3, 3, 8, kQVARX420Msb)), 0, 0); }, -7},
+      {"4:2:0 QVARX 3 x 2", [] { return PixelOf(Frame(Params(3, 2, 8, kQVARX420Msb)), 0, 0); }, -5},
+      {"4:2:0 QVARX 4 x 2", [] { return PixelOf(Frame(Params(4, 2, 8, kQVARX420Msb)), 0, 0); }, 0},
       {"packed RGB whole", [] { return PixelOf(Frame(Params(4, 2, 8, kRgb)), 1, 3); }, 0},
   });
 }
