@@ -1,0 +1,294 @@
+#include "threads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/row_bands.h"
+#include "platform/worker_pool.h"
+#include "pxkt.h"
+#include "timing.h"
+
+namespace pxkt_bench {
+
+namespace {
+
+struct Path {
+  const char* name;
+  uint32_t colorFormat, sampling;
+};
+
+// The four conversions that run in row bands, all from 10-bit "QVARX" to 8-bit RGB.
+const Path kBandedPaths[] = {
+    {"4:2:2 QVARX 10 -> RGB 8", ColorFormat::YCbCr, Sampling::Sampling422},
+    {"4:2:0 QVARX 10 -> RGB 8", ColorFormat::YCbCr, Sampling::Sampling420},
+    {"4:4:4 QVARX 10 -> RGB 8", ColorFormat::YCbCr, Sampling::Sampling444},
+    {"raw QVARX 10 -> RGB 8", ColorFormat::Raw, Sampling::Unspecified},
+};
+
+PXKT_ImageParameters SourceParams(const Path& path, uint32_t width, uint32_t height) {
+  return FrameParams(width, height, 10, path.colorFormat, path.sampling, Packing::Packed,
+                     PixelOrder::QVARX, Alignment::MSB);
+}
+
+PXKT_ImageParameters Rgb8Params(uint32_t width, uint32_t height) {
+  return FrameParams(width, height, 8, ColorFormat::RGB, Sampling::Sampling444, Packing::Packed,
+                     PixelOrder::RGB, Alignment::LSB);
+}
+
+// How many copies of `bytes` rotate through four times the last-level cache; one from cache.
+size_t Copies(size_t bytes, bool fromRam) {
+  if (!fromRam) return 1;
+  const size_t wanted = 4 * LastLevelCacheBytes();
+  return std::max<size_t>(2, (wanted + bytes - 1) / bytes);
+}
+
+// One conversion's frames: one pair from cache, or enough pairs to rotate through RAM.
+class Pairs {
+ public:
+  Pairs(const Path& path, uint32_t width, uint32_t height, bool fromRam) {
+    const PXKT_ImageParameters s = SourceParams(path, width, height);
+    const PXKT_ImageParameters d = Rgb8Params(width, height);
+    const size_t bytes = static_cast<size_t>(PXKT_GetRequiredBufferSize(&s) +
+                                             PXKT_GetRequiredBufferSize(&d));
+    const size_t n = Copies(bytes, fromRam);
+    for (size_t i = 0; i < n; ++i) {
+      sources_.push_back(std::make_unique<OwnedFrame>(s, 7 + static_cast<uint32_t>(i)));
+      destinations_.push_back(std::make_unique<OwnedFrame>(d, 0));
+      if (!sources_.back()->ok() || !destinations_.back()->ok()) ok_ = false;
+    }
+  }
+  bool ok() const { return ok_; }
+  PXKT_Image& source() { return sources_[0]->image(); }
+  PXKT_Image& destination() { return destinations_[0]->image(); }
+  // Bytes the copies beside it move: the larger of source and destination.
+  size_t CopyBytes() {
+    return static_cast<size_t>(std::max(source().size, destination().size));
+  }
+  int32_t Convert() {
+    const size_t i = next_;
+    next_ = (next_ + 1) % sources_.size();
+    return PXKT_Convert(&sources_[i]->image(), &destinations_[i]->image());
+  }
+
+ private:
+  std::vector<std::unique_ptr<OwnedFrame>> sources_, destinations_;
+  size_t next_ = 0;
+  bool ok_ = true;
+};
+
+// Buffers for copies of `bytes`, rotating like Pairs.
+class Copies_ {
+ public:
+  Copies_(size_t bytes, bool fromRam) : bytes_(bytes) {
+    const size_t n = Copies(2 * bytes, fromRam);
+    for (size_t i = 0; i < n; ++i) {
+      from_.emplace_back(bytes, static_cast<uint8_t>(i + 1));
+      to_.emplace_back(bytes, 0);
+    }
+  }
+  size_t bytes() const { return bytes_; }
+  // The next pair of buffers in the rotation.
+  std::pair<uint8_t*, const uint8_t*> Next() {
+    const size_t i = next_;
+    next_ = (next_ + 1) % from_.size();
+    return {to_[i].data(), from_[i].data()};
+  }
+
+ private:
+  size_t bytes_;
+  std::vector<std::vector<uint8_t>> from_, to_;
+  size_t next_ = 0;
+};
+
+struct CopyJob {
+  uint8_t* to;
+  const uint8_t* from;
+  size_t bytes;
+  size_t parts;
+  void Part(size_t i) const {
+    const size_t chunk = (bytes + parts - 1) / parts / 64 * 64 + 64;
+    const size_t begin = std::min(bytes, i * chunk);
+    const size_t end = std::min(bytes, begin + chunk);
+    std::memcpy(to + begin, from + begin, end - begin);
+  }
+};
+
+void CopyPart(void* job, size_t i) { static_cast<const CopyJob*>(job)->Part(i); }
+
+// A copy in `parts` pieces through the library's pool.
+void CopyThroughPool(Copies_& copies, size_t parts) {
+  const auto buffers = copies.Next();
+  CopyJob job{buffers.first, buffers.second, copies.bytes(), parts};
+  pxkt::RunIndexed(parts, &CopyPart, &job);
+  asm volatile("" : : "r"(buffers.first) : "memory");
+}
+
+void CopyOneCore(Copies_& copies) {
+  const auto buffers = copies.Next();
+  std::memcpy(buffers.first, buffers.second, copies.bytes());
+  asm volatile("" : : "r"(buffers.first) : "memory");
+}
+
+int32_t NoBand(const PXKT_Image&, PXKT_Image&) { return 0; }
+
+void PrintRow(const char* label, const Timing& t, double referenceMs) {
+  std::printf("  %-58s %9.4f %9.4f %8.2f\n", label, t.bestMs, t.medianMs,
+              referenceMs > 0 ? t.bestMs / referenceMs : 0.0);
+}
+
+// Times calls made after the pool has been left idle long enough for its workers to sleep.
+template <typename F>
+Timing TimeAfterIdle(F&& call) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> samples;
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const auto start = Clock::now();
+    call();
+    samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(samples.begin(), samples.end());
+  return {samples.front(), samples[samples.size() / 2]};
+}
+
+int PoolTable() {
+  const Path& path = kBandedPaths[0];
+  Pairs pairs(path, 1920, 1080, false);
+  if (!pairs.ok()) return 1;
+  const unsigned threads = pxkt::HardwareThreads();
+  const pxkt::BandLayout layout = pxkt::PlanRowBands(1080, false, 0);
+  std::printf("\nPool or kernels: %s on 1920 x 1080 from cache (the same buffers again), "
+              "%u hardware threads, %u bands of %u lines\n",
+              path.name, threads, layout.tasks, layout.linesPerBand);
+  std::printf("  %-58s %9s %9s %8s\n", "case", "best ms", "median ms", "/ all-core memcpy");
+  Copies_ copies(pairs.CopyBytes(), false);
+  const Timing oneCopy = TimeCalls([&] { CopyOneCore(copies); });
+  const Timing poolCopy = TimeCalls([&] { CopyThroughPool(copies, threads); });
+  const Timing empty = TimeCalls([&] {
+    pxkt::RunInRowBands(&NoBand, pairs.source(), pairs.destination(),
+                        static_cast<uint32_t>(pairs.source().size / 1080), 3, false);
+  });
+  // The first band alone, on this thread: the kernel's share of a banded call.
+  PXKT_Image bandSource = pairs.source();
+  PXKT_Image bandDestination = pairs.destination();
+  bandSource.height = bandDestination.height = layout.linesPerBand;
+  bandSource.size = pairs.source().size / 1080 * layout.linesPerBand;
+  bandDestination.size = pairs.destination().size / 1080 * layout.linesPerBand;
+  pxkt::RowBandTaskOverride() = 1;
+  const Timing oneBand = TimeCalls([&] { PXKT_Convert(&bandSource, &bandDestination); });
+  const Timing wholeOneBand = TimeCalls([&] { pairs.Convert(); });
+  pxkt::RowBandTaskOverride() = 0;
+  const Timing banded = TimeCalls([&] { pairs.Convert(); });
+  const Timing emptyIdle = TimeAfterIdle([&] {
+    pxkt::RunInRowBands(&NoBand, pairs.source(), pairs.destination(),
+                        static_cast<uint32_t>(pairs.source().size / 1080), 3, false);
+  });
+  const Timing bandedIdle = TimeAfterIdle([&] { pairs.Convert(); });
+  const double reference = poolCopy.bestMs;
+  char label[96];
+  std::snprintf(label, sizeof label, "memcpy %zu bytes, one core", copies.bytes());
+  PrintRow(label, oneCopy, reference);
+  std::snprintf(label, sizeof label, "memcpy in %u parts through the pool (all cores)", threads);
+  PrintRow(label, poolCopy, reference);
+  PrintRow("empty banded job through the pool", empty, reference);
+  std::snprintf(label, sizeof label, "kernel on one band (%u lines), this thread",
+                layout.linesPerBand);
+  PrintRow(label, oneBand, reference);
+  PrintRow("whole frame, one band", wholeOneBand, reference);
+  PrintRow("whole frame, banded", banded, reference);
+  PrintRow("empty banded job, pool idle 3 ms before each call", emptyIdle, reference);
+  PrintRow("whole frame, banded, pool idle 3 ms before each call", bandedIdle, reference);
+  return 0;
+}
+
+int GrowthTable() {
+  struct Size {
+    uint32_t width, height;
+  };
+  const Size sizes[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
+  std::printf("\nGrowth with size: banded, default bands, ns per pixel (best of the samples; "
+              "median in brackets)\n");
+  std::printf("  %-26s %-11s %21s %8s %21s %8s\n", "path", "frame", "from RAM", "/ 1080",
+              "from cache", "/ 1080");
+  int failures = 0;
+  for (const Path& path : kBandedPaths) {
+    double base[2] = {0, 0};
+    for (const Size& size : sizes) {
+      const double pixels = static_cast<double>(size.width) * size.height;
+      double best[2] = {0, 0}, median[2] = {0, 0};
+      for (int regime = 0; regime < 2; ++regime) {
+        Pairs pairs(path, size.width, size.height, regime == 0);
+        if (!pairs.ok() || pairs.Convert() != 0) {
+          ++failures;
+          continue;
+        }
+        const Timing t = TimeCalls([&] { pairs.Convert(); }, 20, 300.0);
+        best[regime] = t.bestMs * 1e6 / pixels;
+        median[regime] = t.medianMs * 1e6 / pixels;
+        if (size.width == 1920) base[regime] = best[regime];
+      }
+      char frame[16], ram[32], cache[32];
+      std::snprintf(frame, sizeof frame, "%ux%u", size.width, size.height);
+      std::snprintf(ram, sizeof ram, "%.4f (%.4f)", best[0], median[0]);
+      std::snprintf(cache, sizeof cache, "%.4f (%.4f)", best[1], median[1]);
+      std::printf("  %-26s %-11s %21s %8.2f %21s %8.2f\n", path.name, frame, ram,
+                  base[0] > 0 ? best[0] / base[0] : 0.0, cache,
+                  base[1] > 0 ? best[1] / base[1] : 0.0);
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+int ScalingTable() {
+  const Path& path = kBandedPaths[0];
+  const unsigned all = pxkt::HardwareThreads();
+  std::vector<unsigned> counts;
+  for (unsigned n : {1u, 2u, 4u, 8u}) {
+    if (n < all) counts.push_back(n);
+  }
+  counts.push_back(all);
+  std::printf("\nThread scaling: %s on 1920 x 1080, bands = threads; beside it a memcpy of the "
+              "larger buffer in as many parts through the pool (best ms, median in brackets)\n",
+              path.name);
+  std::printf("  %-8s %-10s %19s %19s %7s %8s\n", "threads", "regime", "convert", "memcpy",
+              "ratio", "GB/s");
+  for (int regime = 0; regime < 2; ++regime) {
+    Pairs pairs(path, 1920, 1080, regime == 0);
+    if (!pairs.ok()) return 1;
+    Copies_ copies(pairs.CopyBytes(), regime == 0);
+    const double moved =
+        static_cast<double>(pairs.source().size + pairs.destination().size);
+    for (unsigned n : counts) {
+      pxkt::RowBandTaskOverride() = n;
+      const Timing convert = TimeCalls([&] { pairs.Convert(); });
+      pxkt::RowBandTaskOverride() = 0;
+      const Timing copy = TimeCalls([&] { CopyThroughPool(copies, n); });
+      char c[32], m[32];
+      std::snprintf(c, sizeof c, "%.4f (%.4f)", convert.bestMs, convert.medianMs);
+      std::snprintf(m, sizeof m, "%.4f (%.4f)", copy.bestMs, copy.medianMs);
+      std::printf("  %-8u %-10s %19s %19s %7.2f %8.1f\n", n, regime == 0 ? "RAM" : "cache", c, m,
+                  convert.bestMs / copy.bestMs, moved / convert.bestMs / 1e6);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunThreadTables(const char* which) {
+  const std::string w = which ? which : "";
+  int failures = 0;
+  if (w.empty() || w == "pool") failures += PoolTable();
+  if (w.empty() || w == "growth") failures += GrowthTable();
+  if (w.empty() || w == "scaling") failures += ScalingTable();
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace pxkt_bench

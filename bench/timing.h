@@ -1,0 +1,61 @@
+// Shared timing for the bench's own tables: every sample is one call, and a table shows the best
+// and the median of the samples (other work on the machine only ever adds time).
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pxkt.h"
+
+namespace pxkt_bench {
+
+struct Timing {
+  double bestMs = 0;
+  double medianMs = 0;
+};
+
+// At least `minSamples` calls and `minTotalMs` in all, after one warm-up call.
+template <typename F>
+Timing TimeCalls(F&& call, int minSamples = 30, double minTotalMs = 150.0, int maxSamples = 5000) {
+  using Clock = std::chrono::steady_clock;
+  call();
+  std::vector<double> samples;
+  double total = 0;
+  while (static_cast<int>(samples.size()) < maxSamples &&
+         (static_cast<int>(samples.size()) < minSamples || total < minTotalMs)) {
+    const auto start = Clock::now();
+    call();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    samples.push_back(ms);
+    total += ms;
+  }
+  std::sort(samples.begin(), samples.end());
+  return {samples.front(), samples[samples.size() / 2]};
+}
+
+// Bytes of the last-level cache, or 32 MiB when the system does not say.
+size_t LastLevelCacheBytes();
+
+// A frame the library allocated, filled with random bytes, released with the library's call.
+class OwnedFrame {
+ public:
+  OwnedFrame(const PXKT_ImageParameters& params, uint32_t seed);
+  ~OwnedFrame();
+  OwnedFrame(const OwnedFrame&) = delete;
+  OwnedFrame& operator=(const OwnedFrame&) = delete;
+  bool ok() const { return ok_; }
+  PXKT_Image& image() { return image_; }
+
+ private:
+  PXKT_Image image_{};
+  bool ok_ = false;
+};
+
+PXKT_ImageParameters FrameParams(uint32_t width, uint32_t height, uint32_t bits,
+                                 uint32_t colorFormat, uint32_t sampling, uint32_t packing,
+                                 uint32_t order, uint32_t alignment);
+
+}  // namespace pxkt_bench
