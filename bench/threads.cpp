@@ -165,46 +165,62 @@ int PoolTable() {
   const unsigned threads = pxkt::HardwareThreads();
   const pxkt::BandLayout layout = pxkt::PlanRowBands(1080, false, 0);
   std::printf("\nPool or kernels: %s on 1920 x 1080 from cache (the same buffers again), "
-              "%u hardware threads, %u bands of %u lines\n",
+              "%u hardware threads; default %u bands of %u lines; cases timed in turns\n",
               path.name, threads, layout.tasks, layout.linesPerBand);
-  std::printf("  %-58s %9s %9s %8s\n", "case", "best ms", "median ms", "/ all-core memcpy");
+  std::printf("  %-58s %9s %9s %8s\n", "case", "best ms", "median ms", "best / best all-core memcpy");
   Copies_ copies(pairs.CopyBytes(), false);
-  const Timing oneCopy = TimeCalls([&] { CopyOneCore(copies); });
-  const Timing poolCopy = TimeCalls([&] { CopyThroughPool(copies, threads); });
-  const Timing empty = TimeCalls([&] {
-    pxkt::RunInRowBands(&NoBand, pairs.source(), pairs.destination(),
-                        static_cast<uint32_t>(pairs.source().size / 1080), 3, false);
-  });
-  // The first band alone, on this thread: the kernel's share of a banded call.
+  // One thread's share of the lines alone, on this thread: the kernels' part of a banded call.
+  const uint32_t share = 1080 / threads;
   PXKT_Image bandSource = pairs.source();
   PXKT_Image bandDestination = pairs.destination();
-  bandSource.height = bandDestination.height = layout.linesPerBand;
-  bandSource.size = pairs.source().size / 1080 * layout.linesPerBand;
-  bandDestination.size = pairs.destination().size / 1080 * layout.linesPerBand;
-  pxkt::RowBandTaskOverride() = 1;
-  const Timing oneBand = TimeCalls([&] { PXKT_Convert(&bandSource, &bandDestination); });
-  const Timing wholeOneBand = TimeCalls([&] { pairs.Convert(); });
-  pxkt::RowBandTaskOverride() = 0;
-  const Timing banded = TimeCalls([&] { pairs.Convert(); });
+  bandSource.height = bandDestination.height = share;
+  bandSource.size = pairs.source().size / 1080 * share;
+  bandDestination.size = pairs.destination().size / 1080 * share;
+  const auto withBands = [&](uint32_t bands, PXKT_Image& s, PXKT_Image& d) {
+    pxkt::RowBandTaskOverride() = bands;
+    PXKT_Convert(&s, &d);
+    pxkt::RowBandTaskOverride() = 0;
+  };
+  const std::vector<Timing> t = TimeTogether({
+      [&] { CopyOneCore(copies); },
+      [&] { CopyThroughPool(copies, threads); },
+      [&] { CopyThroughPool(copies, layout.tasks); },
+      [&] {
+        pxkt::RunInRowBands(&NoBand, pairs.source(), pairs.destination(),
+                            static_cast<uint32_t>(pairs.source().size / 1080), 3, false);
+      },
+      [&] { withBands(1, bandSource, bandDestination); },
+      [&] { withBands(1, pairs.source(), pairs.destination()); },
+      [&] { withBands(threads, pairs.source(), pairs.destination()); },
+      [&] { withBands(0, pairs.source(), pairs.destination()); },
+  });
+  const Timing &oneCopy = t[0], &poolCopy = t[1], &poolCopyBands = t[2], &empty = t[3],
+               &oneBand = t[4], &wholeOneBand = t[5], &bandPerThread = t[6], &banded = t[7];
   const Timing emptyIdle = TimeAfterIdle([&] {
     pxkt::RunInRowBands(&NoBand, pairs.source(), pairs.destination(),
                         static_cast<uint32_t>(pairs.source().size / 1080), 3, false);
   });
   const Timing bandedIdle = TimeAfterIdle([&] { pairs.Convert(); });
-  const double reference = poolCopy.bestMs;
+  const double reference = std::min(poolCopy.bestMs, poolCopyBands.bestMs);
   char label[96];
   std::snprintf(label, sizeof label, "memcpy %zu bytes, one core", copies.bytes());
   PrintRow(label, oneCopy, reference);
   std::snprintf(label, sizeof label, "memcpy in %u parts through the pool (all cores)", threads);
   PrintRow(label, poolCopy, reference);
+  std::snprintf(label, sizeof label, "memcpy in %u parts through the pool (all cores)",
+                layout.tasks);
+  PrintRow(label, poolCopyBands, reference);
   PrintRow("empty banded job through the pool", empty, reference);
-  std::snprintf(label, sizeof label, "kernel on one band (%u lines), this thread",
-                layout.linesPerBand);
+  std::snprintf(label, sizeof label, "kernel on one thread's share (%u lines), this thread",
+                share);
   PrintRow(label, oneBand, reference);
   PrintRow("whole frame, one band", wholeOneBand, reference);
-  PrintRow("whole frame, banded", banded, reference);
+  std::snprintf(label, sizeof label, "whole frame, %u bands (one per thread)", threads);
+  PrintRow(label, bandPerThread, reference);
+  std::snprintf(label, sizeof label, "whole frame, default bands (%u)", layout.tasks);
+  PrintRow(label, banded, reference);
   PrintRow("empty banded job, pool idle 3 ms before each call", emptyIdle, reference);
-  PrintRow("whole frame, banded, pool idle 3 ms before each call", bandedIdle, reference);
+  PrintRow("whole frame, default bands, pool idle 3 ms before each call", bandedIdle, reference);
   return 0;
 }
 

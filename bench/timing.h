@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pxkt.h"
@@ -34,6 +35,36 @@ Timing TimeCalls(F&& call, int minSamples = 30, double minTotalMs = 150.0, int m
   }
   std::sort(samples.begin(), samples.end());
   return {samples.front(), samples[samples.size() / 2]};
+}
+
+// Times several cases in turns of `burst` calls each (after one untimed call that brings a
+// case's buffers back into cache), round after round, so that every case sees the same load of
+// the machine; at least `minSamples` calls each and `minTotalMs` in all.
+inline std::vector<Timing> TimeTogether(const std::vector<std::function<void()>>& calls,
+                                        int burst = 5, int minSamples = 40,
+                                        double minTotalMs = 400.0) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::vector<double>> samples(calls.size());
+  double total = 0;
+  while (total < minTotalMs || static_cast<int>(samples[0].size()) < minSamples) {
+    for (size_t c = 0; c < calls.size(); ++c) {
+      calls[c]();
+      for (int i = 0; i < burst; ++i) {
+        const auto start = Clock::now();
+        calls[c]();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        samples[c].push_back(ms);
+        total += ms;
+      }
+    }
+    if (samples[0].size() >= 20000) break;
+  }
+  std::vector<Timing> timings;
+  for (std::vector<double>& s : samples) {
+    std::sort(s.begin(), s.end());
+    timings.push_back({s.front(), s[s.size() / 2]});
+  }
+  return timings;
 }
 
 // Bytes of the last-level cache, or 32 MiB when the system does not say.

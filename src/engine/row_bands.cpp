@@ -13,7 +13,15 @@ uint32_t& RowBandTaskOverride() {
 
 BandLayout PlanRowBands(uint32_t height, bool evenBands, uint32_t taskCount) {
   if (taskCount == 0) taskCount = RowBandTaskOverride();
-  uint32_t tasks = taskCount != 0 ? taskCount : HardwareThreads();
+  uint32_t tasks = taskCount;
+  if (tasks == 0) {
+    // Two bands per hardware thread: when another program holds some of the cores, the threads
+    // that run share the missing ones' lines instead of one of them doing a whole second band.
+    // Never more bands than lines (line pairs for even bands), so that none is empty.
+    const uint64_t wanted = 2ull * HardwareThreads();
+    const uint64_t most = evenBands ? height / 2 : height;
+    tasks = static_cast<uint32_t>(wanted < most ? wanted : most);
+  }
   if (tasks < 1) tasks = 1;
   // Even bands keep line pairs that share chroma together; tiny frames go on one task.
   if (evenBands && static_cast<uint64_t>(tasks) > 2ull * height) tasks = 1;

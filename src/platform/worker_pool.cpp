@@ -2,11 +2,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace pxkt {
 
@@ -15,7 +23,7 @@ namespace {
 // How long a worker keeps looking for the next job before it sleeps, and how long a caller spins
 // for its job's last part before it sleeps: back-to-back calls (a frame sequence) then never
 // pay for a wake-up, and an idle pool costs nothing.
-constexpr std::chrono::microseconds kSpinTime(100);
+constexpr std::chrono::microseconds kSpinTime(200);
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -39,6 +47,37 @@ bool SpinUntil(Done&& done) {
   }
 }
 
+// Sleeping on a 32-bit word until it changes. Linux parks the thread on the word itself, so a
+// wake-up takes no lock that the woken threads would then queue for.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free,
+              "a sleeping word is a plain 32-bit word");
+
+#if defined(__linux__)
+void SleepWhileEqual(std::atomic<uint32_t>& word, uint32_t value) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr,
+          nullptr, 0);
+}
+
+void WakeSleepers(std::atomic<uint32_t>& word, int count) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
+          nullptr, 0);
+}
+#else
+std::mutex gSleepMutex;
+std::condition_variable gSleepCondition;
+
+void SleepWhileEqual(std::atomic<uint32_t>& word, uint32_t value) {
+  std::unique_lock<std::mutex> lock(gSleepMutex);
+  while (word.load() == value) gSleepCondition.wait(lock);
+}
+
+void WakeSleepers(std::atomic<uint32_t>&, int) {
+  { std::lock_guard<std::mutex> lock(gSleepMutex); }
+  gSleepCondition.notify_all();
+}
+#endif
+
 // Set on the pool's own threads, and on a caller while its job runs: a job started from inside a
 // job runs on its own thread rather than waiting for a pool that is waiting for it.
 thread_local bool tInsideJob = false;
@@ -50,8 +89,8 @@ struct alignas(64) Claim {
   std::atomic<bool> taken{false};
 };
 
-// One job at a time: callers take turns. Every thread first claims the part with its own
-// number, so that repeated jobs over the same data (frames in cache) keep each part on the core
+// One job at a time: callers take turns. Every thread first claims the parts numbered like
+// itself, so that repeated jobs over the same data (frames in cache) keep each part on the core
 // that held it last time, then takes any part left; parts are claimed without a lock.
 class WorkerPool {
  public:
@@ -60,12 +99,9 @@ class WorkerPool {
   }
 
   ~WorkerPool() {
-    {
-      std::lock_guard<std::mutex> lock(sleepMutex_);
-      stopping_.store(true);
-      epoch_.fetch_add(2);
-    }
-    wake_.notify_all();
+    stopping_.store(true);
+    epoch_.fetch_add(2);
+    WakeSleepers(epoch_, INT_MAX);
     for (std::thread& t : workers_) t.join();
   }
 
@@ -82,23 +118,17 @@ class WorkerPool {
     body_ = body;
     context_ = context;
     count_ = count;
+    helpersWanted_ = count - 1 < workers_.size() ? static_cast<int>(count - 1) : INT_MAX;
     done_.store(0, std::memory_order_relaxed);
-    // An odd epoch opens the job; the fields above are published with it.
+    // An odd epoch opens the job; the fields above are published with it. The caller wakes one
+    // sleeper and that one wakes the rest, so the caller starts on its own part at once.
     epoch_.fetch_add(1);
-    if (sleepers_.load() != 0) {
-      { std::lock_guard<std::mutex> lock(sleepMutex_); }
-      // Sleepers beyond the parts left for them would only wake to find nothing.
-      if (count - 1 >= workers_.size()) {
-        wake_.notify_all();
-      } else {
-        for (size_t i = 1; i < count; ++i) wake_.notify_one();
-      }
-    }
+    if (sleepers_.load() != 0) WakeSleepers(epoch_, 1);
     TakeParts(0);
-    if (!SpinUntil([this] { return done_.load(std::memory_order_acquire) == count_; })) {
-      std::unique_lock<std::mutex> lock(doneMutex_);
+    const uint32_t parts = static_cast<uint32_t>(count);
+    if (!SpinUntil([&] { return done_.load(std::memory_order_acquire) == parts; })) {
       callerSleeping_.store(true);
-      doneCv_.wait(lock, [this] { return done_.load() == count_; });
+      for (uint32_t done; (done = done_.load()) != parts;) SleepWhileEqual(done_, done);
       callerSleeping_.store(false);
     }
     // Close the job, then wait for threads still inside it to leave before its slot is reused.
@@ -108,53 +138,59 @@ class WorkerPool {
   }
 
  private:
-  void TakeParts(size_t first) {
+  // Parts self, self + P, self + 2P... (P threads in all) first, then whatever is left.
+  void TakeParts(size_t self) {
     const size_t count = count_;
-    const size_t start = first % count;
-    for (size_t k = 0; k < count; ++k) {
-      const size_t i = start + k < count ? start + k : start + k - count;
-      Claim& claim = claims_[i];
-      if (claim.taken.load(std::memory_order_relaxed) ||
-          claim.taken.exchange(true, std::memory_order_acquire)) {
-        continue;
-      }
-      body_(context_, i);
-      if (done_.fetch_add(1) + 1 == count && callerSleeping_.load()) {
-        { std::lock_guard<std::mutex> lock(doneMutex_); }
-        doneCv_.notify_one();
-      }
+    const size_t stride = workers_.size() + 1;
+    for (size_t i = self; i < count; i += stride) TakePart(i, count);
+    for (size_t k = 0, i = self % count; k < count; ++k, i = i + 1 < count ? i + 1 : 0) {
+      TakePart(i, count);
     }
   }
 
+  void TakePart(size_t i, size_t count) {
+    Claim& claim = claims_[i];
+    if (claim.taken.load(std::memory_order_relaxed) ||
+        claim.taken.exchange(true, std::memory_order_acquire)) {
+      return;
+    }
+    body_(context_, i);
+    if (done_.fetch_add(1) + 1 == count && callerSleeping_.load()) WakeSleepers(done_, 1);
+  }
+
   // Waits for a job other than `seen` to open (an odd epoch), or for the pool to stop: spins a
-  // while, then sleeps.
-  uint64_t NextJob(uint64_t seen) {
-    uint64_t now = seen;
+  // while, then sleeps. True when it slept.
+  bool NextJob(uint32_t& seen) {
+    uint32_t now = seen;
     const auto ready = [&] {
-      now = epoch_.load(std::memory_order_acquire);
-      return (now != seen && (now & 1u) != 0) || stopping_.load(std::memory_order_relaxed);
-    };
-    if (SpinUntil(ready)) return now;
-    std::unique_lock<std::mutex> lock(sleepMutex_);
-    sleepers_.fetch_add(1);
-    wake_.wait(lock, [&] {
       now = epoch_.load();
       return (now != seen && (now & 1u) != 0) || stopping_.load();
-    });
-    sleepers_.fetch_sub(1);
-    return now;
+    };
+    bool slept = false;
+    if (!SpinUntil(ready)) {
+      sleepers_.fetch_add(1);
+      while (!ready()) SleepWhileEqual(epoch_, now);
+      sleepers_.fetch_sub(1);
+      slept = true;
+    }
+    seen = now;
+    return slept;
   }
 
   void Work(unsigned self) {
     tInsideJob = true;
-    uint64_t seen = epoch_.load();
+    uint32_t seen = epoch_.load();
     for (;;) {
-      seen = NextJob(seen);
+      const bool slept = NextJob(seen);
       if (stopping_.load()) return;
       // Entering announces this thread before it reads the job; if the job closed meanwhile,
       // it leaves without touching it.
       inside_.fetch_add(1);
-      if (epoch_.load() == seen) TakeParts(self);
+      if (epoch_.load() == seen) {
+        // The first sleeper woken passes the wake-up on to the others the job can use.
+        if (slept && sleepers_.load() != 0) WakeSleepers(epoch_, helpersWanted_);
+        TakeParts(self);
+      }
       inside_.fetch_sub(1);
     }
   }
@@ -165,16 +201,13 @@ class WorkerPool {
   Body body_ = nullptr;
   void* context_ = nullptr;
   size_t count_ = 0;
-  alignas(64) std::atomic<uint64_t> epoch_{0};
-  alignas(64) std::atomic<size_t> done_{0};
+  int helpersWanted_ = 0;
+  alignas(64) std::atomic<uint32_t> epoch_{0};
+  alignas(64) std::atomic<uint32_t> done_{0};
   alignas(64) std::atomic<unsigned> inside_{0};
   alignas(64) std::atomic<unsigned> sleepers_{0};
   std::atomic<bool> stopping_{false};
-  std::mutex sleepMutex_;
-  std::condition_variable wake_;
   std::atomic<bool> callerSleeping_{false};
-  std::mutex doneMutex_;
-  std::condition_variable doneCv_;
   std::vector<std::thread> workers_;
 };
 
@@ -199,7 +232,8 @@ unsigned HardwareThreads() {
 
 void RunIndexed(size_t count, void (*body)(void*, size_t), void* context) {
   if (count == 0) return;
-  if (count == 1 || tInsideJob) {
+  // A job's parts are counted in 32 bits; no caller comes near that.
+  if (count == 1 || tInsideJob || count > UINT32_MAX) {
     for (size_t i = 0; i < count; ++i) body(context, i);
     return;
   }
