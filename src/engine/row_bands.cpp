@@ -14,7 +14,8 @@ uint32_t& RowBandTaskOverride() {
 BandLayout PlanRowBands(uint32_t height, bool evenBands, uint32_t taskCount) {
   if (taskCount == 0) taskCount = RowBandTaskOverride();
   uint32_t tasks = taskCount;
-  if (tasks == 0) {
+  const bool chosenHere = tasks == 0;
+  if (chosenHere) {
     // Two bands per hardware thread: when another program holds some of the cores, the threads
     // that run share the missing ones' lines instead of one of them doing a whole second band.
     // Never more bands than lines (line pairs for even bands), so that none is empty.
@@ -28,8 +29,12 @@ BandLayout PlanRowBands(uint32_t height, bool evenBands, uint32_t taskCount) {
   for (;;) {
     uint32_t q = height / tasks;
     if (evenBands && (q & 1u)) ++q;
-    // Lower the task count until the last band starts inside the frame.
-    if (static_cast<uint64_t>(tasks - 1) * q <= height || tasks == 1) return {tasks, q};
+    // Lower the task count until the last band starts inside the frame (a plan of our own
+    // also keeps it from starting at the frame's end, where it would hold no line).
+    const uint64_t startOfLast = static_cast<uint64_t>(tasks - 1) * q;
+    if (startOfLast < height || (startOfLast == height && !chosenHere) || tasks == 1) {
+      return {tasks, q};
+    }
     --tasks;
   }
 }
