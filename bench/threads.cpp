@@ -42,13 +42,6 @@ PXKT_ImageParameters Rgb8Params(uint32_t width, uint32_t height) {
                      PixelOrder::RGB, Alignment::LSB);
 }
 
-// How many copies of `bytes` rotate through four times the last-level cache; one from cache.
-size_t Copies(size_t bytes, bool fromRam) {
-  if (!fromRam) return 1;
-  const size_t wanted = 4 * LastLevelCacheBytes();
-  return std::max<size_t>(2, (wanted + bytes - 1) / bytes);
-}
-
 // One conversion's frames: one pair from cache, or enough pairs to rotate through RAM.
 class Pairs {
  public:
@@ -57,7 +50,7 @@ class Pairs {
     const PXKT_ImageParameters d = Rgb8Params(width, height);
     const size_t bytes = static_cast<size_t>(PXKT_GetRequiredBufferSize(&s) +
                                              PXKT_GetRequiredBufferSize(&d));
-    const size_t n = Copies(bytes, fromRam);
+    const size_t n = RotationCount(bytes, fromRam);
     for (size_t i = 0; i < n; ++i) {
       sources_.push_back(std::make_unique<OwnedFrame>(s, 7 + static_cast<uint32_t>(i)));
       destinations_.push_back(std::make_unique<OwnedFrame>(d, 0));
@@ -83,30 +76,6 @@ class Pairs {
   bool ok_ = true;
 };
 
-// Buffers for copies of `bytes`, rotating like Pairs.
-class Copies_ {
- public:
-  Copies_(size_t bytes, bool fromRam) : bytes_(bytes) {
-    const size_t n = Copies(2 * bytes, fromRam);
-    for (size_t i = 0; i < n; ++i) {
-      from_.emplace_back(bytes, static_cast<uint8_t>(i + 1));
-      to_.emplace_back(bytes, 0);
-    }
-  }
-  size_t bytes() const { return bytes_; }
-  // The next pair of buffers in the rotation.
-  std::pair<uint8_t*, const uint8_t*> Next() {
-    const size_t i = next_;
-    next_ = (next_ + 1) % from_.size();
-    return {to_[i].data(), from_[i].data()};
-  }
-
- private:
-  size_t bytes_;
-  std::vector<std::vector<uint8_t>> from_, to_;
-  size_t next_ = 0;
-};
-
 struct CopyJob {
   uint8_t* to;
   const uint8_t* from;
@@ -123,20 +92,36 @@ struct CopyJob {
 void CopyPart(void* job, size_t i) { static_cast<const CopyJob*>(job)->Part(i); }
 
 // A copy in `parts` pieces through the library's pool.
-void CopyThroughPool(Copies_& copies, size_t parts) {
+void CopyThroughPool(CopyBuffers& copies, size_t parts) {
   const auto buffers = copies.Next();
   CopyJob job{buffers.first, buffers.second, copies.bytes(), parts};
   pxkt::RunIndexed(parts, &CopyPart, &job);
   asm volatile("" : : "r"(buffers.first) : "memory");
 }
 
-void CopyOneCore(Copies_& copies) {
-  const auto buffers = copies.Next();
-  std::memcpy(buffers.first, buffers.second, copies.bytes());
-  asm volatile("" : : "r"(buffers.first) : "memory");
-}
-
 int32_t NoBand(const PXKT_Image&, PXKT_Image&) { return 0; }
+
+// A job of one part per thread in which every part waits for all the others to start (or 5 ms
+// at most): its time is how long the pool takes to bring every thread into a job.
+struct Gathering {
+  std::atomic<size_t> arrived{0};
+  size_t parts = 0;
+  std::chrono::steady_clock::time_point deadline;
+  static void Part(void* context, size_t) {
+    Gathering& g = *static_cast<Gathering*>(context);
+    g.arrived.fetch_add(1);
+    while (g.arrived.load() < g.parts && std::chrono::steady_clock::now() < g.deadline) {
+      __builtin_ia32_pause();
+    }
+  }
+};
+
+void GatherEveryThread(size_t threads) {
+  Gathering g;
+  g.parts = threads;
+  g.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+  pxkt::RunIndexed(threads, &Gathering::Part, &g);
+}
 
 void PrintRow(const char* label, const Timing& t, double referenceMs) {
   std::printf("  %-58s %9.4f %9.4f %8.2f\n", label, t.bestMs, t.medianMs,
@@ -168,7 +153,7 @@ int PoolTable() {
               "%u hardware threads; default %u bands of %u lines; cases timed in turns\n",
               path.name, threads, layout.tasks, layout.linesPerBand);
   std::printf("  %-58s %9s %9s %8s\n", "case", "best ms", "median ms", "best / best all-core memcpy");
-  Copies_ copies(pairs.CopyBytes(), false);
+  CopyBuffers copies(pairs.CopyBytes(), false);
   // One thread's share of the lines alone, on this thread: the kernels' part of a banded call.
   const uint32_t share = 1080 / threads;
   PXKT_Image bandSource = pairs.source();
@@ -201,6 +186,9 @@ int PoolTable() {
                         static_cast<uint32_t>(pairs.source().size / 1080), 3, false);
   });
   const Timing bandedIdle = TimeAfterIdle([&] { pairs.Convert(); });
+  const Timing copyIdle = TimeAfterIdle([&] { CopyThroughPool(copies, layout.tasks); });
+  const Timing gatherIdle = TimeAfterIdle([&] { GatherEveryThread(threads); });
+  const Timing gather = TimeCalls([&] { GatherEveryThread(threads); }, 200, 20.0);
   const double reference = std::min(poolCopy.bestMs, poolCopyBands.bestMs);
   char label[96];
   std::snprintf(label, sizeof label, "memcpy %zu bytes, one core", copies.bytes());
@@ -219,7 +207,14 @@ int PoolTable() {
   PrintRow(label, bandPerThread, reference);
   std::snprintf(label, sizeof label, "whole frame, default bands (%u)", layout.tasks);
   PrintRow(label, banded, reference);
+  std::snprintf(label, sizeof label, "all %u threads inside one job, pool busy", threads);
+  PrintRow(label, gather, reference);
+  std::snprintf(label, sizeof label, "all %u threads inside one job, pool idle 3 ms", threads);
+  PrintRow(label, gatherIdle, reference);
   PrintRow("empty banded job, pool idle 3 ms before each call", emptyIdle, reference);
+  std::snprintf(label, sizeof label, "memcpy in %u parts, pool idle 3 ms before each call",
+                layout.tasks);
+  PrintRow(label, copyIdle, reference);
   PrintRow("whole frame, default bands, pool idle 3 ms before each call", bandedIdle, reference);
   return 0;
 }
@@ -230,33 +225,37 @@ int GrowthTable() {
   };
   const Size sizes[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
   std::printf("\nGrowth with size: banded, default bands, ns per pixel (best of the samples; "
-              "median in brackets)\n");
-  std::printf("  %-26s %-11s %21s %8s %21s %8s\n", "path", "frame", "from RAM", "/ 1080",
-              "from cache", "/ 1080");
+              "median in brackets); beside it a memcpy of the larger frame through the pool in as "
+              "many parts, timed in turns with it\n");
+  std::printf("  %-24s %-9s %-6s %19s %6s %19s %7s\n", "path", "frame", "regime", "convert",
+              "/ 1080", "memcpy", "ratio");
   int failures = 0;
   for (const Path& path : kBandedPaths) {
-    double base[2] = {0, 0};
-    for (const Size& size : sizes) {
-      const double pixels = static_cast<double>(size.width) * size.height;
-      double best[2] = {0, 0}, median[2] = {0, 0};
-      for (int regime = 0; regime < 2; ++regime) {
+    for (int regime = 0; regime < 2; ++regime) {
+      double base = 0;
+      for (const Size& size : sizes) {
+        const double pixels = static_cast<double>(size.width) * size.height;
         Pairs pairs(path, size.width, size.height, regime == 0);
         if (!pairs.ok() || pairs.Convert() != 0) {
           ++failures;
           continue;
         }
-        const Timing t = TimeCalls([&] { pairs.Convert(); }, 20, 300.0);
-        best[regime] = t.bestMs * 1e6 / pixels;
-        median[regime] = t.medianMs * 1e6 / pixels;
-        if (size.width == 1920) base[regime] = best[regime];
+        CopyBuffers copies(pairs.CopyBytes(), regime == 0);
+        const uint32_t parts = pxkt::PlanRowBands(size.height, false, 0).tasks;
+        const std::vector<Timing> t = TimeTogether(
+            {[&] { pairs.Convert(); }, [&] { CopyThroughPool(copies, parts); }}, 3, 20, 400.0);
+        const double best = t[0].bestMs * 1e6 / pixels, median = t[0].medianMs * 1e6 / pixels;
+        const double copyBest = t[1].bestMs * 1e6 / pixels;
+        const double copyMedian = t[1].medianMs * 1e6 / pixels;
+        if (size.width == 1920) base = best;
+        char frame[16], convert[32], copy[32];
+        std::snprintf(frame, sizeof frame, "%ux%u", size.width, size.height);
+        std::snprintf(convert, sizeof convert, "%.4f (%.4f)", best, median);
+        std::snprintf(copy, sizeof copy, "%.4f (%.4f)", copyBest, copyMedian);
+        std::printf("  %-24s %-9s %-6s %19s %6.2f %19s %7.2f\n", path.name, frame,
+                    regime == 0 ? "RAM" : "cache", convert, base > 0 ? best / base : 0.0, copy,
+                    best / copyBest);
       }
-      char frame[16], ram[32], cache[32];
-      std::snprintf(frame, sizeof frame, "%ux%u", size.width, size.height);
-      std::snprintf(ram, sizeof ram, "%.4f (%.4f)", best[0], median[0]);
-      std::snprintf(cache, sizeof cache, "%.4f (%.4f)", best[1], median[1]);
-      std::printf("  %-26s %-11s %21s %8.2f %21s %8.2f\n", path.name, frame, ram,
-                  base[0] > 0 ? best[0] / base[0] : 0.0, cache,
-                  base[1] > 0 ? best[1] / base[1] : 0.0);
     }
   }
   return failures == 0 ? 0 : 1;
@@ -278,7 +277,7 @@ int ScalingTable() {
   for (int regime = 0; regime < 2; ++regime) {
     Pairs pairs(path, 1920, 1080, regime == 0);
     if (!pairs.ok()) return 1;
-    Copies_ copies(pairs.CopyBytes(), regime == 0);
+    CopyBuffers copies(pairs.CopyBytes(), regime == 0);
     const double moved =
         static_cast<double>(pairs.source().size + pairs.destination().size);
     for (unsigned n : counts) {

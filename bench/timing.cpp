@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace pxkt_bench {
@@ -13,6 +15,26 @@ size_t LastLevelCacheBytes() {
   if (bytes <= 0) bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
 #endif
   return bytes > 0 ? static_cast<size_t>(bytes) : size_t{32} << 20;
+}
+
+size_t RotationCount(size_t bytes, bool fromRam) {
+  if (!fromRam) return 1;
+  const size_t wanted = 4 * LastLevelCacheBytes();
+  return std::max<size_t>(2, (wanted + bytes - 1) / bytes);
+}
+
+CopyBuffers::CopyBuffers(size_t bytes, bool fromRam) : bytes_(bytes) {
+  const size_t n = RotationCount(2 * bytes, fromRam);
+  for (size_t i = 0; i < n; ++i) {
+    from_.emplace_back(bytes, static_cast<uint8_t>(i + 1));
+    to_.emplace_back(bytes, 0);
+  }
+}
+
+void CopyOneCore(CopyBuffers& copies) {
+  const auto buffers = copies.Next();
+  std::memcpy(buffers.first, buffers.second, copies.bytes());
+  asm volatile("" : : "r"(buffers.first) : "memory");
 }
 
 OwnedFrame::OwnedFrame(const PXKT_ImageParameters& params, uint32_t seed) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "pxkt.h"
@@ -69,6 +70,31 @@ inline std::vector<Timing> TimeTogether(const std::vector<std::function<void()>>
 
 // Bytes of the last-level cache, or 32 MiB when the system does not say.
 size_t LastLevelCacheBytes();
+
+// How many copies of a working set of `bytes` rotate through four times the last-level cache
+// (at least two); one when the case runs from cache.
+size_t RotationCount(size_t bytes, bool fromRam);
+
+// Source and destination buffers of `bytes` each for copies, rotating like the cases beside them.
+class CopyBuffers {
+ public:
+  CopyBuffers(size_t bytes, bool fromRam);
+  size_t bytes() const { return bytes_; }
+  // The next pair in the rotation: destination, source.
+  std::pair<uint8_t*, const uint8_t*> Next() {
+    const size_t i = next_;
+    next_ = (next_ + 1) % from_.size();
+    return {to_[i].data(), from_[i].data()};
+  }
+
+ private:
+  size_t bytes_;
+  std::vector<std::vector<uint8_t>> from_, to_;
+  size_t next_ = 0;
+};
+
+// A one-core memcpy of the next pair.
+void CopyOneCore(CopyBuffers& copies);
 
 // A frame the library allocated, filled with random bytes, released with the library's call.
 class OwnedFrame {
