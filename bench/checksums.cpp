@@ -28,8 +28,9 @@ std::vector<std::unique_ptr<OwnedFrame>> Frames(bool fromRam) {
 }  // namespace
 
 int RunChecksumTable() {
-  std::printf("\nChecksums of a 1920 x 1080 4:2:2 QVARX 10 frame on one core, against a one-core "
-              "memcpy of the frame's bytes; cases timed in turns (best ms, median in brackets)\n");
+  std::printf(
+      "\nChecksums of a 1920 x 1080 4:2:2 QVARX 10 frame on one core, against a one-core "
+      "memcpy of the frame's bytes; cases timed in turns (best ms, median in brackets)\n");
   std::printf("  %-26s %-6s %19s %19s %10s %8s\n", "checksum", "regime", "checksum", "memcpy",
               "/ memcpy", "GB/s");
   int failures = 0;
@@ -63,8 +64,8 @@ int RunChecksumTable() {
       char a[32], m[32];
       std::snprintf(a, sizeof a, "%.4f (%.4f)", own.bestMs, own.medianMs);
       std::snprintf(m, sizeof m, "%.4f (%.4f)", t[0].bestMs, t[0].medianMs);
-      std::printf("  %-26s %-6s %19s %19s %10.2f %8.2f\n", names[c], fromRam ? "RAM" : "cache",
-                  a, m, own.bestMs / t[0].bestMs, static_cast<double>(bytes) / own.bestMs / 1e6);
+      std::printf("  %-26s %-6s %19s %19s %10.2f %8.2f\n", names[c], fromRam ? "RAM" : "cache", a,
+                  m, own.bestMs / t[0].bestMs, static_cast<double>(bytes) / own.bestMs / 1e6);
     }
   }
   return failures == 0 ? 0 : 1;

@@ -48,8 +48,8 @@ class Pairs {
   Pairs(const Path& path, uint32_t width, uint32_t height, bool fromRam) {
     const PXKT_ImageParameters s = SourceParams(path, width, height);
     const PXKT_ImageParameters d = Rgb8Params(width, height);
-    const size_t bytes = static_cast<size_t>(PXKT_GetRequiredBufferSize(&s) +
-                                             PXKT_GetRequiredBufferSize(&d));
+    const size_t bytes =
+        static_cast<size_t>(PXKT_GetRequiredBufferSize(&s) + PXKT_GetRequiredBufferSize(&d));
     const size_t n = RotationCount(bytes, fromRam);
     for (size_t i = 0; i < n; ++i) {
       sources_.push_back(std::make_unique<OwnedFrame>(s, 7 + static_cast<uint32_t>(i)));
@@ -61,9 +61,7 @@ class Pairs {
   PXKT_Image& source() { return sources_[0]->image(); }
   PXKT_Image& destination() { return destinations_[0]->image(); }
   // Bytes the copies beside it move: the larger of source and destination.
-  size_t CopyBytes() {
-    return static_cast<size_t>(std::max(source().size, destination().size));
-  }
+  size_t CopyBytes() { return static_cast<size_t>(std::max(source().size, destination().size)); }
   int32_t Convert() {
     const size_t i = next_;
     next_ = (next_ + 1) % sources_.size();
@@ -101,26 +99,40 @@ void CopyThroughPool(CopyBuffers& copies, size_t parts) {
 
 int32_t NoBand(const PXKT_Image&, PXKT_Image&) { return 0; }
 
-// A job of one part per thread in which every part waits for all the others to start (or 5 ms
-// at most): its time is how long the pool takes to bring every thread into a job.
+// A job of one part per thread in which every part notes when it started and waits for all the
+// others to start (or 5 ms at most): how long the pool takes to bring its threads into a job.
 struct Gathering {
+  using Clock = std::chrono::steady_clock;
   std::atomic<size_t> arrived{0};
   size_t parts = 0;
-  std::chrono::steady_clock::time_point deadline;
+  Clock::time_point start, deadline;
+  std::vector<double> arrivalMs;
   static void Part(void* context, size_t) {
     Gathering& g = *static_cast<Gathering*>(context);
-    g.arrived.fetch_add(1);
-    while (g.arrived.load() < g.parts && std::chrono::steady_clock::now() < g.deadline) {
-      __builtin_ia32_pause();
-    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - g.start).count();
+    g.arrivalMs[g.arrived.fetch_add(1)] = ms;
+    while (g.arrived.load() < g.parts && Clock::now() < g.deadline) __builtin_ia32_pause();
   }
 };
 
-void GatherEveryThread(size_t threads) {
-  Gathering g;
-  g.parts = threads;
-  g.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
-  pxkt::RunIndexed(threads, &Gathering::Part, &g);
+// The times until half the threads and until all of them had started a part (ms, the median of
+// `samples` jobs), each job after `idleMs` without one.
+std::pair<Timing, Timing> GatherEveryThread(size_t threads, int idleMs, int samples) {
+  std::vector<double> half, all;
+  for (int i = 0; i < samples; ++i) {
+    if (idleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+    Gathering g;
+    g.parts = threads;
+    g.arrivalMs.assign(threads, 5.0);
+    g.start = Gathering::Clock::now();
+    g.deadline = g.start + std::chrono::milliseconds(5);
+    pxkt::RunIndexed(threads, &Gathering::Part, &g);
+    half.push_back(g.arrivalMs[threads / 2]);
+    all.push_back(g.arrivalMs[threads - 1]);
+  }
+  std::sort(half.begin(), half.end());
+  std::sort(all.begin(), all.end());
+  return {{half.front(), half[half.size() / 2]}, {all.front(), all[all.size() / 2]}};
 }
 
 void PrintRow(const char* label, const Timing& t, double referenceMs) {
@@ -149,10 +161,12 @@ int PoolTable() {
   if (!pairs.ok()) return 1;
   const unsigned threads = pxkt::HardwareThreads();
   const pxkt::BandLayout layout = pxkt::PlanRowBands(1080, false, 0);
-  std::printf("\nPool or kernels: %s on 1920 x 1080 from cache (the same buffers again), "
-              "%u hardware threads; default %u bands of %u lines; cases timed in turns\n",
-              path.name, threads, layout.tasks, layout.linesPerBand);
-  std::printf("  %-58s %9s %9s %8s\n", "case", "best ms", "median ms", "best / best all-core memcpy");
+  std::printf(
+      "\nPool or kernels: %s on 1920 x 1080 from cache (the same buffers again), "
+      "%u hardware threads; default %u bands of %u lines; cases timed in turns\n",
+      path.name, threads, layout.tasks, layout.linesPerBand);
+  std::printf("  %-58s %9s %9s %8s\n", "case", "best ms", "median ms",
+              "best / best all-core memcpy");
   CopyBuffers copies(pairs.CopyBytes(), false);
   // One thread's share of the lines alone, on this thread: the kernels' part of a banded call.
   const uint32_t share = 1080 / threads;
@@ -187,8 +201,8 @@ int PoolTable() {
   });
   const Timing bandedIdle = TimeAfterIdle([&] { pairs.Convert(); });
   const Timing copyIdle = TimeAfterIdle([&] { CopyThroughPool(copies, layout.tasks); });
-  const Timing gatherIdle = TimeAfterIdle([&] { GatherEveryThread(threads); });
-  const Timing gather = TimeCalls([&] { GatherEveryThread(threads); }, 200, 20.0);
+  const std::pair<Timing, Timing> gatherIdle = GatherEveryThread(threads, 3, 40);
+  const std::pair<Timing, Timing> gather = GatherEveryThread(threads, 0, 200);
   const double reference = std::min(poolCopy.bestMs, poolCopyBands.bestMs);
   char label[96];
   std::snprintf(label, sizeof label, "memcpy %zu bytes, one core", copies.bytes());
@@ -199,18 +213,23 @@ int PoolTable() {
                 layout.tasks);
   PrintRow(label, poolCopyBands, reference);
   PrintRow("empty banded job through the pool", empty, reference);
-  std::snprintf(label, sizeof label, "kernel on one thread's share (%u lines), this thread",
-                share);
+  std::snprintf(label, sizeof label, "kernel on one thread's share (%u lines), this thread", share);
   PrintRow(label, oneBand, reference);
   PrintRow("whole frame, one band", wholeOneBand, reference);
   std::snprintf(label, sizeof label, "whole frame, %u bands (one per thread)", threads);
   PrintRow(label, bandPerThread, reference);
   std::snprintf(label, sizeof label, "whole frame, default bands (%u)", layout.tasks);
   PrintRow(label, banded, reference);
-  std::snprintf(label, sizeof label, "all %u threads inside one job, pool busy", threads);
-  PrintRow(label, gather, reference);
-  std::snprintf(label, sizeof label, "all %u threads inside one job, pool idle 3 ms", threads);
-  PrintRow(label, gatherIdle, reference);
+  std::snprintf(label, sizeof label, "until %u of %u threads are in a job, pool busy",
+                threads / 2 + 1, threads);
+  PrintRow(label, gather.first, reference);
+  std::snprintf(label, sizeof label, "until all %u threads are in a job, pool busy", threads);
+  PrintRow(label, gather.second, reference);
+  std::snprintf(label, sizeof label, "until %u of %u threads are in a job, pool idle 3 ms",
+                threads / 2 + 1, threads);
+  PrintRow(label, gatherIdle.first, reference);
+  std::snprintf(label, sizeof label, "until all %u threads are in a job, pool idle 3 ms", threads);
+  PrintRow(label, gatherIdle.second, reference);
   PrintRow("empty banded job, pool idle 3 ms before each call", emptyIdle, reference);
   std::snprintf(label, sizeof label, "memcpy in %u parts, pool idle 3 ms before each call",
                 layout.tasks);
@@ -224,9 +243,10 @@ int GrowthTable() {
     uint32_t width, height;
   };
   const Size sizes[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
-  std::printf("\nGrowth with size: banded, default bands, ns per pixel (best of the samples; "
-              "median in brackets); beside it a memcpy of the larger frame through the pool in as "
-              "many parts, timed in turns with it\n");
+  std::printf(
+      "\nGrowth with size: banded, default bands, ns per pixel (best of the samples; "
+      "median in brackets); beside it a memcpy of the larger frame through the pool in as "
+      "many parts, timed in turns with it\n");
   std::printf("  %-24s %-9s %-6s %19s %6s %19s %7s\n", "path", "frame", "regime", "convert",
               "/ 1080", "memcpy", "ratio");
   int failures = 0;
@@ -269,22 +289,27 @@ int ScalingTable() {
     if (n < all) counts.push_back(n);
   }
   counts.push_back(all);
-  std::printf("\nThread scaling: %s on 1920 x 1080, bands = threads; beside it a memcpy of the "
-              "larger buffer in as many parts through the pool (best ms, median in brackets)\n",
-              path.name);
-  std::printf("  %-8s %-10s %19s %19s %7s %8s\n", "threads", "regime", "convert", "memcpy",
-              "ratio", "GB/s");
+  std::printf(
+      "\nThread scaling: %s on 1920 x 1080, bands = threads; beside it a memcpy of the "
+      "larger buffer in as many parts through the pool, timed in turns with it (best ms, "
+      "median in brackets)\n",
+      path.name);
+  std::printf("  %-8s %-10s %19s %19s %7s %8s\n", "threads", "regime", "convert", "memcpy", "ratio",
+              "GB/s");
   for (int regime = 0; regime < 2; ++regime) {
     Pairs pairs(path, 1920, 1080, regime == 0);
     if (!pairs.ok()) return 1;
     CopyBuffers copies(pairs.CopyBytes(), regime == 0);
-    const double moved =
-        static_cast<double>(pairs.source().size + pairs.destination().size);
+    const double moved = static_cast<double>(pairs.source().size + pairs.destination().size);
     for (unsigned n : counts) {
-      pxkt::RowBandTaskOverride() = n;
-      const Timing convert = TimeCalls([&] { pairs.Convert(); });
-      pxkt::RowBandTaskOverride() = 0;
-      const Timing copy = TimeCalls([&] { CopyThroughPool(copies, n); });
+      const std::vector<Timing> t = TimeTogether({[&] {
+                                                    pxkt::RowBandTaskOverride() = n;
+                                                    pairs.Convert();
+                                                    pxkt::RowBandTaskOverride() = 0;
+                                                  },
+                                                  [&] { CopyThroughPool(copies, n); }},
+                                                 10, 100, 400.0);
+      const Timing &convert = t[0], &copy = t[1];
       char c[32], m[32];
       std::snprintf(c, sizeof c, "%.4f (%.4f)", convert.bestMs, convert.medianMs);
       std::snprintf(m, sizeof m, "%.4f (%.4f)", copy.bestMs, copy.medianMs);
