@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "errors.h"
+#include "files/file_name_descriptor.h"
 
 namespace pxkt_python {
 
@@ -136,25 +137,11 @@ PXKT_ImageParameters ParseDescriptor(const std::string& text) {
 }
 
 std::string DescriptorOf(const PXKT_ImageParameters& params) {
-  const std::string name = PXKT_GenerateFileName("", &params);
-  const std::string ending = "].bin";
-  if (name.size() < ending.size() + 1 || name.front() != '[' ||
-      name.compare(name.size() - ending.size(), ending.size(), ending) != 0) {
-    return "";
-  }
-  return name.substr(1, name.size() - 1 - ending.size());
+  return pxkt::DescriptorBody(params);
 }
 
 std::string FormatDescriptorOf(const PXKT_ImageParameters& params) {
-  PXKT_ImageParameters format = params;
-  format.width = 0;
-  format.height = 0;
-  const std::string descriptor = DescriptorOf(format);
-  const std::string geometry = "0x0_";
-  if (descriptor.compare(0, geometry.size(), geometry) == 0) {
-    return descriptor.substr(geometry.size());
-  }
-  return descriptor;
+  return pxkt::FormatDescriptorBody(params);
 }
 
 void AllocateFrame(const PXKT_ImageParameters& params, OwnedFrame& frame) {

@@ -213,6 +213,22 @@ std::string BuildFileNameDescriptor(const PXKT_ImageParameters& p) {
   return d;
 }
 
+std::string DescriptorBody(const PXKT_ImageParameters& params) {
+  const std::string bracketed = BuildFileNameDescriptor(params);
+  if (bracketed.size() < 2) return std::string();
+  return bracketed.substr(1, bracketed.size() - 2);
+}
+
+std::string FormatDescriptorBody(const PXKT_ImageParameters& params) {
+  PXKT_ImageParameters format = params;
+  format.width = 0;
+  format.height = 0;
+  const std::string descriptor = DescriptorBody(format);
+  const std::string geometry = "0x0_";
+  if (descriptor.compare(0, geometry.size(), geometry) == 0) return descriptor.substr(geometry.size());
+  return descriptor;
+}
+
 PXKT_ImageParameters ParseFileNameDescriptor(const std::string& name) {
   PXKT_ImageParameters params = DefaultImageParameters();
   const std::string text = DescriptorText(name);

@@ -19,6 +19,11 @@ int ParseLeadingInt(const std::string& text);
 // "[...]" for the parameters, or empty when the builder has no name for one of its fields.
 std::string BuildFileNameDescriptor(const PXKT_ImageParameters& params);
 
+// The descriptor without its brackets (1920x1080_rgb_8bpc_Packed_RGB_LSB), and the same
+// without the geometry as formats are listed; empty when there is no descriptor.
+std::string DescriptorBody(const PXKT_ImageParameters& params);
+std::string FormatDescriptorBody(const PXKT_ImageParameters& params);
+
 // The parameters a name carries; fields it does not name keep their defaults. Raises only
 // for a number that does not fit (see ParseLeadingInt).
 PXKT_ImageParameters ParseFileNameDescriptor(const std::string& name);

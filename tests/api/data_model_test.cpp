@@ -9,6 +9,7 @@
 #include "api/process_registries.h"
 #include "engine/converter_registry.h"
 #include "pxkt.h"
+#include "support/frame.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -39,18 +40,7 @@ std::string Describe(const FormatKey& k) {
 }
 
 PXKT_ImageParameters Params(const FormatKey& key, Geometry g) {
-  PXKT_ImageParameters p{};
-  p.width = g.width;
-  p.height = g.height;
-  p.bitsPerComponent = key.bitsPerComponent;
-  p.colorFormat = key.colorFormat;
-  p.colorimetry = Colorimetry::BT709;
-  p.sampling = key.sampling;
-  p.packing = key.packing;
-  p.order = key.order;
-  p.alignment = key.alignment;
-  p.fullRange = 1;
-  return p;
+  return pxkt_test::Params(g.width, g.height, key);
 }
 
 PXKT_Image Over(const PXKT_ImageParameters& p, std::vector<uint8_t>& bytes) {

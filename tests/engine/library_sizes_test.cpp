@@ -5,6 +5,7 @@
 
 #include "engine/converter_registry.h"
 #include "pxkt.h"
+#include "support/frame.h"
 
 namespace {
 
@@ -14,18 +15,7 @@ struct Geometry {
 };
 
 PXKT_ImageParameters Params(const pxkt::FormatKey& key, Geometry g) {
-  PXKT_ImageParameters p{};
-  p.width = g.width;
-  p.height = g.height;
-  p.bitsPerComponent = key.bitsPerComponent;
-  p.colorFormat = key.colorFormat;
-  p.colorimetry = Colorimetry::BT709;
-  p.sampling = key.sampling;
-  p.packing = key.packing;
-  p.order = key.order;
-  p.alignment = key.alignment;
-  p.fullRange = 1;
-  return p;
+  return pxkt_test::Params(g.width, g.height, key);
 }
 
 std::string Describe(const pxkt::FormatKey& k) {

@@ -13,6 +13,7 @@
 
 #include "bmp_reader.h"
 #include "cli.h"
+#include "files/file_name_descriptor.h"
 #include "model/image_model.h"
 
 namespace pxkt_cli {
@@ -224,25 +225,11 @@ PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string&
 }
 
 std::string DescriptorOf(const PXKT_ImageParameters& params) {
-  const std::string name = PXKT_GenerateFileName("", &params);
-  const std::string ending = "].bin";
-  if (name.size() < ending.size() + 1 || name.front() != '[' ||
-      name.compare(name.size() - ending.size(), ending.size(), ending) != 0) {
-    return "";
-  }
-  return name.substr(1, name.size() - 1 - ending.size());
+  return pxkt::DescriptorBody(params);
 }
 
 std::string FormatDescriptorOf(const PXKT_ImageParameters& params) {
-  PXKT_ImageParameters format = params;
-  format.width = 0;
-  format.height = 0;
-  const std::string descriptor = DescriptorOf(format);
-  const std::string geometry = "0x0_";
-  if (descriptor.compare(0, geometry.size(), geometry) == 0) {
-    return descriptor.substr(geometry.size());
-  }
-  return descriptor;
+  return pxkt::FormatDescriptorBody(params);
 }
 
 std::string KeyDescriptorOf(const PXKT_ImageParameters& params) {

@@ -10,21 +10,6 @@
 namespace pxkt_test {
 namespace {
 
-PXKT_ImageParameters FromKey(const pxkt::FormatKey& k, uint32_t width, uint32_t height) {
-  PXKT_ImageParameters p{};
-  p.width = width;
-  p.height = height;
-  p.bitsPerComponent = k.bitsPerComponent;
-  p.colorFormat = k.colorFormat;
-  p.colorimetry = Colorimetry::BT709;
-  p.sampling = k.sampling;
-  p.packing = k.packing;
-  p.order = k.order;
-  p.alignment = k.alignment;
-  p.fullRange = 1;
-  return p;
-}
-
 pxkt::ConverterRegistry GroupAlone() {
   pxkt::ConverterRegistry registry;
   pxkt::RegisterYCbCr422Group(registry);
@@ -88,12 +73,12 @@ TEST(YCbCr422Registration, EveryKeyConvertsAnExactlySizedFrame) {
                  << "order " << k.source.order << " bits " << int(k.source.bitsPerComponent)
                  << " -> order " << k.destination.order << " bits "
                  << int(k.destination.bitsPerComponent));
-    Frame source(FromKey(k.source, 4, 2));
+    Frame source(Params(4, 2, k.source));
     source.FillRandom(converted);
     ASSERT_FALSE(source.bytes.empty());
     std::vector<uint8_t> outputs[2];
     for (uint8_t fill : {0x00, 0xFF}) {
-      Frame destination(FromKey(k.destination, 4, 2));
+      Frame destination(Params(4, 2, k.destination));
       ASSERT_FALSE(destination.bytes.empty());
       std::fill(destination.bytes.begin(), destination.bytes.end(), fill);
       ASSERT_EQ(registry.Convert(*source.get(), *destination.get()), 0);
