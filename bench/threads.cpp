@@ -127,6 +127,8 @@ std::pair<Timing, Timing> GatherEveryThread(size_t threads, int idleMs, int samp
     g.start = Gathering::Clock::now();
     g.deadline = g.start + std::chrono::milliseconds(5);
     pxkt::RunIndexed(threads, &Gathering::Part, &g);
+    // A thread can be held up between reading the clock and counting itself in.
+    std::sort(g.arrivalMs.begin(), g.arrivalMs.end());
     half.push_back(g.arrivalMs[threads / 2]);
     all.push_back(g.arrivalMs[threads - 1]);
   }
