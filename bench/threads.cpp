@@ -182,19 +182,21 @@ int PoolTable() {
     PXKT_Convert(&s, &d);
     pxkt::RowBandTaskOverride() = 0;
   };
-  const std::vector<Timing> t = TimeTogether({
-      [&] { CopyOneCore(copies); },
-      [&] { CopyThroughPool(copies, threads); },
-      [&] { CopyThroughPool(copies, layout.tasks); },
-      [&] {
-        pxkt::RunInRowBands(&NoBand, pairs.source(), pairs.destination(),
-                            static_cast<uint32_t>(pairs.source().size / 1080), 3, false);
+  const std::vector<Timing> t = TimeTogether(
+      {
+          [&] { CopyOneCore(copies); },
+          [&] { CopyThroughPool(copies, threads); },
+          [&] { CopyThroughPool(copies, layout.tasks); },
+          [&] {
+            pxkt::RunInRowBands(&NoBand, pairs.source(), pairs.destination(),
+                                static_cast<uint32_t>(pairs.source().size / 1080), 3, false);
+          },
+          [&] { withBands(1, bandSource, bandDestination); },
+          [&] { withBands(1, pairs.source(), pairs.destination()); },
+          [&] { withBands(threads, pairs.source(), pairs.destination()); },
+          [&] { withBands(0, pairs.source(), pairs.destination()); },
       },
-      [&] { withBands(1, bandSource, bandDestination); },
-      [&] { withBands(1, pairs.source(), pairs.destination()); },
-      [&] { withBands(threads, pairs.source(), pairs.destination()); },
-      [&] { withBands(0, pairs.source(), pairs.destination()); },
-  });
+      5, 40, 1500.0);
   const Timing &oneCopy = t[0], &poolCopy = t[1], &poolCopyBands = t[2], &empty = t[3],
                &oneBand = t[4], &wholeOneBand = t[5], &bandPerThread = t[6], &banded = t[7];
   const Timing emptyIdle = TimeAfterIdle([&] {
@@ -265,7 +267,7 @@ int GrowthTable() {
         CopyBuffers copies(pairs.CopyBytes(), regime == 0);
         const uint32_t parts = pxkt::PlanRowBands(size.height, false, 0).tasks;
         const std::vector<Timing> t = TimeTogether(
-            {[&] { pairs.Convert(); }, [&] { CopyThroughPool(copies, parts); }}, 3, 20, 400.0);
+            {[&] { pairs.Convert(); }, [&] { CopyThroughPool(copies, parts); }}, 3, 40, 1500.0);
         const double best = t[0].bestMs * 1e6 / pixels, median = t[0].medianMs * 1e6 / pixels;
         const double copyBest = t[1].bestMs * 1e6 / pixels;
         const double copyMedian = t[1].medianMs * 1e6 / pixels;
@@ -310,7 +312,7 @@ int ScalingTable() {
                                                     pxkt::RowBandTaskOverride() = 0;
                                                   },
                                                   [&] { CopyThroughPool(copies, n); }},
-                                                 10, 100, 400.0);
+                                                 10, 100, 1000.0);
       const Timing &convert = t[0], &copy = t[1];
       char c[32], m[32];
       std::snprintf(c, sizeof c, "%.4f (%.4f)", convert.bestMs, convert.medianMs);
