@@ -248,35 +248,50 @@ int GrowthTable() {
   };
   const Size sizes[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
   std::printf(
-      "\nGrowth with size: banded, default bands, ns per pixel (best of the samples; "
-      "median in brackets); beside it a memcpy of the larger frame through the pool in as "
-      "many parts, timed in turns with it\n");
-  std::printf("  %-24s %-9s %-6s %19s %6s %19s %7s\n", "path", "frame", "regime", "convert",
-              "/ 1080", "memcpy", "ratio");
+      "\nGrowth with size: banded, ns per pixel (best of the samples; median in brackets); "
+      "beside it a memcpy of the larger frame in as many parts through the pool (one part on "
+      "this thread for one band), timed in turns with it\n");
+  std::printf("  %-24s %-7s %-9s %-6s %19s %6s %19s %7s\n", "path", "bands", "frame", "regime",
+              "convert", "/ 1080", "memcpy", "ratio");
+  // Every path with the default bands; the first also on one band, the kernel's own growth.
+  struct Run {
+    const Path* path;
+    uint32_t bands;
+  };
+  std::vector<Run> runs;
+  for (const Path& path : kBandedPaths) runs.push_back({&path, 0});
+  runs.push_back({&kBandedPaths[0], 1});
   int failures = 0;
-  for (const Path& path : kBandedPaths) {
+  for (const Run& run : runs) {
     for (int regime = 0; regime < 2; ++regime) {
       double base = 0;
       for (const Size& size : sizes) {
         const double pixels = static_cast<double>(size.width) * size.height;
-        Pairs pairs(path, size.width, size.height, regime == 0);
+        Pairs pairs(*run.path, size.width, size.height, regime == 0);
         if (!pairs.ok() || pairs.Convert() != 0) {
           ++failures;
           continue;
         }
         CopyBuffers copies(pairs.CopyBytes(), regime == 0);
-        const uint32_t parts = pxkt::PlanRowBands(size.height, false, 0).tasks;
-        const std::vector<Timing> t = TimeTogether(
-            {[&] { pairs.Convert(); }, [&] { CopyThroughPool(copies, parts); }}, 3, 40, 1500.0);
+        const uint32_t parts =
+            run.bands != 0 ? run.bands : pxkt::PlanRowBands(size.height, false, 0).tasks;
+        const std::vector<Timing> t = TimeTogether({[&] {
+                                                      pxkt::RowBandTaskOverride() = run.bands;
+                                                      pairs.Convert();
+                                                      pxkt::RowBandTaskOverride() = 0;
+                                                    },
+                                                    [&] { CopyThroughPool(copies, parts); }},
+                                                   3, 40, 1500.0);
         const double best = t[0].bestMs * 1e6 / pixels, median = t[0].medianMs * 1e6 / pixels;
         const double copyBest = t[1].bestMs * 1e6 / pixels;
         const double copyMedian = t[1].medianMs * 1e6 / pixels;
         if (size.width == 1920) base = best;
-        char frame[16], convert[32], copy[32];
+        char bands[16], frame[16], convert[32], copy[32];
+        std::snprintf(bands, sizeof bands, "%s", run.bands == 0 ? "default" : "1");
         std::snprintf(frame, sizeof frame, "%ux%u", size.width, size.height);
         std::snprintf(convert, sizeof convert, "%.4f (%.4f)", best, median);
         std::snprintf(copy, sizeof copy, "%.4f (%.4f)", copyBest, copyMedian);
-        std::printf("  %-24s %-9s %-6s %19s %6.2f %19s %7.2f\n", path.name, frame,
+        std::printf("  %-24s %-7s %-9s %-6s %19s %6.2f %19s %7.2f\n", run.path->name, bands, frame,
                     regime == 0 ? "RAM" : "cache", convert, base > 0 ? best / base : 0.0, copy,
                     best / copyBest);
       }
