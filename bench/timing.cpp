@@ -19,7 +19,7 @@ size_t LastLevelCacheBytes() {
 
 size_t RotationCount(size_t bytes, bool fromRam) {
   if (!fromRam) return 1;
-  const size_t wanted = 4 * LastLevelCacheBytes();
+  const size_t wanted = 8 * LastLevelCacheBytes();
   return std::max<size_t>(2, (wanted + bytes - 1) / bytes);
 }
 

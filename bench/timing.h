@@ -71,7 +71,7 @@ inline std::vector<Timing> TimeTogether(const std::vector<std::function<void()>>
 // Bytes of the last-level cache, or 32 MiB when the system does not say.
 size_t LastLevelCacheBytes();
 
-// How many copies of a working set of `bytes` rotate through four times the last-level cache
+// How many copies of a working set of `bytes` rotate through eight times the last-level cache
 // (at least two); one when the case runs from cache.
 size_t RotationCount(size_t bytes, bool fromRam);
 
