@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "layout/extent.h"
 #include "platform/worker_pool.h"
 
 namespace pxkt {
@@ -75,10 +76,10 @@ void RunBand(void* context, size_t index) {
   // A band's destination record covers the bytes from its first line to the buffer's end, so
   // the band function's own size guard sees what it may really write.
   PXKT_Image d = destination;
-  const uint64_t destinationOffset = run.destinationLine * first;
+  const Extent destinationOffset = ExtentOf(run.destinationLine, static_cast<uint32_t>(first));
   if (destination.data != nullptr && destinationOffset <= destination.size) {
-    d.data = destination.data + destinationOffset;
-    d.size = destination.size - destinationOffset;
+    d.data = destination.data + static_cast<uint64_t>(destinationOffset);
+    d.size = destination.size - static_cast<uint64_t>(destinationOffset);
   } else {
     d.data = nullptr;
     d.size = 0;

@@ -34,8 +34,8 @@ template <typename Reader>
 int32_t QVARX444ToYCbCr(const PXKT_Image& source, PXKT_Image& destination, uint32_t from) {
   const uint64_t pixels = PixelCount(source);
   if (destination.size < RequiredBufferSize(destination) ||
-      !Covers(destination, UnitBytes(3 * pixels, destination.bitsPerComponent)) ||
-      !Covers(source, pixels * Reader::kPixelBytes)) {
+      !Covers(destination, UnitBytes(ExtentOf(pixels, 3), destination.bitsPerComponent)) ||
+      !Covers(source, ExtentOf(pixels, Reader::kPixelBytes))) {
     return PxktResult::kErrFailed;
   }
   if (destination.bitsPerComponent <= 8) {
