@@ -44,7 +44,6 @@ constexpr size_t kRgbFrame = 96;
 const char* const kRgb = "8x4_rgb_8bpc_Packed_RGB_LSB";
 
 TEST_F(CliTest, SequencesAreCountedSplitAndPicked) {
-  PXKT_REQUIRE(FilesPresent());
   const std::vector<uint8_t> bytes = Noise(3 * kRgbFrame, 1);
   const std::string seq = WriteFrame("seq", kRgb, bytes);
 
@@ -122,7 +121,6 @@ TEST_F(CliTest, SequencesAreCountedSplitAndPicked) {
 }
 
 TEST_F(CliTest, FilesThatAreNoWholeNumberOfFramesAreNamedAsSuch) {
-  PXKT_REQUIRE(FilesPresent());
   // Two frames and a half, and a part of one frame.
   const std::string cut = WriteFrame("cut", kRgb, Noise(2 * kRgbFrame + 40, 2));
   const std::string shortFile = WriteFrame("short", kRgb, Noise(50, 3));
@@ -145,7 +143,6 @@ TEST_F(CliTest, FilesThatAreNoWholeNumberOfFramesAreNamedAsSuch) {
 }
 
 TEST_F(CliTest, DescriptorsAreTakenAsPeopleTypeThem) {
-  PXKT_REQUIRE(DescriptorsPresent());
   WriteBytes(dir_ / "plain.bin", Noise(64, 4));
   struct Case {
     const char* typed;
@@ -185,7 +182,6 @@ TEST_F(CliTest, DescriptorsAreTakenAsPeopleTypeThem) {
 }
 
 TEST_F(CliTest, EveryFormatListedPastesBack) {
-  PXKT_REQUIRE(DescriptorsPresent());
   const RunResult all = RunTool({"formats"});
   ASSERT_EQ(all.exitCode, 0) << all.err;
   EXPECT_FALSE(Contains(all.out, "QVATX Hi")) << "a listed name holds a blank";
@@ -205,7 +201,6 @@ TEST_F(CliTest, EveryFormatListedPastesBack) {
 }
 
 TEST_F(CliTest, PixFmtsAndTokensListWhatTheToolTakes) {
-  PXKT_REQUIRE(DescriptorsPresent());
   WriteBytes(dir_ / "plain.bin", Noise(8 * 4 * 8, 5));
   const RunResult pixFmts = RunTool({"formats", "--pix-fmts"});
   ASSERT_EQ(pixFmts.exitCode, 0) << pixFmts.err;
@@ -244,7 +239,6 @@ TEST_F(CliTest, PixFmtsAndTokensListWhatTheToolTakes) {
 }
 
 TEST_F(CliTest, PlainNamesAndStandardOutputCarryNoDescriptor) {
-  PXKT_REQUIRE(FilesPresent());
   const std::vector<uint8_t> bytes = Noise(kRgbFrame, 6);
   const std::string in = WriteFrame("in", kRgb, bytes);
   const RunResult plain =
@@ -282,7 +276,6 @@ TEST_F(CliTest, PlainNamesAndStandardOutputCarryNoDescriptor) {
 }
 
 TEST_F(CliTest, PatternsAndStreamsGoToPngAndY4mAndBack) {
-  PXKT_REQUIRE(PatternsPresent());
   // A picture and a stream hold the frame itself: read back, they give its bytes again.
   const struct {
     const char* format;
@@ -366,7 +359,6 @@ TEST_F(CliTest, PalettePicturesWithTransparencyReadAsTheColoursTheyShow) {
 }
 
 TEST_F(CliTest, TheFfmpegLineIsPrintedForPlainRawFilesOnly) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string in = WriteFrame("in", kRgb, Noise(kRgbFrame, 10));
   const RunResult raw = RunTool({"info", in});
   EXPECT_TRUE(
@@ -386,7 +378,6 @@ TEST_F(CliTest, TheFfmpegLineIsPrintedForPlainRawFilesOnly) {
 }
 
 TEST_F(CliTest, UnknownOutputExtensionsAreRefused) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string in = WriteFrame("in", kRgb, Noise(kRgbFrame, 7));
   for (const char* name : {"out.gif", "out.jpg", "out.mp4", "out.png.tmp"}) {
     SCOPED_TRACE(name);
@@ -411,7 +402,6 @@ TEST_F(CliTest, UnknownOutputExtensionsAreRefused) {
 }
 
 TEST_F(CliTest, BrokenPicturesAndStreamsGetOneLineReasons) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string in = WriteFrame("in", kRgb, Noise(kRgbFrame, 8));
   ASSERT_EQ(RunTool({"convert", in, dir_ / "good.png"}).exitCode, 0);
   ASSERT_EQ(RunTool({"convert", in, dir_ / "good.y4m", "--colorimetry", "bt709"}).exitCode, 0);
