@@ -170,14 +170,15 @@ TEST(CbYCrToYCbCr, ReordersTheComponents) {
        Params(1, 1, 16, kPacked444Msb),
        -1,
        {0x22, 0x22, 0x11, 0x11, 0x33, 0x33}},
-      // 8 bits, and 10 bits in a smaller source, are read as 4-byte groups Cb, Y, Cr, X.
-      {"8 bits: one group per 4 source bytes",
+      // 8 bits: three bytes Cb, Y, Cr a pixel, every pixel of a library-sized frame.
+      {"8 bits: every pixel of the frame reordered",
        Params(4, 1, 8, kCbYCrMsb),
        -1,
-       {1, 2, 3, 0xEE, 4, 5, 6, 0xEE, 7, 8, 9, 0xEE},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
        Params(4, 1, 8, kPacked444Msb),
        -1,
-       {2, 1, 3, 5, 4, 6, 8, 7, 9}},
+       {2, 1, 3, 5, 4, 6, 8, 7, 9, 11, 10, 12}},
+      // 10 bits in a smaller source are read as 4-byte groups Cb, Y, Cr, X.
       {"10 bits: values in the low bits of words",
        Params(2, 1, 10, kCbYCrMsb),
        8,
@@ -223,7 +224,7 @@ TEST(QVARX444Repack, ResultCodes) {
       {"to BGRA 16, larger source than destination room", q16, 24, bgra, 12,
        PxktResult::kErrFailed},
       {"CbYCr 8, sizes differ", c8, 12, msb8, 16, PxktResult::kErrFailed},
-      {"CbYCr 8, not whole groups", c8, 10, msb8, 10, PxktResult::kErrFailed},
+      {"CbYCr 8, not whole pixels", c8, 10, msb8, 10, PxktResult::kErrFailed},
       {"CbYCr 10, source not whole groups", c10, 10, msb16, 24, PxktResult::kErrFailed},
       {"CbYCr 10, destination not whole pixels", c10, 16, msb16, 25, PxktResult::kErrFailed},
       {"CbYCr 10, words would overrun", c10, 16, msb16, 18, PxktResult::kErrFailed},
