@@ -18,6 +18,8 @@ extern "C" {
 #include <vector>
 
 #include "census.h"
+#include "checksums.h"
+#include "threads.h"
 #include "engine/row_bands.h"
 #include "platform/worker_pool.h"
 #include "pxkt.h"
@@ -318,6 +320,14 @@ int main(int argc, char** argv) {
   // --census [FILE] runs the census alone, writing one line per pair to FILE when given.
   if (argc >= 2 && std::strcmp(argv[1], "--census") == 0) {
     return pxkt_bench::RunCensus(argc >= 3 ? argv[2] : nullptr);
+  }
+  // --threads [pool|growth|scaling] prints the banded paths' tables alone.
+  if (argc >= 2 && std::strcmp(argv[1], "--threads") == 0) {
+    return pxkt_bench::RunThreadTables(argc >= 3 ? argv[2] : nullptr);
+  }
+  // --checksums prints the checksums against a one-core memcpy, from cache and from RAM.
+  if (argc >= 2 && std::strcmp(argv[1], "--checksums") == 0) {
+    return pxkt_bench::RunChecksumTable();
   }
   RegisterCases();
   benchmark::Initialize(&argc, argv);
