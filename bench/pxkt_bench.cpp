@@ -18,6 +18,8 @@ extern "C" {
 #include <vector>
 
 #include "census.h"
+#include "checksums.h"
+#include "threads.h"
 #include "engine/row_bands.h"
 #include "platform/worker_pool.h"
 #include "pxkt.h"
@@ -237,8 +239,8 @@ void RegisterCases() {
   AddCase("4:2:0 QVARX 10 -> RGB 8, banded", qvarx420, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
   const Frame qvarx444 = MakeFrame(10, YCbCr, S::Sampling444, K::Packed, O::QVARX, A::MSB);
   AddCase("4:4:4 QVARX 10 -> RGB 8, banded", qvarx444, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
-  const Frame rawQvarx = MakeFrame(10, Raw, S::Unspecified, K::Packed, O::QVARX, A::MSB);
-  AddCase("raw QVARX 10 -> RGB 8, banded", rawQvarx, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
+  const Frame rawQVARX = MakeFrame(10, Raw, S::Unspecified, K::Packed, O::QVARX, A::MSB);
+  AddCase("raw QVARX 10 -> RGB 8, banded", rawQVARX, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
   const Frame rgb10 = MakeFrame(10, RGB, S::Sampling444, K::Packed, O::RGB, A::LSB);
   AddCase("RGB 8 -> RGB 10", Rgb8(), rgb10, "libyuv Convert8To16Plane", eightTo16);
 
@@ -318,6 +320,14 @@ int main(int argc, char** argv) {
   // --census [FILE] runs the census alone, writing one line per pair to FILE when given.
   if (argc >= 2 && std::strcmp(argv[1], "--census") == 0) {
     return pxkt_bench::RunCensus(argc >= 3 ? argv[2] : nullptr);
+  }
+  // --threads [pool|growth|scaling] prints the banded paths' tables alone.
+  if (argc >= 2 && std::strcmp(argv[1], "--threads") == 0) {
+    return pxkt_bench::RunThreadTables(argc >= 3 ? argv[2] : nullptr);
+  }
+  // --checksums prints the checksums against a one-core memcpy, from cache and from RAM.
+  if (argc >= 2 && std::strcmp(argv[1], "--checksums") == 0) {
+    return pxkt_bench::RunChecksumTable();
   }
   RegisterCases();
   benchmark::Initialize(&argc, argv);

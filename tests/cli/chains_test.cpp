@@ -84,7 +84,6 @@ std::vector<uint8_t> ByHand(const PXKT_ImageParameters& source, const std::vecto
 
 // A chain's frame equals the library's steps run by hand, and the route is printed on one line.
 TEST_F(CliTest, ChainsRunTheStepsTheLibraryRunsByHand) {
-  PXKT_REQUIRE(FilesPresent());
   const PXKT_ImageParameters rgb8 = Rgb8(16, 8);
   const PXKT_ImageParameters rgb8Msb = WithKey(rgb8, Key(8, ColorFormat::RGB, Sampling::Sampling444,
                                                          Packing::Packed, PixelOrder::RGB,
@@ -126,7 +125,7 @@ TEST_F(CliTest, ChainsRunTheStepsTheLibraryRunsByHand) {
        "rgb_16bpc_Packed_QVATX Hi_MSB",
        {},
        {{rgb8Msb, true}, {qvatx, false}},
-       "rgb_8bpc_Packed_RGB_LSB -> rgb_8bpc_Packed_RGB_MSB -> rgb_16bpc_Packed_QVATX Hi_MSB"},
+       "rgb_8bpc_Packed_RGB_LSB -> rgb_8bpc_Packed_RGB_MSB -> rgb_16bpc_Packed_QVATXHi_MSB"},
       {yuv444,
        "yuv422_8bpc_Packed_QVARX_MSB",
        {},
@@ -159,7 +158,6 @@ TEST_F(CliTest, ChainsRunTheStepsTheLibraryRunsByHand) {
 // A registered pair is used as it is; --direct refuses a chain and says which one it would be;
 // no route at all is a clear failure. Nothing is written when the conversion is refused.
 TEST_F(CliTest, ChainsOnlyWhereNoPairIsRegisteredAndNeverUnderDirect) {
-  PXKT_REQUIRE(FilesPresent());
   const std::vector<uint8_t> bytes = Noise(16 * 8 * 3, 3);
   const std::string in = WriteFrame("in", "16x8_rgb_8bpc_Packed_RGB_LSB", bytes);
   const std::string yuv = WriteFrame("in", "16x8_yuv444_8bpc_BT709_Planar_YCbCr_LSB", bytes);
@@ -179,10 +177,10 @@ TEST_F(CliTest, ChainsOnlyWhereNoPairIsRegisteredAndNeverUnderDirect) {
   };
   const Refusal refusals[] = {
       {{"convert", in, dir_ / "q", "--to", "rgb_16bpc_Packed_QVATX Hi_MSB", "--direct"},
-       "pxkt convert: cannot convert rgb_8bpc_Packed_RGB_LSB to rgb_16bpc_Packed_QVATX Hi_MSB "
+       "pxkt convert: cannot convert rgb_8bpc_Packed_RGB_LSB to rgb_16bpc_Packed_QVATXHi_MSB "
        "directly: no registered conversion joins them (--direct); without --direct the tool "
        "converts through rgb_8bpc_Packed_RGB_LSB -> rgb_8bpc_Packed_RGB_MSB -> "
-       "rgb_16bpc_Packed_QVATX Hi_MSB\n"},
+       "rgb_16bpc_Packed_QVATXHi_MSB\n"},
       {{"pattern", "smpte-75", "--format", "16x8_yuv422_10bpc_BT709_Packed_QVARX_MSB", dir_ / "p",
         "--direct"},
        "pxkt pattern: cannot draw smpte-75 as yuv422_10bpc_BT709_Packed_QVARX_MSB directly: the "
@@ -236,7 +234,6 @@ TEST_F(CliTest, ChainsOnlyWhereNoPairIsRegisteredAndNeverUnderDirect) {
 // a printed chain and under --direct; the PlainRaw LSB form, whose 16-bit samples are stored
 // most significant byte first, is not reached by shifting little-endian words.
 TEST_F(CliTest, RawFramesReachTheRepackersWhateverTheirSampling) {
-  PXKT_REQUIRE(FilesPresent());
   const PXKT_ImageParameters capture = Params(7, 2, 10, ColorFormat::Raw, Sampling::Unspecified,
                                               Packing::Packed, PixelOrder::QVARX, Alignment::MSB);
   const std::vector<uint8_t> bytes =
@@ -268,7 +265,6 @@ TEST_F(CliTest, RawFramesReachTheRepackersWhateverTheirSampling) {
 // tool into the capture layout (read back by the library's own unpacker) and repacked from
 // there by the registered conversions.
 TEST_F(CliTest, RawFramesTakeThePatternsLuma) {
-  PXKT_REQUIRE(FilesPresent());
   struct Case {
     uint32_t bits;
     uint32_t order;
@@ -324,8 +320,6 @@ TEST_F(CliTest, RawFramesTakeThePatternsLuma) {
 // What a pattern drawn through a chain holds: the pattern drawn in the first format of the
 // route, converted step by step.
 TEST_F(CliTest, PatternsReachDeviceLayoutsThroughAPrintedChain) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
   const RunResult drawn =
       RunTool({"pattern", "ramps", "--format", "16x8_rgb_16bpc_Packed_RGB_LSB", dir_ / "a"});
   ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
@@ -343,7 +337,7 @@ TEST_F(CliTest, PatternsReachDeviceLayoutsThroughAPrintedChain) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err,
             "pxkt: route: rgb_16bpc_Packed_RGB_LSB -> rgb_16bpc_Packed_RGB_MSB -> "
-            "rgb_16bpc_Packed_QVATX Hi_MSB\n");
+            "rgb_16bpc_Packed_QVATXHi_MSB\n");
   EXPECT_EQ(ReadBytes(PXKT_GenerateFileName((dir_ / "q").c_str(), &qvatx)),
             ByHand(rgb16, ramps, {{msb, true}, {qvatx, false}}));
 
@@ -412,7 +406,6 @@ TEST_F(CliTest, PatternsReachDeviceLayoutsThroughAPrintedChain) {
 // from the pattern's luma in the raw capture layout; where only subsampled chroma leads to a
 // layout, the tool says so.
 TEST_F(CliTest, EveryProducedLayoutTakesAPattern) {
-  PXKT_REQUIRE(FilesPresent());
   const ConversionGraph& graph = ConversionGraph::Registered();
   size_t drawn = 0;
   for (size_t i = 0; i < graph.FormatCount(); ++i) {

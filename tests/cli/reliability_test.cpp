@@ -20,7 +20,6 @@ std::vector<std::string> Entries(const std::string& dir) {
 }
 
 TEST_F(CliTest, FifosAsFramesOrKeyFilesAreRefusedAtOnce) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string frame = "f[2x1_rgb_8bpc_Packed_RGB_LSB].bin";
   const std::string picture = "p.ppm";
   const std::string key = "key";
@@ -52,21 +51,23 @@ TEST_F(CliTest, FifosAsFramesOrKeyFilesAreRefusedAtOnce) {
 }
 
 TEST_F(CliTest, AReadOnlyFrameWithoutADescriptorIsToldTheDescriptorIsMissing) {
-  PXKT_REQUIRE(FilesPresent());
   ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
   WriteBytes(dir_ / "plain.bin", {1, 2, 3});
   ASSERT_EQ(chmod((dir_ / "plain.bin").c_str(), 0444), 0);
+  // The build may lie under a directory closed to other users (root's home on a fresh
+  // machine), so the unprivileged run takes a copy of the tool from the scratch directory.
+  const std::string tool = dir_ / "pxkt";
+  std::filesystem::copy_file(ToolPath(), tool);
+  ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
   RunOptions options = In(dir_.path());
   options.unprivileged = true;
-  const RunResult r = RunTool({"info", "plain.bin"}, options);
+  const RunResult r = RunProgram(tool, {"info", "plain.bin"}, options);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(Contains(r.err, "a raw frame's name needs a descriptor")) << r.err;
   EXPECT_FALSE(Contains(r.err, "writable")) << r.err;
 }
 
 TEST_F(CliTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
   const std::string written = "p[640x480_rgb_8bpc_Packed_RGB_LSB].bin";
   WriteBytes(dir_ / written, {'o', 'l', 'd'});
   // 16 blocks of 512 bytes: far less than the 921,600-byte frame.
@@ -82,8 +83,6 @@ TEST_F(CliTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
 }
 
 TEST_F(CliTest, ASaveOntoSomethingThatIsNotARegularFileSaysSo) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
   const std::string written = "p[64x48_rgb_8bpc_Packed_RGB_LSB].bin";
   ASSERT_EQ(mkfifo((dir_ / written).c_str(), 0644), 0);
   const RunResult r = RunTool(
@@ -96,7 +95,6 @@ TEST_F(CliTest, ASaveOntoSomethingThatIsNotARegularFileSaysSo) {
 // Names that claim frames past 2^64 bytes or 2^32 pixels, over a small file: refused with the
 // limits, whatever the command, and nothing is written.
 TEST_F(CliTest, FramesBeyondTheLimitsAreRefusedByNameWithTheLimits) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string rgb = "x[2147352580x1073807362_rgb_16bpc_Packed_RGBA_LSB].bin";
   const std::string planar = "y[2147380029x1431724848_yuv444_16bpc_BT709_Planar_YCbCr_LSB].bin";
   const std::string raw = "r[65536x65537_raw_8bpc_Plain_Raw].bin";

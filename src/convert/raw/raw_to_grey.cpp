@@ -35,7 +35,7 @@ void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
   // Grouped samples shown at 8 bits are the sample bytes themselves: the byte, or the top eight
   // bits of a 10-bit sample.
   const auto kernel =
-      sizeof(D) == 1 && toDepth == 8 && n <= 10 ? ActiveFastKernels().rawQvarxToGrey8 : nullptr;
+      sizeof(D) == 1 && toDepth == 8 && n <= 10 ? ActiveFastKernels().RawQVARXToGrey8 : nullptr;
   size_t o = 0;
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* line = RawQVARXLine(source, y);

@@ -55,7 +55,7 @@ bool SameLayout(const RgbLayout& a, const RgbLayout& b) {
 template <typename S, typename D>
 bool WidenRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan,
                const Rescale<S>& rescale) {
-  const auto kernel = ActiveFastKernels().bytesToScaledWords;
+  const auto kernel = ActiveFastKernels().BytesToScaledWords;
   if (kernel == nullptr || sizeof(S) != 1 || sizeof(D) != 2 || plan.fromDepth < 1 ||
       plan.fromDepth >= plan.toDepth || plan.toDepth > 16 || plan.from.units != 3 ||
       !SameLayout(plan.from, plan.to)) {

@@ -25,6 +25,7 @@ void Upsample(const PXKT_Image& source, PXKT_Image& destination) {
   const int toBits = destination.bitsPerComponent;
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t n = planes.pixels;
+  const PlanarPlanes planar422 = PlanarLayout(Sampling::Sampling422, width, height);
   const uint64_t chromaWidth = width / 2;
   const uint8_t* in = source.data;
   uint8_t* out = destination.data;
@@ -49,8 +50,8 @@ void Upsample(const PXKT_Image& source, PXKT_Image& destination) {
       } else if constexpr (Target == Upsampled::Planar422) {
         StoreUnit<D>(out, p, luma);
         if (pairStart) {
-          StoreUnit<D>(out, n + p / 2, sample(planes.cbOffset + c));
-          StoreUnit<D>(out, n + n / 2 + p / 2, sample(planes.crOffset + c));
+          StoreUnit<D>(out, planar422.cbOffset + p / 2, sample(planes.cbOffset + c));
+          StoreUnit<D>(out, planar422.crOffset + p / 2, sample(planes.crOffset + c));
         }
       } else if constexpr (Target == Upsampled::Packed444) {
         StoreUnit<D>(out, 3 * p, luma);

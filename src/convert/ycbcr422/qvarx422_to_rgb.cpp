@@ -24,7 +24,7 @@ inline PairSamples LoadTop8(const uint8_t* group) {
 // One band: every whole pair of the band's source, 6 destination bytes per pair. The coefficient
 // set is a template constant so the divisions compile to multiplications.
 template <uint32_t Colorimetry, typename S>
-int32_t QVARX422BandToRgb8(const PXKT_Image& source, PXKT_Image& destination) {
+int32_t QVARX422BandToRGB8(const PXKT_Image& source, PXKT_Image& destination) {
   constexpr FixedPointCoefficients k = kFixedPointCoefficients[Colorimetry - 1];
   const uint64_t pairs = source.size / kQVARX422GroupBytes;
   if (!Covers(source, ExtentOf(pairs, kQVARX422GroupBytes)) ||
@@ -33,7 +33,7 @@ int32_t QVARX422BandToRgb8(const PXKT_Image& source, PXKT_Image& destination) {
   }
   uint64_t p = 0;
   // Both storages carry the top eight bits in the high byte of each word, so one kernel serves.
-  if (const auto kernel = ActiveFastKernels().qvarx422ToRgb8) {
+  if (const auto kernel = ActiveFastKernels().QVARX422ToRGB8) {
     p = kernel(source.data, destination.data, pairs, kFixedPointLanes[Colorimetry - 1]);
   }
   const uint8_t* in = source.data + p * kQVARX422GroupBytes;
@@ -51,9 +51,9 @@ using BandConverter = int32_t (*)(const PXKT_Image&, PXKT_Image&);
 
 // Indexed by colorimetry - 1, then byte (0) or word (1) source storage.
 constexpr BandConverter kBandConverters[3][2] = {
-    {&QVARX422BandToRgb8<1, uint8_t>, &QVARX422BandToRgb8<1, uint16_t>},
-    {&QVARX422BandToRgb8<2, uint8_t>, &QVARX422BandToRgb8<2, uint16_t>},
-    {&QVARX422BandToRgb8<3, uint8_t>, &QVARX422BandToRgb8<3, uint16_t>},
+    {&QVARX422BandToRGB8<1, uint8_t>, &QVARX422BandToRGB8<1, uint16_t>},
+    {&QVARX422BandToRGB8<2, uint8_t>, &QVARX422BandToRGB8<2, uint16_t>},
+    {&QVARX422BandToRGB8<3, uint8_t>, &QVARX422BandToRGB8<3, uint16_t>},
 };
 
 int32_t FixedPointToRgb8(const PXKT_Image& source, PXKT_Image& destination, uint32_t taskCount) {

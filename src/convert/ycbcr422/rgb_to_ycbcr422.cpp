@@ -57,7 +57,10 @@ template <typename S, typename D>
 void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_t shift) {
   const RgbRows<S> rows(source, destination);
   uint8_t* out = destination.data;
-  const auto kernel = ActiveFastKernels().rgb8ToUyvy;
+  // An odd pixel count ends on a lone Cb, Y0: its Cr is written only where the buffer has room
+  // past the layout's two units a pixel.
+  const uint64_t capacity = destination.size / sizeof(D);
+  const auto kernel = ActiveFastKernels().RGB8ToCbY0CrY1;
   const RgbToYCbCr8Lanes* lanes = kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 &&
                                           shift == 0 && rows.fromBits == 8 && rows.toBits == 8 &&
                                           rows.pixelUnits == 3 && source.width % 2 == 0
@@ -77,7 +80,7 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
       if (even) {
         StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
         StoreUnit<D>(out, unit + 1, static_cast<uint32_t>(c.y) << shift);
-        StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
+        if (unit + 2 < capacity) StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
         unit += 3;
       } else {
         StoreUnit<D>(out, unit++, static_cast<uint32_t>(c.y) << shift);
@@ -109,10 +112,6 @@ int32_t ConvertRGBToYCbCr422Packed(const PXKT_Image& source, PXKT_Image& destina
   const bool wordUnits = qvarx8 || destination.bitsPerComponent > 8;
   const uint64_t pixels = Geometry(source).Pixels();
   if (!Covers(destination, ExtentOf(pixels, wordUnits ? 4 : 2))) return PxktResult::kErrFailed;
-  // An odd pixel count ends on a pair's first pixel, whose Cb, Y0 and Cr take one unit more
-  // than the layout's two per pixel.
-  const Extent units = ExtentOf(pixels / 2, 4) + (pixels % 2 != 0 ? 3 : 0);
-  if (!Covers(destination, units * (wordUnits ? 2 : 1))) return PxktResult::kErrFailed;
   if (!HoldsRgbRows(source)) return PxktResult::kErrFailed;
   if (source.height == 0) return PxktResult::kOk;
   const uint32_t shift = qvarx8 ? 8 : 0;

@@ -58,7 +58,7 @@ bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, 
                      const Geometry& g) {
   if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>> &&
                 std::is_same_v<D, uint8_t>) {
-    const auto kernel = ActiveFastKernels().uyvyToRgb8;
+    const auto kernel = ActiveFastKernels().CbY0CrY1ToRGB8;
     if (kernel == nullptr || convert.workingBits != 8 || convert.toBits != 8 || convert.alpha) {
       return false;
     }

@@ -30,10 +30,10 @@ int32_t FixedPointBand(const FixedPointCoefficients& k, const FixedPointLanes& l
   if (!Covers(destination, ExtentOf(pixels, kRgb8PixelBytes))) return PxktResult::kErrFailed;
   uint64_t i = 0;
   if constexpr (Reader::kPixelBytes == 4) {
-    if (const auto kernel = ActiveFastKernels().qvarx444ToRgb8) {
+    if (const auto kernel = ActiveFastKernels().QVARX444ToRGB8) {
       i = kernel(source.data, destination.data, pixels, lanes);
     }
-  } else if (const auto kernel = ActiveFastKernels().qvarx444WordsToRgb8) {
+  } else if (const auto kernel = ActiveFastKernels().QVARX444WordsToRGB8) {
     i = kernel(source.data, destination.data, UnitsWithSlack(source.size, 6, pixels), lanes);
   }
   for (; i < pixels; ++i) {

@@ -77,7 +77,7 @@ void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(destination.data, at + 1, c.g);
     StoreUnit<D>(destination.data, at + 2, c.b);
   };
-  const auto kernel = ActiveFastKernels().packed444ToRgb8;
+  const auto kernel = ActiveFastKernels().YCbCr444ToRGB8;
   if (const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr)) {
     RunKernel(
         pixels, 32,
@@ -104,7 +104,7 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(destination.data, at + 2, c.b);
     if (destinationUnits == 4) StoreUnit<D>(destination.data, at + 3, kUnitAllOnes<D>);
   };
-  const auto kernel = ActiveFastKernels().planar444ToRgb8;
+  const auto kernel = ActiveFastKernels().Planar444ToRGB8;
   const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
   if (lanes != nullptr && destinationUnits == 3) {
     const uint8_t* in = source.data;
@@ -200,7 +200,7 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    const auto kernel = ActiveFastKernels().rgb8To444;
+    const auto kernel = ActiveFastKernels().RGB8ToYCbCr444;
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     WalkRgbRows<S>(
         source, convert,
@@ -229,7 +229,7 @@ int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination)
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    const auto kernel = ActiveFastKernels().rgb8To444;
+    const auto kernel = ActiveFastKernels().RGB8ToYCbCr444;
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* out = destination.data;
     WalkRgbRows<S>(

@@ -3,6 +3,7 @@
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
+#include "layout/planes.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -30,7 +31,8 @@ int32_t WithStorage(const PXKT_Image& source, const PXKT_Image& destination, Wal
 
 // Units of a planar 4:2:x destination: the Y plane and two chroma planes of chromaUnits each.
 bool PlanarCovers(const PXKT_Image& image, uint64_t pixels, uint64_t chromaUnits) {
-  return Covers(image, UnitBytes(Extent{pixels} + ExtentOf(chromaUnits, 2), image.bitsPerComponent));
+  return Covers(image,
+                UnitBytes(Extent{pixels} + ExtentOf(chromaUnits, 2), image.bitsPerComponent));
 }
 
 bool BothCover(const PXKT_Image& source, Extent sourceUnits, const PXKT_Image& destination,
@@ -53,7 +55,8 @@ void StorePair(uint8_t* base, uint64_t at, uint32_t y0, uint32_t y1, uint32_t cb
 
 int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = PixelCount(source);
-  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 3))) return PxktResult::kErrMismatch;
+  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 3)))
+    return PxktResult::kErrMismatch;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
@@ -68,7 +71,8 @@ int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) 
 
 int32_t Planar444ToPacked444(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = PixelCount(source);
-  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 3))) return PxktResult::kErrMismatch;
+  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 3)))
+    return PxktResult::kErrMismatch;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
@@ -85,7 +89,7 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
   const uint64_t pixels = PixelCount(source);
   // Each chroma plane holds pixels / 2 samples: with an odd pixel count the last pixel's
   // chroma has no place, and writing it would overrun the Cb plane into the Cr plane.
-  const uint64_t chroma = pixels / 2;
+  const uint64_t chroma = ChromaPlaneUnits(Sampling::Sampling422, pixels);
   if (!Covers(source, UnitBytes(ExtentOf(pixels, 3), source.bitsPerComponent)) ||
       !PlanarCovers(destination, pixels, chroma)) {
     return PxktResult::kErrMismatch;
@@ -108,7 +112,7 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
 int32_t Packed444ToPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   if (IsOdd(source.width) || IsOdd(source.height)) return PxktResult::kErrMismatch;
   const uint64_t pixels = PixelCount(source);
-  const uint64_t chroma = pixels / 4;
+  const uint64_t chroma = ChromaPlaneUnits(Sampling::Sampling420, pixels);
   if (!StridedRowsFit(source, UnitBytes(ExtentOf(source.width, 3), source.bitsPerComponent)) ||
       !PlanarCovers(destination, pixels, chroma)) {
     return PxktResult::kErrMismatch;
@@ -140,7 +144,8 @@ int32_t Packed444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrMismatch;
   }
   const uint64_t pixels = PixelCount(source);
-  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 2))) return PxktResult::kErrMismatch;
+  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 2)))
+    return PxktResult::kErrMismatch;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
@@ -162,7 +167,8 @@ int32_t Planar444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrMismatch;
   }
   const uint64_t pixels = PixelCount(source);
-  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 2))) return PxktResult::kErrMismatch;
+  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 2)))
+    return PxktResult::kErrMismatch;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;

@@ -18,7 +18,7 @@ bool HasOddGeometry(const PXKT_Image& image) {
 uint32_t RgbComponents(uint32_t order) { return order == PixelOrder::RGBA ? 4 : 3; }
 
 template <typename S, typename D>
-void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t strideBytes,
+void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t strideBytes,
                     uint32_t components) {
   const uint32_t width = source.width;
   const uint32_t height = source.height;
@@ -27,7 +27,7 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t chromaWidth = width / 2;
   // 8-bit "RGB" to 8-bit planes: the lane kernel takes the bulk of each row.
-  const auto kernel = ActiveFastKernels().rgb8ToPlanar420;
+  const auto kernel = ActiveFastKernels().RGB8ToPlanar420;
   const RgbToYCbCr8Lanes* lanes =
       kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && fromBits == 8 && toBits == 8 &&
               components == 3
@@ -64,7 +64,7 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
 }
 
 template <typename S, typename D>
-void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t components) {
+void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t components) {
   const uint32_t width = source.width;
   const uint32_t height = source.height;
   const int depth = static_cast<int>(EffectiveDepth(source));
@@ -84,7 +84,7 @@ void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
     if (components == 4) StoreUnit<D>(destination.data, out, kUnitAllOnes<D>);
   };
   // 8-bit planes to 8-bit "RGB": the lane kernel takes the bulk of each row.
-  const auto kernel = ActiveFastKernels().planar420ToRgb8;
+  const auto kernel = ActiveFastKernels().Planar420ToRGB8;
   const YCbCrToRgb8Lanes* lanes =
       kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 &&
               components == 3
@@ -129,7 +129,7 @@ int32_t ConvertRGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination)
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    RgbToPlanar420<S, D>(source, destination, strideBytes, components);
+    RGBToPlanar420<S, D>(source, destination, strideBytes, components);
   });
   return PxktResult::kOk;
 }
@@ -147,7 +147,7 @@ int32_t ConvertPlanar420ToRGB(const PXKT_Image& source, PXKT_Image& destination)
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    Planar420ToRgb<S, D>(source, destination, components);
+    Planar420ToRGB<S, D>(source, destination, components);
   });
   return PxktResult::kOk;
 }
