@@ -103,6 +103,7 @@ double MemcpyMilliseconds(size_t bytes) {
 
 struct Row {
   std::string name;
+  std::string function;
   size_t bytes = 0;
   double memcpyMs = 0, oneCoreMs = 0, bandedMs = 0;
   double OneCoreRatio() const { return oneCoreMs / memcpyMs; }
@@ -127,7 +128,7 @@ void PrintDistribution(const char* label, const std::vector<double>& ratios) {
 
 }  // namespace
 
-int RunCensus(const char* dataPath) {
+int RunCensus(const char* dataPath, const char* filter) {
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
   std::vector<pxkt::FormatKeyPair> keys = registry.ConversionKeys();
   std::sort(keys.begin(), keys.end(),
@@ -140,6 +141,13 @@ int RunCensus(const char* dataPath) {
   std::mt19937 rng(7);
   for (const pxkt::FormatKeyPair& key : keys) {
     const std::string name = KeyName(key.source) + " -> " + KeyName(key.destination);
+    const pxkt::RegisteredConversion* served =
+        registry.FindRegistration(key.source, key.destination);
+    const std::string function = served != nullptr && served->name != nullptr ? served->name : "?";
+    if (filter != nullptr && name.find(filter) == std::string::npos &&
+        function.find(filter) == std::string::npos) {
+      continue;
+    }
     LibraryFrame source(ParamsOf(key.source));
     LibraryFrame destination(ParamsOf(key.destination));
     if (!source.ok || !destination.ok) {
@@ -154,6 +162,7 @@ int RunCensus(const char* dataPath) {
     }
     Row row;
     row.name = name;
+    row.function = function;
     row.bytes = static_cast<size_t>(source.image.size + destination.image.size);
     const auto convert = [&] { PXKT_Convert(&source.image, &destination.image); };
     pxkt::RowBandTaskOverride() = 1;
@@ -191,10 +200,12 @@ int RunCensus(const char* dataPath) {
   if (dataPath != nullptr) {
     FILE* out = std::fopen(dataPath, "w");
     if (out == nullptr) return 1;
-    std::fprintf(out, "# one-core-ratio banded-ratio one-core-ms banded-ms memcpy-ms bytes pair\n");
+    std::fprintf(
+        out, "# one-core-ratio banded-ratio one-core-ms banded-ms memcpy-ms bytes pair function\n");
     for (const Row& r : rows) {
-      std::fprintf(out, "%.3f\t%.3f\t%.4f\t%.4f\t%.4f\t%zu\t%s\n", r.OneCoreRatio(),
-                   r.BandedRatio(), r.oneCoreMs, r.bandedMs, r.memcpyMs, r.bytes, r.name.c_str());
+      std::fprintf(out, "%.3f\t%.3f\t%.4f\t%.4f\t%.4f\t%zu\t%s\t%s\n", r.OneCoreRatio(),
+                   r.BandedRatio(), r.oneCoreMs, r.bandedMs, r.memcpyMs, r.bytes, r.name.c_str(),
+                   r.function.c_str());
     }
     std::fclose(out);
   }

@@ -6,6 +6,6 @@ namespace pxkt_bench {
 
 // Prints the distribution and the slowest pairs; writes one line per pair to `dataPath` when it
 // is not null. Returns 0 when at least one pair ran.
-int RunCensus(const char* dataPath);
+int RunCensus(const char* dataPath, const char* filter = nullptr);
 
 }  // namespace pxkt_bench

@@ -315,9 +315,10 @@ void PrintTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --census [FILE] runs the census alone, writing one line per pair to FILE when given.
+  // --census [FILE [TEXT]] runs the census alone, writing one line per pair to FILE when given;
+  // with TEXT only the pairs whose name or function contains it.
   if (argc >= 2 && std::strcmp(argv[1], "--census") == 0) {
-    return pxkt_bench::RunCensus(argc >= 3 ? argv[2] : nullptr);
+    return pxkt_bench::RunCensus(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
   }
   RegisterCases();
   benchmark::Initialize(&argc, argv);
