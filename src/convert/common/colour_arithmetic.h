@@ -107,7 +107,8 @@ inline uint32_t RescaleDepth(uint32_t v, int fromBits, int toBits) {
   if (fromBits <= 0 || toBits <= 0 || fromBits > 16 || toBits > 16) return v;
   if (fromBits < toBits) {
     const float factor = detail::Factors().factor[fromBits][toBits];
-    return static_cast<uint32_t>(static_cast<int64_t>(RoundHalfAway(static_cast<float>(v) * factor)));
+    return static_cast<uint32_t>(
+        static_cast<int64_t>(RoundHalfAway(static_cast<float>(v) * factor)));
   }
   if (fromBits > toBits) return v >> (fromBits - toBits);
   return v;
@@ -143,6 +144,12 @@ class RgbToYCbCrForm {
     return static_cast<int32_t>(FloorInRange((static_cast<double>(yf) + offset_) + 0.5, maxValue_));
   }
 
+  // A full-range chroma from the difference of its component and the unclamped luma.
+  int32_t FullChroma(int64_t difference, double scale) const {
+    const int64_t c = RoundToInteger(static_cast<double>(difference) / scale) + halfValue_;
+    return static_cast<int32_t>(detail::Clamp(c, maxValue_));
+  }
+
   int32_t Luma(int32_t r, int32_t g, int32_t b) const {
     if (!valid_) return 0;
     if (fullRange_) return FullLumaOf(g * k_->kg, r * k_->kr, b * k_->kb);
@@ -150,28 +157,31 @@ class RgbToYCbCrForm {
     return LimitedLumaOf(f_->kg * gf, rf * f_->kr, bf * f_->kb);
   }
 
+  // The full-range result from the luma's three double products and the rescaled R and B.
+  YCbCr FullOf(double gTerm, double rTerm, double bTerm, int32_t r, int32_t b) const {
+    const int64_t y = RoundToInteger((gTerm + rTerm) + bTerm);
+    return {static_cast<int32_t>(detail::Clamp(y, maxValue_)), FullChroma(b - y, k_->cbScale),
+            FullChroma(r - y, k_->crScale)};
+  }
+  // The limited-range result from the nine single-precision products of its rows.
+  YCbCr LimitedOf(float gY, float rY, float bY, float gCb, float rCb, float bCb, float gCr,
+                  float rCr, float bCr) const {
+    const float yf = (((gY + rY) + bY) * 219.0f) / 255.0f;
+    const float cbf = (((gCb - rCb) + bCb) * 224.0f) / 255.0f + half_;
+    const float crf = (((gCr + rCr) - bCr) * 224.0f) / 255.0f + half_;
+    return {
+        static_cast<int32_t>(FloorInRange((static_cast<double>(yf) + offset_) + 0.5, maxValue_)),
+        static_cast<int32_t>(FloorInRange(static_cast<double>(cbf) + 0.5, maxValue_)),
+        static_cast<int32_t>(FloorInRange(static_cast<double>(crf) + 0.5, maxValue_))};
+  }
+
   YCbCr operator()(int32_t r, int32_t g, int32_t b) const {
     if (!valid_) return {0, 0, 0};
-    if (fullRange_) {
-      const int64_t y = static_cast<int64_t>(std::round((g * k_->kg + r * k_->kr) + b * k_->kb));
-      const int64_t cb =
-          static_cast<int64_t>(std::round(static_cast<double>(b - y) / k_->cbScale)) +
-          halfValue_;
-      const int64_t cr =
-          static_cast<int64_t>(std::round(static_cast<double>(r - y) / k_->crScale)) +
-          halfValue_;
-      return {static_cast<int32_t>(detail::Clamp(y, maxValue_)),
-              static_cast<int32_t>(detail::Clamp(cb, maxValue_)),
-              static_cast<int32_t>(detail::Clamp(cr, maxValue_))};
-    }
+    if (fullRange_) return FullOf(g * k_->kg, r * k_->kr, b * k_->kb, r, b);
     const detail::LimitedForward& f = *f_;
     const float rf = static_cast<float>(r), gf = static_cast<float>(g), bf = static_cast<float>(b);
-    const float yf = ((((f.kg * gf) + (rf * f.kr)) + (bf * f.kb)) * 219.0f) / 255.0f;
-    const float cbf = ((((f.cbG * gf) - (f.cbR * rf)) + (bf * 0.5f)) * 224.0f) / 255.0f + half_;
-    const float crf = ((((f.crG * gf) + (rf * 0.5f)) - (f.crB * bf)) * 224.0f) / 255.0f + half_;
-    return {static_cast<int32_t>(FloorInRange((static_cast<double>(yf) + offset_) + 0.5, maxValue_)),
-            static_cast<int32_t>(FloorInRange(static_cast<double>(cbf) + 0.5, maxValue_)),
-            static_cast<int32_t>(FloorInRange(static_cast<double>(crf) + 0.5, maxValue_))};
+    return LimitedOf(f.kg * gf, rf * f.kr, bf * f.kb, f.cbG * gf, f.cbR * rf, bf * 0.5f, f.crG * gf,
+                     rf * 0.5f, f.crB * bf);
   }
 
  private:
@@ -195,9 +205,9 @@ inline YCbCr RgbToYCbCrPixel(int32_t r, int32_t g, int32_t b, uint32_t colorimet
 class YCbCrToRgbForm {
  public:
   struct Terms {
-    double y;             // the expanded luma
-    double crR, crG;      // crScale * cr', and the green row's cr' term
-    double cbG, cbB;      // the green row's cb' term, and cbScale * cb'
+    double y;         // the expanded luma
+    double crR, crG;  // crScale * cr', and the green row's cr' term
+    double cbG, cbB;  // the green row's cb' term, and cbScale * cb'
   };
 
   YCbCrToRgbForm(uint32_t colorimetry, int bits, bool fullRange)
@@ -214,8 +224,8 @@ class YCbCrToRgbForm {
 
   double LumaTerm(int32_t y) const {
     if (fullRange_) return static_cast<double>(int64_t{y});
-    return static_cast<double>(static_cast<int64_t>(
-        std::floor((static_cast<double>(y) - yOffset_) * kExpandY + 0.5)));
+    return static_cast<double>(
+        static_cast<int64_t>(std::floor((static_cast<double>(y) - yOffset_) * kExpandY + 0.5)));
   }
   double ChromaOffset(int32_t c) const {
     const int64_t p = c - half_;

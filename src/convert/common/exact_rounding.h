@@ -30,6 +30,14 @@ inline int64_t RoundInRange(double x, int64_t hi) {
   return v < 0 ? 0 : (v > hi ? hi : v);
 }
 
+// Equal to int64_t(std::round(x)) for |x| < 2^62: truncation, then a step of one away from zero
+// for a fraction of a half or more.
+inline int64_t RoundToInteger(double x) {
+  const int64_t t = static_cast<int64_t>(x);
+  const double fraction = x - static_cast<double>(t);
+  return t + static_cast<int64_t>(fraction >= 0.5) - static_cast<int64_t>(fraction <= -0.5);
+}
+
 // Equal to min(max(int64_t(std::floor(x)), 0), hi) for |x| < 2^62: truncation and floor differ
 // only below zero, where both clamp to 0.
 inline int64_t FloorInRange(double x, int64_t hi) {

@@ -1,5 +1,5 @@
 // Packed RGB to and from planar YCbCr 4:2:0, through the shared colour arithmetic.
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -26,6 +26,8 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
   const int toBits = destination.bitsPerComponent;
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t chromaWidth = width / 2;
+  const RgbToYCbCrRows<S> convert(destination.colorimetry, fromBits, toBits,
+                                  destination.fullRange != 0);
   // 8-bit "RGB" to 8-bit planes: the lane kernel takes the bulk of each row.
   const auto kernel = ActiveFastKernels().rgb8ToPlanar420;
   const RgbToYCbCr8Lanes* lanes =
@@ -47,18 +49,20 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
     }
     uint64_t in = static_cast<uint64_t>(x) * components;
     for (; x < width; ++x, in += components) {
-      const uint32_t r = RescaleDepth(LoadUnit<S>(row, in), fromBits, toBits);
-      const uint32_t g = RescaleDepth(LoadUnit<S>(row, in + 1), fromBits, toBits);
-      const uint32_t b = RescaleDepth(LoadUnit<S>(row, in + 2), fromBits, toBits);
-      const YCbCr v =
-          RgbToYCbCrPixel(r, g, b, destination.colorimetry, toBits, destination.fullRange != 0);
-      StoreUnit<D>(destination.data, static_cast<uint64_t>(y) * width + x, v.y);
-      // Every pixel of a block overwrites its chroma, so only the last one, bottom-right, stays.
-      if ((x & 1u) != 0 && (y & 1u) != 0) {
-        const uint64_t c = (y / 2) * chromaWidth + x / 2;
-        StoreUnit<D>(destination.data, planes.cbOffset + c, v.cb);
-        StoreUnit<D>(destination.data, planes.crOffset + c, v.cr);
+      // A block's chroma is its bottom-right pixel's; the other three need their luma alone.
+      const bool last = (x & 1u) != 0 && (y & 1u) != 0;
+      const uint32_t r = LoadUnit<S>(row, in), g = LoadUnit<S>(row, in + 1),
+                     b = LoadUnit<S>(row, in + 2);
+      if (!last) {
+        StoreUnit<D>(destination.data, static_cast<uint64_t>(y) * width + x,
+                     static_cast<uint32_t>(convert.Luma(r, g, b)));
+        continue;
       }
+      const YCbCr v = convert(r, g, b);
+      StoreUnit<D>(destination.data, static_cast<uint64_t>(y) * width + x, v.y);
+      const uint64_t c = (y / 2) * chromaWidth + x / 2;
+      StoreUnit<D>(destination.data, planes.cbOffset + c, v.cb);
+      StoreUnit<D>(destination.data, planes.crOffset + c, v.cr);
     }
   }
 }
@@ -71,16 +75,16 @@ void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
   const int toBits = destination.bitsPerComponent;
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t chromaWidth = width / 2;
+  const YCbCrToRgbRows<S> convert(source.colorimetry, depth, toBits, source.fullRange != 0);
   const auto pixel = [&](uint32_t y, uint32_t x) {
     const uint64_t c = (y / 2) * chromaWidth + x / 2;
-    const Rgb p = YCbCrToRgbPixel(LoadUnit<S>(source.data, static_cast<uint64_t>(y) * width + x),
-                                  LoadUnit<S>(source.data, planes.cbOffset + c),
-                                  LoadUnit<S>(source.data, planes.crOffset + c), source.colorimetry,
-                                  depth, source.fullRange != 0);
+    const Rgb p = convert(LoadUnit<S>(source.data, static_cast<uint64_t>(y) * width + x),
+                          LoadUnit<S>(source.data, planes.cbOffset + c),
+                          LoadUnit<S>(source.data, planes.crOffset + c));
     uint64_t out = (static_cast<uint64_t>(y) * width + x) * components;
-    StoreUnit<D>(destination.data, out++, RescaleDepth(p.r, depth, toBits));
-    StoreUnit<D>(destination.data, out++, RescaleDepth(p.g, depth, toBits));
-    StoreUnit<D>(destination.data, out++, RescaleDepth(p.b, depth, toBits));
+    StoreUnit<D>(destination.data, out++, static_cast<uint32_t>(p.r));
+    StoreUnit<D>(destination.data, out++, static_cast<uint32_t>(p.g));
+    StoreUnit<D>(destination.data, out++, static_cast<uint32_t>(p.b));
     if (components == 4) StoreUnit<D>(destination.data, out, kUnitAllOnes<D>);
   };
   // 8-bit planes to 8-bit "RGB": the lane kernel takes the bulk of each row.

@@ -1,6 +1,6 @@
 #include "convert/ycbcr422/rgb_to_ycbcr422.h"
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -29,6 +29,7 @@ struct RgbRows {
   int fromBits, toBits;
   uint32_t colorimetry;
   bool fullRange;
+  RgbToYCbCrRows<S> convert;
 
   RgbRows(const PXKT_Image& source, const PXKT_Image& destination)
       : base(source.data),
@@ -37,14 +38,12 @@ struct RgbRows {
         fromBits(source.bitsPerComponent),
         toBits(destination.bitsPerComponent),
         colorimetry(destination.colorimetry),
-        fullRange(destination.fullRange != 0) {}
+        fullRange(destination.fullRange != 0),
+        convert(colorimetry, fromBits, toBits, fullRange) {}
 
   YCbCr Convert(uint64_t y, uint64_t x) const {
     const uint8_t* pixel = base + y * stride + x * pixelUnits * sizeof(S);
-    const int32_t r = static_cast<int32_t>(RescaleDepth(LoadUnit<S>(pixel, 0), fromBits, toBits));
-    const int32_t g = static_cast<int32_t>(RescaleDepth(LoadUnit<S>(pixel, 1), fromBits, toBits));
-    const int32_t b = static_cast<int32_t>(RescaleDepth(LoadUnit<S>(pixel, 2), fromBits, toBits));
-    return RgbToYCbCrPixel(r, g, b, colorimetry, toBits, fullRange);
+    return convert(LoadUnit<S>(pixel, 0), LoadUnit<S>(pixel, 1), LoadUnit<S>(pixel, 2));
   }
 };
 

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -26,6 +26,7 @@ struct PairToRgb {
   const int workingBits, toBits;
   const uint32_t colorimetry;
   const bool fullRange, alpha;
+  const YCbCrToRgbRows<S> convert;
 
   PairToRgb(const PXKT_Image& source, PXKT_Image& destination, const Geometry& g)
       : in(source.data, g),
@@ -35,16 +36,17 @@ struct PairToRgb {
         toBits(destination.bitsPerComponent),
         colorimetry(source.colorimetry),
         fullRange(source.fullRange != 0),
-        alpha(destination.order == PixelOrder::RGBA) {}
+        alpha(destination.order == PixelOrder::RGBA),
+        convert(colorimetry, workingBits, toBits, fullRange) {}
 
   void operator()(uint64_t y, uint64_t k) const {
     const PairSamples s = in.Read(y, k);
     uint64_t unit = (y * pairsPerRow + k) * (alpha ? 8 : 6);
     for (uint32_t luma : {s.y0, s.y1}) {
-      const Rgb rgb = YCbCrToRgbPixel(luma, s.cb, s.cr, colorimetry, workingBits, fullRange);
-      StoreUnit<D>(out, unit++, RescaleDepth(rgb.r, workingBits, toBits));
-      StoreUnit<D>(out, unit++, RescaleDepth(rgb.g, workingBits, toBits));
-      StoreUnit<D>(out, unit++, RescaleDepth(rgb.b, workingBits, toBits));
+      const Rgb rgb = convert(luma, s.cb, s.cr);
+      StoreUnit<D>(out, unit++, static_cast<uint32_t>(rgb.r));
+      StoreUnit<D>(out, unit++, static_cast<uint32_t>(rgb.g));
+      StoreUnit<D>(out, unit++, static_cast<uint32_t>(rgb.b));
       if (alpha) StoreUnit<D>(out, unit++, kUnitAllOnes<D>);
     }
   }

@@ -1,6 +1,6 @@
 #include "convert/ycbcr444/rgb_ycbcr444.h"
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -21,14 +21,6 @@ struct ToRgb {
   int workingBits;
   int destinationBits;
   bool fullRange;
-
-  Rgb operator()(uint32_t y, uint32_t cb, uint32_t cr) const {
-    const Rgb c = YCbCrToRgbPixel(static_cast<int32_t>(y), static_cast<int32_t>(cb),
-                                  static_cast<int32_t>(cr), colorimetry, workingBits, fullRange);
-    return {static_cast<int32_t>(RescaleDepth(c.r, workingBits, destinationBits)),
-            static_cast<int32_t>(RescaleDepth(c.g, workingBits, destinationBits)),
-            static_cast<int32_t>(RescaleDepth(c.b, workingBits, destinationBits))};
-  }
 };
 
 ToRgb MakeToRgb(const PXKT_Image& source, const PXKT_Image& destination) {
@@ -42,13 +34,6 @@ struct ToYCbCr {
   int sourceBits;
   int destinationBits;
   bool fullRange;
-
-  YCbCr operator()(uint32_t r, uint32_t g, uint32_t b) const {
-    return RgbToYCbCrPixel(static_cast<int32_t>(RescaleDepth(r, sourceBits, destinationBits)),
-                           static_cast<int32_t>(RescaleDepth(g, sourceBits, destinationBits)),
-                           static_cast<int32_t>(RescaleDepth(b, sourceBits, destinationBits)),
-                           colorimetry, destinationBits, fullRange);
-  }
 };
 
 ToYCbCr MakeToYCbCr(const PXKT_Image& source, const PXKT_Image& destination) {
@@ -69,10 +54,12 @@ const YCbCrToRgb8Lanes* InverseLanes(const ToRgb& convert, bool kernel) {
 template <typename S, typename D>
 void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
   const ToRgb convert = MakeToRgb(source, destination);
+  const YCbCrToRgbRows<S> rows(convert.colorimetry, convert.workingBits, convert.destinationBits,
+                               convert.fullRange);
   const auto pixel = [&](uint64_t i) {
     const uint64_t at = 3 * i;
-    const Rgb c = convert(LoadUnit<S>(source.data, at), LoadUnit<S>(source.data, at + 1),
-                          LoadUnit<S>(source.data, at + 2));
+    const Rgb c = rows(LoadUnit<S>(source.data, at), LoadUnit<S>(source.data, at + 1),
+                       LoadUnit<S>(source.data, at + 2));
     StoreUnit<D>(destination.data, at, c.r);
     StoreUnit<D>(destination.data, at + 1, c.g);
     StoreUnit<D>(destination.data, at + 2, c.b);
@@ -95,9 +82,11 @@ template <typename S, typename D>
 void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels,
                  uint32_t destinationUnits) {
   const ToRgb convert = MakeToRgb(source, destination);
+  const YCbCrToRgbRows<S> rows(convert.colorimetry, convert.workingBits, convert.destinationBits,
+                               convert.fullRange);
   const auto pixel = [&](uint64_t i) {
-    const Rgb c = convert(LoadUnit<S>(source.data, i), LoadUnit<S>(source.data, pixels + i),
-                          LoadUnit<S>(source.data, 2 * pixels + i));
+    const Rgb c = rows(LoadUnit<S>(source.data, i), LoadUnit<S>(source.data, pixels + i),
+                       LoadUnit<S>(source.data, 2 * pixels + i));
     const uint64_t at = destinationUnits * i;
     StoreUnit<D>(destination.data, at, c.r);
     StoreUnit<D>(destination.data, at + 1, c.g);
@@ -124,7 +113,9 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
 // `fast(row, index, available)` may convert the first pixels of each row and returns how many;
 // `available` counts the buffer's bytes from the row's start.
 template <typename S, typename Store, typename Fast>
-void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& convert, Store store, Fast fast) {
+void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, Store store, Fast fast) {
+  const RgbToYCbCrRows<S> convert(forward.colorimetry, forward.sourceBits, forward.destinationBits,
+                                  forward.fullRange);
   const uint64_t stride = RowStride(source);
   const uint32_t units = RgbUnitsPerPixel(source);
   uint64_t index = 0;

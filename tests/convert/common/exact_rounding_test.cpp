@@ -61,6 +61,7 @@ TEST(ExactRounding, EqualsTheStandardFunctionsBitForBit) {
       ASSERT_EQ(pxkt::RoundInRange(x, hi), Clamped(std::round(x), hi)) << x << " " << hi;
       ASSERT_EQ(pxkt::FloorInRange(x, hi), Clamped(std::floor(x), hi)) << x << " " << hi;
     }
+    ASSERT_EQ(pxkt::RoundToInteger(x), static_cast<int64_t>(std::round(x))) << x;
   }
   for (int n = -1100; n <= 1100; ++n) {
     ASSERT_TRUE(SameBits(pxkt::PowerOfTwo(n), std::ldexp(1.0, n))) << n;
