@@ -219,24 +219,23 @@ PXKT_AVX2_INLINE void RunForwardBlocks(const RgbToYCbCr8Lanes& lanes, Args... ar
 }
 
 // One row to planar 4:2:0: the luma of every pixel, and on odd rows (cb non-null) the chroma of
-// the odd pixels, the bottom-right ones of their blocks.
+// the odd pixels, the bottom-right ones of their blocks. Sixteen pixels at a time, so their
+// values stay in registers.
 template <bool Limited, bool Exceptions>
 struct ToPlanar420Loop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
                             uint8_t* cr, uint64_t blocks) {
-    for (uint64_t i = 0; i < blocks; ++i, in += 96, y += 32) {
-      const ForwardBlock f = LoadForwardBlock<Limited>(k, in);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(y),
-                          PackBytes32(f.luma[0], f.luma[1], f.luma[2], f.luma[3]));
+    for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, y += 16) {
+      const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
+      const __m256i la = ForwardLuma<Limited>(k, a), lb = ForwardLuma<Limited>(k, b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y), PackBytes16(la, lb));
       if (cb == nullptr) continue;
-      __m256i blue[2], red[2];
-      for (int h = 0; h < 2; ++h) {
-        const Rgb32 odd = EveryOther(1, f.pixels[2 * h], f.pixels[2 * h + 1]);
-        ForwardChroma<Limited, Exceptions>(k, odd, EveryOther<1>(f.luma[2 * h], f.luma[2 * h + 1]),
-                                           blue[h], red[h]);
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + 16 * i), PackBytes16(blue[0], blue[1]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + 16 * i), PackBytes16(red[0], red[1]));
+      __m256i blue, red;
+      ForwardChroma<Limited, Exceptions>(k, EveryOther(1, a, b), EveryOther<1>(la, lb), blue, red);
+      // Blue's eight bytes, then red's.
+      const __m128i both = PackBytes16(blue, red);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 8 * i), both);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + 8 * i), _mm_srli_si128(both, 8));
     }
   }
 };
@@ -259,21 +258,19 @@ PXKT_AVX2_INLINE __m256i Bytes4(__m256i b0, __m256i b1, __m256i b2, __m256i b3) 
                                          _mm256_slli_epi32(ClampToByte(b3), 24)));
 }
 
-// Pairs of "CbY0CrY1": the even pixel's chroma and both lumas.
+// Pairs of "CbY0CrY1": the even pixel's chroma and both lumas, sixteen pixels at a time.
 template <bool Limited, bool Exceptions>
 struct ToUyvyLoop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* out,
                             uint64_t blocks) {
-    for (uint64_t i = 0; i < blocks; ++i, in += 96, out += 64) {
-      const ForwardBlock f = LoadForwardBlock<Limited>(k, in);
-      for (int h = 0; h < 2; ++h) {
-        const Rgb32 even = EveryOther(0, f.pixels[2 * h], f.pixels[2 * h + 1]);
-        const __m256i y0 = EveryOther<0>(f.luma[2 * h], f.luma[2 * h + 1]);
-        const __m256i y1 = EveryOther<1>(f.luma[2 * h], f.luma[2 * h + 1]);
-        __m256i blue, red;
-        ForwardChroma<Limited, Exceptions>(k, even, y0, blue, red);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * h), Bytes4(blue, y0, red, y1));
-      }
+    for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, out += 32) {
+      const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
+      const __m256i la = ForwardLuma<Limited>(k, a), lb = ForwardLuma<Limited>(k, b);
+      const __m256i y0 = EveryOther<0>(la, lb);
+      const __m256i y1 = EveryOther<1>(la, lb);
+      __m256i blue, red;
+      ForwardChroma<Limited, Exceptions>(k, EveryOther(0, a, b), y0, blue, red);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Bytes4(blue, y0, red, y1));
     }
   }
 };
