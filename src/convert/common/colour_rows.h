@@ -12,6 +12,14 @@
 #include "convert/common/colour_arithmetic.h"
 #include "engine/fast_paths.h"
 
+// The per-pixel members are always inlined into the loops that call them, so their results stay
+// in registers.
+#if defined(__GNUC__)
+#define PXKT_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define PXKT_ALWAYS_INLINE inline
+#endif
+
 namespace pxkt {
 
 // RescaleDepth(v, from, to) with the depths fixed: the same branches, taken once.
@@ -28,7 +36,7 @@ class DepthRescale {
     }
   }
 
-  uint32_t operator()(uint32_t v) const {
+  PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const {
     if (mode_ == kUp) {
       return static_cast<uint32_t>(
           static_cast<int64_t>(RoundHalfAway(static_cast<float>(v) * factor_)));
@@ -41,6 +49,30 @@ class DepthRescale {
   Mode mode_ = kSame;
   float factor_ = 1.0f;
   int shift_ = 0;
+};
+
+// RescaleDepth on values read from storage S: byte values through a table of their 256 results,
+// word values by DepthRescale; the plain function while the fast paths are off.
+template <typename S>
+class UnitRescale {
+ public:
+  UnitRescale(int fromBits, int toBits)
+      : rescale_(fromBits, toBits), from_(fromBits), to_(toBits), fast_(FastPathsEnabled()) {
+    if (!fast_ || sizeof(S) != 1) return;
+    for (uint32_t v = 0; v < 256; ++v) table_[v] = rescale_(v);
+  }
+
+  PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const {
+    if (sizeof(S) == 1 && fast_ && v < 256) return table_[v];
+    if (fast_) return rescale_(v);
+    return RescaleDepth(v, from_, to_);
+  }
+
+ private:
+  DepthRescale rescale_;
+  int from_, to_;
+  bool fast_;
+  uint32_t table_[sizeof(S) == 1 ? 256 : 1];
 };
 
 // YCbCrToRgbPixel at `workingBits`, each component then rescaled to `toBits`. S is the source
@@ -70,12 +102,19 @@ class YCbCrToRgbRows {
     }
   }
 
-  Rgb operator()(uint32_t y, uint32_t cb, uint32_t cr) const {
+  // Inlined into the pixel loops: returned out of line, the three values went through the stack
+  // and the wider reload stalled on the narrower stores.
+  PXKT_ALWAYS_INLINE Rgb operator()(uint32_t y, uint32_t cb, uint32_t cr) const {
     if (tables_ && ((y | cb | cr) >> 8) == 0) {
       const double ypd = luma_[y];
       const Rgb c = form_.Combine(ypd, crRed_[cr], crGreen_[cr], cbGreen_[cb], cbBlue_[cb]);
       return {out_[c.r], out_[c.g], out_[c.b]};
     }
+    return Computed(y, cb, cr);
+  }
+
+ private:
+  Rgb Computed(uint32_t y, uint32_t cb, uint32_t cr) const {
     if (fast_) {
       const Rgb c =
           form_(static_cast<int32_t>(y), static_cast<int32_t>(cb), static_cast<int32_t>(cr));
@@ -90,7 +129,6 @@ class YCbCrToRgbRows {
             static_cast<int32_t>(RescaleDepth(c.b, workingBits_, toBits_))};
   }
 
- private:
   YCbCrToRgbForm form_;
   DepthRescale rescale_;
   uint32_t colorimetry_;
@@ -137,24 +175,17 @@ class RgbToYCbCrRows {
     }
   }
 
-  YCbCr operator()(uint32_t r, uint32_t g, uint32_t b) const {
+  PXKT_ALWAYS_INLINE YCbCr operator()(uint32_t r, uint32_t g, uint32_t b) const {
     if (tables_ && ((r | g | b) >> 8) == 0) {
       const Terms &tr = terms_[r], &tg = terms_[g], &tb = terms_[b];
       if (form_.fullRange()) return form_.FullOf(tg.g, tr.r, tb.b, tr.value, tb.value);
       return form_.LimitedOf(tg.yG, tr.yR, tb.yB, tg.cbG, tr.cbR, tb.cbB, tg.crG, tr.crR, tb.crB);
     }
-    if (fast_) {
-      return form_(static_cast<int32_t>(rescale_(r)), static_cast<int32_t>(rescale_(g)),
-                   static_cast<int32_t>(rescale_(b)));
-    }
-    return RgbToYCbCrPixel(static_cast<int32_t>(RescaleDepth(r, fromBits_, toBits_)),
-                           static_cast<int32_t>(RescaleDepth(g, fromBits_, toBits_)),
-                           static_cast<int32_t>(RescaleDepth(b, fromBits_, toBits_)), colorimetry_,
-                           toBits_, fullRange_);
+    return Computed(r, g, b);
   }
 
   // The luma alone, as operator() gives it.
-  int32_t Luma(uint32_t r, uint32_t g, uint32_t b) const {
+  PXKT_ALWAYS_INLINE int32_t Luma(uint32_t r, uint32_t g, uint32_t b) const {
     if (tables_ && ((r | g | b) >> 8) == 0) {
       const Terms &tr = terms_[r], &tg = terms_[g], &tb = terms_[b];
       if (form_.fullRange()) return form_.FullLumaOf(tg.g, tr.r, tb.b);
@@ -168,6 +199,17 @@ class RgbToYCbCrRows {
   }
 
  private:
+  YCbCr Computed(uint32_t r, uint32_t g, uint32_t b) const {
+    if (fast_) {
+      return form_(static_cast<int32_t>(rescale_(r)), static_cast<int32_t>(rescale_(g)),
+                   static_cast<int32_t>(rescale_(b)));
+    }
+    return RgbToYCbCrPixel(static_cast<int32_t>(RescaleDepth(r, fromBits_, toBits_)),
+                           static_cast<int32_t>(RescaleDepth(g, fromBits_, toBits_)),
+                           static_cast<int32_t>(RescaleDepth(b, fromBits_, toBits_)), colorimetry_,
+                           toBits_, fullRange_);
+  }
+
   // One component value's rescaled value and its products in both matrices.
   struct Terms {
     int32_t value;

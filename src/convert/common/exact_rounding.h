@@ -22,12 +22,14 @@ inline float RoundHalfAway(float x) {
   return std::copysign(t + static_cast<float>(step), x);
 }
 
-// Equal to min(max(int64_t(std::round(x)), 0), hi) for |x| < 2^62: below zero both give 0, and
-// from zero up rounding half away is truncation plus one for a fraction of a half or more.
+// Equal to min(max(int64_t(std::round(x)), 0), hi) for |x| < 2^62: below a half both give 0.
+// From a half up to 2^52, x + 0.5 can round up to an integer only where x itself reaches a half
+// of it, so truncating that sum rounds x half away from zero; from 2^52 up x is an integer. One
+// add and one conversion, so the rounding is a short chain in a pixel loop.
 inline int64_t RoundInRange(double x, int64_t hi) {
-  const int64_t t = static_cast<int64_t>(x);
-  const int64_t v = t + static_cast<int64_t>(x - static_cast<double>(t) >= 0.5);
-  return v < 0 ? 0 : (v > hi ? hi : v);
+  const double lifted = x < 4503599627370496.0 ? x + 0.5 : x;
+  const int64_t v = x >= 0.5 ? static_cast<int64_t>(lifted) : 0;
+  return v > hi ? hi : v;
 }
 
 // Equal to int64_t(std::round(x)) for |x| < 2^62: truncation, then a step of one away from zero

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/raw/raw_qvarx_walk.h"
@@ -36,6 +36,7 @@ void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
   // bits of a 10-bit sample.
   const auto kernel =
       sizeof(D) == 1 && toDepth == 8 && n <= 10 ? ActiveFastKernels().rawQvarxToGrey8 : nullptr;
+  const UnitRescale<uint16_t> rescale(static_cast<int>(from), static_cast<int>(toDepth));
   size_t o = 0;
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* line = RawQVARXLine(source, y);
@@ -46,7 +47,7 @@ void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
     }
     for (; x < source.width; ++x, o += 3) {
       const uint32_t v = RawQVARXSample(line, x, n) >> (16 - from);
-      const uint32_t g = RescaleDepth(v, static_cast<int>(from), static_cast<int>(toDepth));
+      const uint32_t g = rescale(v);
       StoreUnit<D>(out, o, g);
       StoreUnit<D>(out, o + 1, g);
       StoreUnit<D>(out, o + 2, g);
@@ -187,8 +188,9 @@ int32_t PlainRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   const int to = destination.bitsPerComponent;
   DispatchStorage(source.bitsPerComponent, 8, [&](auto s, auto) {
     using S = typename decltype(s)::type;
+    const UnitRescale<S> rescale(from, to);
     for (uint64_t i = 0; i < pixels; ++i) {
-      WriteGrey3(destination.data + 3 * i, RescaleDepth(LoadUnit<S>(source.data, i), from, to));
+      WriteGrey3(destination.data + 3 * i, rescale(LoadUnit<S>(source.data, i)));
     }
   });
   return PxktResult::kOk;

@@ -76,16 +76,22 @@ void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t chromaWidth = width / 2;
   const YCbCrToRgbRows<S> convert(source.colorimetry, depth, toBits, source.fullRange != 0);
+  const uint8_t* const source8 = source.data;
+  uint8_t* const rgb8 = destination.data;
   const auto pixel = [&](uint32_t y, uint32_t x) {
+    // The addresses as values: a byte store may alias any object, so whatever is read through a
+    // reference is read again after each store.
+    const uint8_t* const in = source8;
+    uint8_t* const rgb = rgb8;
+    const uint64_t cbOffset = planes.cbOffset, crOffset = planes.crOffset;
     const uint64_t c = (y / 2) * chromaWidth + x / 2;
-    const Rgb p = convert(LoadUnit<S>(source.data, static_cast<uint64_t>(y) * width + x),
-                          LoadUnit<S>(source.data, planes.cbOffset + c),
-                          LoadUnit<S>(source.data, planes.crOffset + c));
+    const Rgb p = convert(LoadUnit<S>(in, static_cast<uint64_t>(y) * width + x),
+                          LoadUnit<S>(in, cbOffset + c), LoadUnit<S>(in, crOffset + c));
     uint64_t out = (static_cast<uint64_t>(y) * width + x) * components;
-    StoreUnit<D>(destination.data, out++, static_cast<uint32_t>(p.r));
-    StoreUnit<D>(destination.data, out++, static_cast<uint32_t>(p.g));
-    StoreUnit<D>(destination.data, out++, static_cast<uint32_t>(p.b));
-    if (components == 4) StoreUnit<D>(destination.data, out, kUnitAllOnes<D>);
+    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.r));
+    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.g));
+    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.b));
+    if (components == 4) StoreUnit<D>(rgb, out, kUnitAllOnes<D>);
   };
   // 8-bit planes to 8-bit "RGB": the lane kernel takes the bulk of each row.
   const auto kernel = ActiveFastKernels().planar420ToRgb8;

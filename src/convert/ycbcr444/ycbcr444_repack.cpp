@@ -1,6 +1,6 @@
 #include "convert/ycbcr444/ycbcr444_repack.h"
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "model/image_model.h"
@@ -13,11 +13,14 @@ namespace {
 struct Change {
   int from;
   int to;
-  uint32_t operator()(uint32_t v) const { return RescaleDepth(v, from, to); }
+  bool fast;
+  DepthRescale rescale;
+  uint32_t operator()(uint32_t v) const { return fast ? rescale(v) : RescaleDepth(v, from, to); }
 };
 
 Change MakeChange(const PXKT_Image& source, const PXKT_Image& destination) {
-  return {source.bitsPerComponent, destination.bitsPerComponent};
+  const int from = source.bitsPerComponent, to = destination.bitsPerComponent;
+  return {from, to, FastPathsEnabled(), DepthRescale(from, to)};
 }
 
 template <typename Walk>
