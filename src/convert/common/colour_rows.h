@@ -113,6 +113,22 @@ class YCbCrToRgbRows {
     return Computed(y, cb, cr);
   }
 
+  // Two pixels sharing their chroma, as two calls of operator() give them; the chroma's terms
+  // are looked up once.
+  PXKT_ALWAYS_INLINE void Pair(uint32_t y0, uint32_t y1, uint32_t cb, uint32_t cr, Rgb& first,
+                               Rgb& second) const {
+    if (tables_ && ((y0 | y1 | cb | cr) >> 8) == 0) {
+      const double crR = crRed_[cr], crG = crGreen_[cr], cbG = cbGreen_[cb], cbB = cbBlue_[cb];
+      const Rgb a = form_.Combine(luma_[y0], crR, crG, cbG, cbB);
+      const Rgb b = form_.Combine(luma_[y1], crR, crG, cbG, cbB);
+      first = {out_[a.r], out_[a.g], out_[a.b]};
+      second = {out_[b.r], out_[b.g], out_[b.b]};
+      return;
+    }
+    first = Computed(y0, cb, cr);
+    second = Computed(y1, cb, cr);
+  }
+
  private:
   Rgb Computed(uint32_t y, uint32_t cb, uint32_t cr) const {
     if (fast_) {

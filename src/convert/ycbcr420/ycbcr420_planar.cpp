@@ -117,7 +117,25 @@ void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
           });
       continue;
     }
-    for (uint32_t x = 0; x < width; ++x) pixel(y, x);
+    // The width is even: pairs of pixels share their chroma.
+    const uint8_t* const in = source8;
+    uint8_t* const rgb = rgb8;
+    const uint64_t row = static_cast<uint64_t>(y) * width;
+    const uint64_t cbRow = planes.cbOffset + (y / 2) * chromaWidth;
+    const uint64_t crRow = planes.crOffset + (y / 2) * chromaWidth;
+    for (uint64_t k = 0; k < chromaWidth; ++k) {
+      Rgb a, b;
+      convert.Pair(LoadUnit<S>(in, row + 2 * k), LoadUnit<S>(in, row + 2 * k + 1),
+                   LoadUnit<S>(in, cbRow + k), LoadUnit<S>(in, crRow + k), a, b);
+      uint64_t out = (row + 2 * k) * components;
+      for (const Rgb& p : {a, b}) {
+        StoreUnit<D>(rgb, out, static_cast<uint32_t>(p.r));
+        StoreUnit<D>(rgb, out + 1, static_cast<uint32_t>(p.g));
+        StoreUnit<D>(rgb, out + 2, static_cast<uint32_t>(p.b));
+        if (components == 4) StoreUnit<D>(rgb, out + 3, kUnitAllOnes<D>);
+        out += components;
+      }
+    }
   }
 }
 

@@ -41,13 +41,18 @@ struct PairToRgb {
 
   void operator()(uint64_t y, uint64_t k) const {
     const PairSamples s = in.Read(y, k);
-    uint64_t unit = (y * pairsPerRow + k) * (alpha ? 8 : 6);
-    for (uint32_t luma : {s.y0, s.y1}) {
-      const Rgb rgb = convert(luma, s.cb, s.cr);
-      StoreUnit<D>(out, unit++, static_cast<uint32_t>(rgb.r));
-      StoreUnit<D>(out, unit++, static_cast<uint32_t>(rgb.g));
-      StoreUnit<D>(out, unit++, static_cast<uint32_t>(rgb.b));
-      if (alpha) StoreUnit<D>(out, unit++, kUnitAllOnes<D>);
+    // The address as a value: a byte store may alias this object, whose fields would be read
+    // again after each store.
+    uint8_t* const rgbOut = out;
+    const bool withAlpha = alpha;
+    uint64_t unit = (y * pairsPerRow + k) * (withAlpha ? 8 : 6);
+    Rgb first, second;
+    convert.Pair(s.y0, s.y1, s.cb, s.cr, first, second);
+    for (const Rgb& rgb : {first, second}) {
+      StoreUnit<D>(rgbOut, unit++, static_cast<uint32_t>(rgb.r));
+      StoreUnit<D>(rgbOut, unit++, static_cast<uint32_t>(rgb.g));
+      StoreUnit<D>(rgbOut, unit++, static_cast<uint32_t>(rgb.b));
+      if (withAlpha) StoreUnit<D>(rgbOut, unit++, kUnitAllOnes<D>);
     }
   }
 };
