@@ -57,6 +57,7 @@ bench:
 	$(CMAKE) --build build -j $(JOBS) --target pxkt_bench
 	build/bench/pxkt_bench
 	build/bench/pxkt_bench --census build/census.tsv
+	build/bench/pxkt_bench --census-ram build/census-ram.tsv
 
 # Debian packages in build-package/packages: libpxktN (the shared library), libpxkt-dev (header,
 # CMake package, pxkt.pc) and pxkt (the tool), laid out for /usr.
