@@ -37,10 +37,9 @@ class DepthRescale {
   }
 
   PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const {
-    if (mode_ == kUp) {
-      return static_cast<uint32_t>(
-          static_cast<int64_t>(RoundHalfAway(static_cast<float>(v) * factor_)));
-    }
+    // A value and the factor are not negative, so the rounding needs no sign.
+    if (mode_ == kUp)
+      return static_cast<uint32_t>(RoundNonNegative(static_cast<float>(v) * factor_));
     return mode_ == kDown ? v >> shift_ : v;
   }
 

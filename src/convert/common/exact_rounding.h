@@ -22,6 +22,14 @@ inline float RoundHalfAway(float x) {
   return std::copysign(t + static_cast<float>(step), x);
 }
 
+// Equal to int64_t(std::roundf(x)) for 0 <= x < 2^63: from a half up to 2^23, x + 0.5 can round
+// up to an integer only where x reaches a half of it, so truncating the sum rounds x; from 2^23 up
+// x is an integer, and below a half the result is 0.
+inline int64_t RoundNonNegative(float x) {
+  const float lifted = x < 8388608.0f ? x + 0.5f : x;
+  return x >= 0.5f ? static_cast<int64_t>(lifted) : 0;
+}
+
 // Equal to min(max(int64_t(std::round(x)), 0), hi) for |x| < 2^62: below a half both give 0.
 // From a half up to 2^52, x + 0.5 can round up to an integer only where x itself reaches a half
 // of it, so truncating that sum rounds x half away from zero; from 2^52 up x is an integer. One

@@ -53,6 +53,9 @@ int64_t Clamped(double v, int64_t hi) {
 TEST(ExactRounding, EqualsTheStandardFunctionsBitForBit) {
   for (float x : Probes<float>(2)) {
     ASSERT_TRUE(SameBits(pxkt::RoundHalfAway(x), std::roundf(x))) << x;
+    if (x >= 0.0f && x < 0x1p63f) {
+      ASSERT_EQ(pxkt::RoundNonNegative(x), static_cast<int64_t>(std::roundf(x))) << x;
+    }
   }
   // The range forms are used on finite sums well inside 2^62, clamped to a depth's maximum.
   for (double x : Probes<double>(1)) {
