@@ -45,6 +45,12 @@ struct RgbRows {
     const uint8_t* pixel = base + y * stride + x * pixelUnits * sizeof(S);
     return convert(LoadUnit<S>(pixel, 0), LoadUnit<S>(pixel, 1), LoadUnit<S>(pixel, 2));
   }
+  // The luma alone, for the pixels whose chroma the layout drops.
+  uint32_t Luma(uint64_t y, uint64_t x) const {
+    const uint8_t* pixel = base + y * stride + x * pixelUnits * sizeof(S);
+    return static_cast<uint32_t>(
+        convert.Luma(LoadUnit<S>(pixel, 0), LoadUnit<S>(pixel, 1), LoadUnit<S>(pixel, 2)));
+  }
 };
 
 // The pairing flag runs over the whole frame, so with an odd width a pair continues from the
@@ -72,14 +78,14 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
       unit += 2 * x;
     }
     for (; x < source.width; ++x) {
-      const YCbCr c = rows.Convert(y, x);
       if (even) {
+        const YCbCr c = rows.Convert(y, x);
         StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
         StoreUnit<D>(out, unit + 1, static_cast<uint32_t>(c.y) << shift);
         StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
         unit += 3;
       } else {
-        StoreUnit<D>(out, unit++, static_cast<uint32_t>(c.y) << shift);
+        StoreUnit<D>(out, unit++, rows.Luma(y, x) << shift);
       }
       even = !even;
     }
@@ -92,11 +98,12 @@ void RgbToPlanarPairs(const PXKT_Image& source, PXKT_Image& destination) {
   const Planar422<D> out(destination.data, Geometry(source));
   for (uint64_t y = 0; y < source.height; ++y) {
     for (uint64_t k = 0; k < source.width / 2; ++k) {
-      const YCbCr even = rows.Convert(y, 2 * k);
+      // The planar layout keeps the odd pixel's chroma; the even pixel gives its luma alone.
+      const uint32_t evenLuma = rows.Luma(y, 2 * k);
       const YCbCr odd = rows.Convert(y, 2 * k + 1);
       out.Write(y, k,
-                {static_cast<uint32_t>(odd.cb), static_cast<uint32_t>(even.y),
-                 static_cast<uint32_t>(odd.cr), static_cast<uint32_t>(odd.y)});
+                {static_cast<uint32_t>(odd.cb), evenLuma, static_cast<uint32_t>(odd.cr),
+                 static_cast<uint32_t>(odd.y)});
     }
   }
 }
