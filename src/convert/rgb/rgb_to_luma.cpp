@@ -13,11 +13,13 @@ void LumaPlane(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixel
   const int from = source.bitsPerComponent;
   const int to = destination.bitsPerComponent;
   const RgbToYCbCrRows<S> convert(destination.colorimetry, from, to, destination.fullRange != 0);
+  // The addresses as values: a byte store may alias the records.
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
   for (uint64_t i = 0; i < pixels; ++i) {
-    const int32_t y =
-        convert.Luma(LoadUnit<S>(source.data, 3 * i), LoadUnit<S>(source.data, 3 * i + 1),
-                     LoadUnit<S>(source.data, 3 * i + 2));
-    StoreUnit<D>(destination.data, i, static_cast<uint32_t>(y));
+    const int32_t y = convert.Luma(LoadUnit<S>(in, 3 * i), LoadUnit<S>(in, 3 * i + 1),
+                                   LoadUnit<S>(in, 3 * i + 2));
+    StoreUnit<D>(out, i, static_cast<uint32_t>(y));
   }
 }
 

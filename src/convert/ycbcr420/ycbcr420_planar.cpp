@@ -47,6 +47,8 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
                      odd ? destination.data + planes.cbOffset + chroma : nullptr,
                      odd ? destination.data + planes.crOffset + chroma : nullptr, pairs, *lanes));
     }
+    // The address as a value: a byte store may alias the record.
+    uint8_t* const yc = destination.data;
     uint64_t in = static_cast<uint64_t>(x) * components;
     for (; x < width; ++x, in += components) {
       // A block's chroma is its bottom-right pixel's; the other three need their luma alone.
@@ -54,15 +56,15 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
       const uint32_t r = LoadUnit<S>(row, in), g = LoadUnit<S>(row, in + 1),
                      b = LoadUnit<S>(row, in + 2);
       if (!last) {
-        StoreUnit<D>(destination.data, static_cast<uint64_t>(y) * width + x,
+        StoreUnit<D>(yc, static_cast<uint64_t>(y) * width + x,
                      static_cast<uint32_t>(convert.Luma(r, g, b)));
         continue;
       }
       const YCbCr v = convert(r, g, b);
-      StoreUnit<D>(destination.data, static_cast<uint64_t>(y) * width + x, v.y);
+      StoreUnit<D>(yc, static_cast<uint64_t>(y) * width + x, v.y);
       const uint64_t c = (y / 2) * chromaWidth + x / 2;
-      StoreUnit<D>(destination.data, planes.cbOffset + c, v.cb);
-      StoreUnit<D>(destination.data, planes.crOffset + c, v.cr);
+      StoreUnit<D>(yc, planes.cbOffset + c, v.cb);
+      StoreUnit<D>(yc, planes.crOffset + c, v.cr);
     }
   }
 }
