@@ -46,10 +46,12 @@ fuzz:
 	CXX=clang++ $(CONFIGURE) -S . -B build-fuzz -DPXKT_FUZZ=ON
 	$(CMAKE) --build build-fuzz -j $(JOBS)
 
-# Every fuzz target for FUZZ_SECONDS (10 minutes) each; too long for CI.
+# Every fuzz target for FUZZ_SECONDS (10 minutes) each, up to FUZZ_JOBS at once at low priority;
+# too long for CI. FUZZ_JOBS=1 runs them one after another.
 FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 8
 fuzz-long:
-	PXKT_FUZZ_SECONDS=$(FUZZ_SECONDS) .ci/fuzz
+	PXKT_FUZZ_SECONDS=$(FUZZ_SECONDS) PXKT_FUZZ_JOBS=$(FUZZ_JOBS) .ci/fuzz
 
 bench:
 	$(DEPS) bench

@@ -237,8 +237,8 @@ void RegisterCases() {
   AddCase("4:2:0 QVARX 10 -> RGB 8, banded", qvarx420, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
   const Frame qvarx444 = MakeFrame(10, YCbCr, S::Sampling444, K::Packed, O::QVARX, A::MSB);
   AddCase("4:4:4 QVARX 10 -> RGB 8, banded", qvarx444, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
-  const Frame rawQvarx = MakeFrame(10, Raw, S::Unspecified, K::Packed, O::QVARX, A::MSB);
-  AddCase("raw QVARX 10 -> RGB 8, banded", rawQvarx, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
+  const Frame rawQVARX = MakeFrame(10, Raw, S::Unspecified, K::Packed, O::QVARX, A::MSB);
+  AddCase("raw QVARX 10 -> RGB 8, banded", rawQVARX, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
   const Frame rgb10 = MakeFrame(10, RGB, S::Sampling444, K::Packed, O::RGB, A::LSB);
   AddCase("RGB 8 -> RGB 10", Rgb8(), rgb10, "libyuv Convert8To16Plane", eightTo16);
 

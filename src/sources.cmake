@@ -7,6 +7,7 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/api/api_streams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/process_registries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fast_kernels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/common/fast_kernels_c.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/fixed_point_lanes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/rescale_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/common/ycbcr8_lanes.cpp
@@ -18,12 +19,12 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/register_rgb_group.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/rgb_order_depth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/rgb_to_luma.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/planar420_rgb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/planar420_to_qvatx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/planar420_upsample.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/qvarx420_repack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/qvarx420_to_rgb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/register_ycbcr420_group.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/ycbcr420_planar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr422/qvarx422_repack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr422/qvarx422_to_rgb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr422/register_ycbcr422_group.cpp

@@ -53,7 +53,7 @@ const CallMeaning kCallMeanings[] = {
     {Call::Load, PxktResult::kErrNullArgument, "the path is empty or the file is empty"},
     {Call::Load, PxktResult::kErrMismatch,
      "the name carries no valid descriptor such as frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin, "
-     "or the file cannot be opened (raw frames are opened for update, so it must be writable)"},
+     "or the file cannot be opened (it is missing, unreadable, or not a regular file)"},
     {Call::Save, PxktResult::kErrHasBuffer, "the file cannot be created or written"},
     {Call::Save, PxktResult::kErrNullArgument, "the frame has no buffer or no area"},
     {Call::Save, PxktResult::kErrNotRegistered,

@@ -1,6 +1,8 @@
 // Frame files: pxkt.load, Frame.save and the container key.
 #include <pybind11/pybind11.h>
 
+#include <string.h>
+
 #include <cctype>
 #include <exception>
 #include <memory>
@@ -97,9 +99,11 @@ py::str Save(const OwnedFrame& frame, const py::object& path, const py::object& 
 }
 
 void SetContainerKey(const py::object& key) {
-  const std::string bytes = BytesArg(key, "key");
+  std::string bytes = BytesArg(key, "key");
   const int32_t rc = PXKT_SetContainerKey(reinterpret_cast<const uint8_t*>(bytes.data()),
                                           static_cast<uint32_t>(bytes.size()));
+  // The library keeps its own copy; this one is wiped so that only that copy remains.
+  explicit_bzero(bytes.data(), bytes.size());
   if (rc != PxktResult::kOk) {
     RaiseCode(Call::ContainerKey, rc,
               "set_container_key with " + std::to_string(bytes.size()) + " bytes");
@@ -112,8 +116,7 @@ void BindFiles(py::module_& m) {
   m.def("load", &Load, py::arg("path"),
         "Loads a frame file: a raw frame whose name carries its descriptor "
         "(frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin, .yuv), a .binc container (needs "
-        "set_container_key) or a PPM image. Raw frames are opened for update, so the file must "
-        "be writable.");
+        "set_container_key) or a PPM image. Files are only read, so a read-only file loads.");
   auto frame = py::reinterpret_borrow<py::class_<OwnedFrame>>(m.attr("Frame"));
   frame.def("save", &Save, py::arg("path"), py::arg("type") = py::none(),
             py::arg("encrypt") = false,

@@ -7,6 +7,7 @@
 
 #include "errors.h"
 #include "files/file_name_descriptor.h"
+#include "layout/units.h"
 
 namespace pxkt_python {
 
@@ -78,7 +79,7 @@ ViewLayout Planar(size_t unitBytes, const PXKT_Image& im, size_t h, size_t w) {
 }
 
 ViewLayout NaturalLayout(const PXKT_Image& im) {
-  const size_t unit = im.bitsPerComponent < 10 ? 1 : 2;
+  const size_t unit = pxkt::SizeRuleUnitBytes(im.bitsPerComponent);
   const bool packed = im.packing == Packing::Packed;
   const bool planar = im.packing == Packing::Planar;
   if (im.bitsPerComponent == 0 || im.bitsPerComponent > 16) return {};

@@ -80,6 +80,8 @@ def test_load_failures_raise_the_code_with_its_meaning(tmp_path, name, content, 
     with pytest.raises(error, match=message) as caught:
         pxkt.load(path)
     assert str(path) in str(caught.value)
+    # Loading only reads the file: no message may send the user to make it writable.
+    assert "writable" not in str(caught.value)
 
 
 def test_empty_path_is_refused():

@@ -8,7 +8,7 @@ namespace pxkt {
 
 namespace {
 
-int32_t RgbToYCbCrPixelConverter(const PixelData* input, const PXKT_ImageParameters& sourceParams,
+int32_t RGBToYCbCrPixelConverter(const PixelData* input, const PXKT_ImageParameters& sourceParams,
                                  PixelData* output, const PXKT_ImageParameters& destinationParams) {
   if (input == nullptr || output == nullptr) return PxktResult::kErrNullArgument;
   const uint32_t c = destinationParams.colorimetry;
@@ -23,7 +23,7 @@ int32_t RgbToYCbCrPixelConverter(const PixelData* input, const PXKT_ImageParamet
   return PxktResult::kOk;
 }
 
-int32_t YCbCrToRgbPixelConverter(const PixelData* input, const PXKT_ImageParameters& sourceParams,
+int32_t YCbCrToRGBPixelConverter(const PixelData* input, const PXKT_ImageParameters& sourceParams,
                                  PixelData* output, const PXKT_ImageParameters& destinationParams) {
   if (input == nullptr || output == nullptr) return PxktResult::kErrNullArgument;
   const uint32_t c = sourceParams.colorimetry;
@@ -48,8 +48,8 @@ void RegisterPixelConverters(ConverterRegistry& registry) {
   constexpr LayoutKey kYCbCr{ColorFormat::YCbCr, 0, 0, 0, Alignment::LSB};
   constexpr DepthSet kDepths(6, 8, 10, 12, 16);
   static const Registration<Function> kRows[] = {
-      {kRgb, kDepths, kYCbCr, kDepths, Pairing::All, PXKT_NAMED(RgbToYCbCrPixelConverter)},
-      {kYCbCr, kDepths, kRgb, kDepths, Pairing::All, PXKT_NAMED(YCbCrToRgbPixelConverter)},
+      {kRgb, kDepths, kYCbCr, kDepths, Pairing::All, PXKT_NAMED(RGBToYCbCrPixelConverter)},
+      {kYCbCr, kDepths, kRgb, kDepths, Pairing::All, PXKT_NAMED(YCbCrToRGBPixelConverter)},
   };
   for (const auto& row : kRows) {
     ForEachPair(

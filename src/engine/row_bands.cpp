@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "layout/extent.h"
 #include "platform/worker_pool.h"
 
 namespace pxkt {
@@ -55,10 +56,10 @@ int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source, PXKT_I
     // A band's destination record covers the bytes from its first line to the buffer's end, so
     // the band function's own size guard sees what it may really write.
     PXKT_Image& d = destinations[i];
-    const uint64_t destinationOffset = destinationLine * first;
+    const Extent destinationOffset = ExtentOf(destinationLine, static_cast<uint32_t>(first));
     if (destination.data != nullptr && destinationOffset <= destination.size) {
-      d.data = destination.data + destinationOffset;
-      d.size = destination.size - destinationOffset;
+      d.data = destination.data + static_cast<uint64_t>(destinationOffset);
+      d.size = destination.size - static_cast<uint64_t>(destinationOffset);
     } else {
       d.data = nullptr;
       d.size = 0;

@@ -244,7 +244,7 @@ void FeedQVARX422(const uint8_t* data, uint64_t pixels, Streams& streams) {
 int32_t ChecksumQVARX422(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint64_t pixels = PixelCount(image);
   if (!Covers(image, PixelExtent(image) * 4)) return PxktResult::kErrMismatch;
-  Streams streams(pixels, pixels / 2);
+  Streams streams(pixels, ChromaPlaneUnits(Sampling::Sampling422, pixels));
   switch (image.bitsPerComponent) {
     case 8:
       FeedQVARX422<8>(image.data, pixels, streams);
@@ -272,7 +272,7 @@ int32_t ChecksumQVARX420(const PXKT_Image& image, PXKT_CRC16& crc) {
   if (!Covers(image, Extent{units} * unitBytes)) return PxktResult::kErrMismatch;
   // A frame one pixel wide has no pairs; count each unit as a row of its own.
   const uint64_t unitsPerRow = image.width >= 2 ? image.width / 2 : 1;
-  Streams streams(pixels, pixels / 4);
+  Streams streams(pixels, ChromaPlaneUnits(Sampling::Sampling420, pixels));
   for (uint64_t u = 0; u < units; ++u) {
     const uint8_t* unit = image.data + unitBytes * u;
     uint32_t w[3];
@@ -297,7 +297,7 @@ int32_t ChecksumCbY0CrY1(const PXKT_Image& image, PXKT_CRC16& crc) {
   const uint32_t n = image.bitsPerComponent;
   const uint64_t pixels = PixelCount(image);
   if (!Covers(image, PixelExtent(image) * 2 * StorageBytes(n))) return PxktResult::kErrMismatch;
-  Streams streams(pixels, pixels / 2);
+  Streams streams(pixels, ChromaPlaneUnits(Sampling::Sampling422, pixels));
   const auto feed = [&](auto tag) {
     using T = typename decltype(tag)::type;
     for (uint64_t p = 0; p < pixels; ++p) {

@@ -3,6 +3,7 @@
 #include "convert/common/storage.h"
 #include "layout/extent.h"
 #include "layout/group_codecs.h"
+#include "layout/planes.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -205,11 +206,11 @@ int32_t ReadBGR(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t
   return ReadInterleaved(image, pixel, line, column, 3, kUnitsBGR, false);
 }
 
-int32_t ReadRgbQVARXBytes(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column) {
+int32_t ReadRGBQVARXBytes(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column) {
   return ReadQVARXBytes(image, pixel, line, column, kUnitsBGR);
 }
 
-int32_t ReadRgbQVARXWords(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column) {
+int32_t ReadRGBQVARXWords(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column) {
   return ReadInterleaved(image, pixel, line, column, 3, kUnitsBGR, true);
 }
 
@@ -248,10 +249,11 @@ int32_t ReadYCbCr422QVARX(const PXKT_Image& image, PixelData& pixel, int32_t lin
 
 int32_t ReadYCbCr422Planar(const PXKT_Image& image, PixelData& pixel, int32_t line,
                            int32_t column) {
-  const uint64_t n = PixelCount(image);
+  const PlanarPlanes planes = PlanarLayout(Sampling::Sampling422, image.width, image.height);
   const uint64_t chroma =
       uint64_t{image.width / 2} * static_cast<uint32_t>(line) + static_cast<uint32_t>(column) / 2;
-  return ReadPlanar(image, pixel, PixelIndex(image, line, column), n + chroma, n + n / 2 + chroma);
+  return ReadPlanar(image, pixel, PixelIndex(image, line, column), planes.cbOffset + chroma,
+                    planes.crOffset + chroma);
 }
 
 // 8 and 10 bits: 4 bytes per pixel pair [C, Y0, Y1, low bits of Y1, Y0, C at 4, 2, 0].
@@ -270,9 +272,8 @@ int32_t ReadYCbCr420QVARXBytes(const PXKT_Image& image, PixelData& pixel, int32_
   if (tenBit && (!bytes.Has(own + 3) || !bytes.Has(other + 3))) return kMismatch;
   // The value at `slot` of the group at `group`, with its two low bits at 10 bits.
   const auto value = [&](uint64_t group, uint32_t slot) {
-    const uint32_t high = bytes[group + slot];
-    if (!tenBit) return high;
-    return (high << 2) | ((bytes[group + 3] >> (2 * slot)) & 3u);
+    if (!tenBit) return bytes[group + slot];
+    return Group10Component(bytes.At(group), slot);
   };
   const uint32_t y = value(own, lumaSlot);
   const uint32_t c = value(own, 0), otherC = value(other, 0);
@@ -310,14 +311,15 @@ int32_t ReadYCbCr420QVARXWords(const PXKT_Image& image, PixelData& pixel, int32_
 int32_t ReadYCbCr420Planar(const PXKT_Image& image, PixelData& pixel, int32_t line,
                            int32_t column) {
   const uint64_t n = PixelCount(image);
-  // The three planes take 1.5 x N units.
-  using Wide = unsigned __int128;
-  if (Wide{n} * 3 * StorageBytes(image.bitsPerComponent) > Wide{image.size} * 2) {
+  // The three planes take 1.5 x N units, rounded up.
+  if (!Covers(image, (Extent{n} * 3 * StorageBytes(image.bitsPerComponent) + 1) / 2)) {
     return kMismatch;
   }
+  const PlanarPlanes planes = PlanarLayout(Sampling::Sampling420, image.width, image.height);
   const uint64_t chroma = uint64_t{image.width / 2} * (static_cast<uint32_t>(line) / 2) +
                           static_cast<uint32_t>(column) / 2;
-  return ReadPlanar(image, pixel, PixelIndex(image, line, column), n + chroma, n + n / 4 + chroma);
+  return ReadPlanar(image, pixel, PixelIndex(image, line, column), planes.cbOffset + chroma,
+                    planes.crOffset + chroma);
 }
 
 }  // namespace pxkt

@@ -15,8 +15,8 @@ int32_t ReadRawQVARX(const PXKT_Image& image, PixelData& pixel, int32_t line, in
 int32_t ReadTalvikRaw(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column);
 int32_t ReadRGB(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column);
 int32_t ReadBGR(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column);
-int32_t ReadRgbQVARXBytes(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column);
-int32_t ReadRgbQVARXWords(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column);
+int32_t ReadRGBQVARXBytes(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column);
+int32_t ReadRGBQVARXWords(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column);
 int32_t ReadYCbCr444Packed(const PXKT_Image& image, PixelData& pixel, int32_t line, int32_t column);
 int32_t ReadYCbCr444QVARXBytes(const PXKT_Image& image, PixelData& pixel, int32_t line,
                                int32_t column);

@@ -24,18 +24,21 @@ inline uint64_t ChromaPlaneUnits(uint32_t sampling, uint64_t pixels) {
   }
 }
 
-// Unit offsets of a planar frame: the Y plane, then Cb, then Cr.
+// Unit offsets of a planar frame: the Y plane, then Cb, then Cr. The whole frame's units are an
+// extent, formed without wrapping; the offsets lie below it, so they hold once a guard has
+// checked a buffer covers those units.
 struct PlanarPlanes {
   uint64_t pixels;    // units of the Y plane
   uint64_t cbOffset;  // first Cb unit
   uint64_t crOffset;  // first Cr unit
-  uint64_t units;     // units of the whole frame
+  uint64_t chroma;    // units of one chroma plane
+  Extent units;       // units of the whole frame
 };
 
 inline PlanarPlanes PlanarLayout(uint32_t sampling, uint32_t width, uint32_t height) {
   const uint64_t n = uint64_t{width} * height;
   const uint64_t c = ChromaPlaneUnits(sampling, n);
-  return {n, n, n + c, n + 2 * c};
+  return {n, n, n + c, c, Extent{n} + ExtentOf(c, 2)};
 }
 
 }  // namespace pxkt

@@ -3,6 +3,7 @@
 #include "layout/extent.h"
 #include "layout/group_codecs.h"
 #include "layout/planes.h"
+#include "layout/units.h"
 
 namespace pxkt {
 
@@ -26,8 +27,9 @@ uint64_t RgbSize(uint32_t order, uint32_t n, uint64_t pixels) {
     if (n <= 16) return 6 * pixels;
     return 0;
   }
-  if (order == PixelOrder::RGBA || order == PixelOrder::BGRA) return (n < 10 ? 4 : 8) * pixels;
-  return (n < 10 ? 3 : 6) * pixels;
+  const uint64_t unit = SizeRuleUnitBytes(n);
+  if (order == PixelOrder::RGBA || order == PixelOrder::BGRA) return 4 * unit * pixels;
+  return 3 * unit * pixels;
 }
 
 uint64_t YCbCrSize(uint32_t sampling, uint32_t order, uint32_t n, uint64_t pixels) {
@@ -39,10 +41,10 @@ uint64_t YCbCrSize(uint32_t sampling, uint32_t order, uint32_t n, uint64_t pixel
         if (n <= 16) return 6 * pixels;
         return 0;
       }
-      return (n < 10 ? 3 : 6) * pixels;
+      return 3 * SizeRuleUnitBytes(n) * pixels;
     case Sampling::Sampling422:
       if (qvarx) return 4 * pixels;
-      return (n < 10 ? 2 : 4) * pixels;
+      return 2 * SizeRuleUnitBytes(n) * pixels;
     case Sampling::Sampling420: {
       if (qvarx) {
         if (n < 10) return pixels + (pixels & ~uint64_t{1});
@@ -50,7 +52,7 @@ uint64_t YCbCrSize(uint32_t sampling, uint32_t order, uint32_t n, uint64_t pixel
         return 0;
       }
       const uint64_t q = pixels + 2 * ChromaPlaneUnits(Sampling::Sampling420, pixels);
-      return n < 10 ? q : 2 * q;
+      return SizeRuleUnitBytes(n) * q;
     }
     default:
       return 0;
@@ -61,7 +63,7 @@ uint64_t RawSize(uint32_t order, uint32_t n, uint64_t pixels, uint64_t width, ui
   switch (order) {
     case PixelOrder::PlainRaw:
     case PixelOrder::YOnly:
-      return (n < 10 ? 1 : 2) * pixels;
+      return SizeRuleUnitBytes(n) * pixels;
     case PixelOrder::QVARX:
       if (n <= 10) return RawQVARXLineBytes(width, n) * height;
       return 2 * pixels;

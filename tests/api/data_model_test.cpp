@@ -10,6 +10,7 @@
 #include "engine/converter_registry.h"
 #include "pxkt.h"
 #include "support/frame.h"
+#include "support/guarded_buffer.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -105,6 +106,30 @@ TEST(DataModel, EveryRegisteredPairRefusesFramesOutside) {
         EXPECT_EQ(registry.Convert(source, destination), -7)
             << Describe(pair.source) << " -> " << Describe(pair.destination) << " " << g.width
             << "x" << g.height << " over " << bytes->size() << " bytes";
+      }
+    }
+  }
+}
+
+// Each converter guards its own buffers in a width that cannot wrap, so a caller that reaches one
+// without the registry's check (a family's own tests, a later entry point) cannot overrun either:
+// the sanitizer sees reads past the source, the guards writes past the destination.
+TEST(DataModel, ConvertersCalledDirectlyStayInsideTheirBuffers) {
+  const pxkt::ConverterRegistry& registry = pxkt::ConversionRegistry();
+  std::vector<uint8_t> small(64, 0x5A), large(1 << 20, 0x5A);
+  pxkt_test::GuardedBuffer smallOut(small.size()), largeOut(large.size());
+  for (const FormatKeyPair& pair : registry.ConversionKeys()) {
+    if (pair.source.colorFormat == ColorFormat::Unknown) continue;
+    const pxkt::ConversionFunction* convert = registry.FindConversion(pair.source, pair.destination);
+    ASSERT_NE(convert, nullptr);
+    for (const Geometry& g : kOutside) {
+      for (auto [in, out] : {std::pair{&small, &smallOut}, std::pair{&large, &largeOut}}) {
+        PXKT_Image source = Over(Params(pair.source, g), *in);
+        PXKT_Image destination = pxkt_test::ImageOver(Params(pair.destination, g), *out);
+        (*convert)(source, destination);
+        ASSERT_TRUE(out->GuardsIntact())
+            << Describe(pair.source) << " -> " << Describe(pair.destination) << " " << g.width
+            << "x" << g.height << " over " << in->size() << " bytes";
       }
     }
   }

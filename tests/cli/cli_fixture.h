@@ -1,5 +1,5 @@
-// The fixture of the end-to-end tests: a scratch directory, the built program, and probes that
-// ask the library in-process whether a feature a test needs is there yet.
+// The fixture of the end-to-end tests: a scratch directory, the built program, and in-process
+// frames for reference results.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,14 +13,6 @@
 
 namespace pxkt_cli_test {
 
-// Each probe answers from the library itself: a stub answers with its argument-check result.
-bool DescriptorsPresent();
-bool FilesPresent();
-bool ChecksumsPresent();
-bool PatternsPresent();
-bool ReadersPresent();
-bool ComparersPresent();
-bool StreamsPresent();
 bool ConversionRegistered(const PXKT_ImageParameters& from, const PXKT_ImageParameters& to);
 
 PXKT_ImageParameters Params(uint32_t width, uint32_t height, uint32_t bits, uint32_t colorFormat,
@@ -38,13 +30,11 @@ struct Buffer {
   Buffer& operator=(const Buffer&) = delete;
 };
 
-// A part of the library the test below relies on; its absence is a failure.
-#define PXKT_REQUIRE(feature) ASSERT_TRUE(feature) << #feature
-
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ToolBuilt()) GTEST_SKIP() << "the pxkt program is not built at " << ToolPath();
+    // The program is built with the tests; its absence is a failure.
+    ASSERT_TRUE(ToolBuilt()) << "the pxkt program is not built at " << ToolPath();
   }
 
   // Writes a raw frame named stem[descriptor].bin and returns its path.

@@ -23,7 +23,6 @@ std::vector<uint8_t> BmpPixel(const std::vector<uint8_t>& file, uint32_t width, 
 }
 
 TEST_F(CliTest, ConversionsWithoutAColorimetryStopInsteadOfWritingBlack) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string ppm = dir_ / "in.ppm";
   const std::vector<uint8_t> rgb = {200, 100, 50, 10, 20, 30, 0, 0, 0, 255, 255, 255};
   std::string header = "P6\n2 2\n255\n";
@@ -81,8 +80,6 @@ TEST_F(CliTest, ConversionsWithoutAColorimetryStopInsteadOfWritingBlack) {
 // The colour bars hold limited-range codes: previews map 235 to white and 16 to black, and a
 // raw frame read back takes --range to be shown the same way.
 TEST_F(CliTest, LimitedRangeFramesAreShownAndPreviewedAsLimited) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
   const std::string format = "512x64_yuv444_8bpc_BT709_Planar_YCbCr_LSB";
   const RunResult bmp = RunTool({"pattern", "bars", "--format", format, dir_ / "bars.bmp"});
   ASSERT_EQ(bmp.exitCode, 0) << bmp.err;
@@ -118,7 +115,6 @@ TEST_F(CliTest, LimitedRangeFramesAreShownAndPreviewedAsLimited) {
 }
 
 TEST_F(CliTest, InfoReadsTheBmpPicturesTheToolWritesAndGivesJson) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string frame = WriteFrame("f", "2x1_rgb_8bpc_Packed_RGB_LSB", {255, 0, 0, 0, 0, 255});
   ASSERT_EQ(RunTool({"convert", frame, dir_ / "f.bmp"}).exitCode, 0);
   const RunResult info = RunTool({"info", dir_ / "f.bmp", "--json"});
@@ -176,7 +172,6 @@ TEST_F(CliTest, InfoReadsTheBmpPicturesTheToolWritesAndGivesJson) {
 }
 
 TEST_F(CliTest, OutputsAreKeptWithNoClobberNotedWhenReplacedAndFailuresGiveTheReason) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string frame = WriteFrame("f", "1x1_rgb_8bpc_Packed_RGB_LSB", {1, 2, 3});
   const std::string out = dir_ / "o.ppm";
   ASSERT_EQ(RunTool({"convert", frame, out}).err, "");

@@ -49,9 +49,6 @@ std::vector<uint8_t> BmpGreys(const std::vector<uint8_t>& file, uint32_t width, 
 }
 
 TEST_F(CliTest, CompareReportsPsnrPositionsAndADiffPictureOfPlanarFrames) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(ReadersPresent());
-  PXKT_REQUIRE(ComparersPresent());
   const std::vector<uint8_t> a = Planes(7);
   std::vector<uint8_t> b = a;
   b[kPixels + 6] += 9;       // Cb of pixel 6 (line 1, column 1)
@@ -126,9 +123,6 @@ TEST_F(CliTest, CompareReportsPsnrPositionsAndADiffPictureOfPlanarFrames) {
 // The library reads the second frame with the first one's layout; frames in different layouts
 // are repacked first, so the same pictures in planar and packed 4:2:2 match.
 TEST_F(CliTest, CompareRepacksLayoutsWithoutAComparer) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(ReadersPresent());
-  PXKT_REQUIRE(ComparersPresent());
   const std::vector<uint8_t> y = {10, 20, 30, 40, 50, 60, 70, 80};
   const std::vector<uint8_t> cb = {100, 110, 120, 130}, cr = {200, 210, 220, 230};
   std::vector<uint8_t> planar = y;
@@ -155,8 +149,6 @@ TEST_F(CliTest, CompareRepacksLayoutsWithoutAComparer) {
 }
 
 TEST_F(CliTest, CompareRefusesWhatItCannotCompareWithExitStatusTwo) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(ReadersPresent());
   const std::string rgb = WriteFrame("rgb", "1x1_rgb_8bpc_Packed_RGB_LSB", {1, 2, 3});
   const std::string yuv = WriteFrame("yuv", "1x1_yuv444_8bpc_BT709_Packed_YCbCr_LSB", {1, 2, 3});
   const RunResult formats = RunTool({"compare", rgb, yuv});

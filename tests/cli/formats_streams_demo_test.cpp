@@ -7,6 +7,7 @@
 
 #include "api/process_registries.h"
 #include "cli/cli_fixture.h"
+#include "engine/fast_paths.h"
 
 namespace pxkt_cli_test {
 namespace {
@@ -21,7 +22,6 @@ std::vector<std::string> Lines(const std::string& text) {
 // formats
 
 TEST_F(CliTest, FormatsListsExactlyTheRegisteredPairs) {
-  PXKT_REQUIRE(DescriptorsPresent());
   const std::vector<pxkt::FormatKeyPair> keys = pxkt::ConversionRegistry().ConversionKeys();
   std::set<std::vector<uint32_t>> sources;
   const pxkt::FormatKey rgb = pxkt::FormatKey::Of(Rgb8(0, 0));
@@ -67,7 +67,6 @@ TEST_F(CliTest, FormatsListsExactlyTheRegisteredPairs) {
 }
 
 TEST_F(CliTest, FormatsAnswersForOnePair) {
-  PXKT_REQUIRE(DescriptorsPresent());
   const PXKT_ImageParameters bgr = Params(0, 0, 8, ColorFormat::RGB, Sampling::Sampling444,
                                           Packing::Packed, PixelOrder::BGR, Alignment::LSB);
   const RunResult pair =
@@ -80,14 +79,17 @@ TEST_F(CliTest, FormatsAnswersForOnePair) {
   const RunResult fast = RunTool(
       {"formats", "--from", "yuv422_10bpc_Packed_QVARX_MSB", "--to", "rgb_8bpc_Packed_RGB_LSB"});
   EXPECT_EQ(fast.exitCode, 0);
-  EXPECT_EQ(fast.out,
-            "yuv422_10bpc_Packed_QVARX_MSB converts to rgb_8bpc_Packed_RGB_LSB\n"
-            "  function  ConvertQVARX422ToRGB\n"
-            "  kernel    Qvarx422ToRgb8 (AVX2, where the processor has it)\n");
+  // The kernel line names the row this processor runs.
+  EXPECT_EQ(fast.out, std::string("yuv422_10bpc_Packed_QVARX_MSB converts to "
+                                  "rgb_8bpc_Packed_RGB_LSB\n"
+                                  "  function  ConvertQVARX422ToRGB\n"
+                                  "  kernel    QVARX422ToRGB8Row") +
+                          (pxkt::CpuHasAvx2() ? "_Avx2" : "_C") + "\n");
   const RunResult json = RunTool({"formats", "--from", "rgb_8bpc_Packed_RGB_LSB", "--to",
                                   "rgb_8bpc_Packed_BGR_LSB", "--json"});
-  EXPECT_EQ(json.out,
-            "[\n {\"from\": \"rgb_8bpc_Packed_RGB_LSB\", \"to\": [\"rgb_8bpc_Packed_BGR_LSB\"]}]\n");
+  EXPECT_EQ(
+      json.out,
+      "[\n {\"from\": \"rgb_8bpc_Packed_RGB_LSB\", \"to\": [\"rgb_8bpc_Packed_BGR_LSB\"]}]\n");
   const RunResult none = RunTool({"formats", "--from", "rgb_8bpc_DP4Lane_YCbCr_MSB"});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_EQ(none.err,
@@ -107,7 +109,6 @@ void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) {
 }
 
 TEST_F(CliTest, DecodeAciWritesTheLibrarysPayloadAndRecords) {
-  PXKT_REQUIRE(StreamsPresent());
   const std::vector<uint8_t> open = {3, 0, 0, 0, 0x11, 8, 0x22, 0x33};
   const std::vector<uint8_t> close = {3, 0, 0, 0, 0x44, 9, 0x55, 0x66};
   std::vector<uint8_t> stream = open;
@@ -190,7 +191,6 @@ std::vector<uint8_t> FlaggedStream(const std::vector<size_t>& packets, uint8_t t
 }
 
 TEST_F(CliTest, ExtractPayloadWritesTheWholePackets) {
-  PXKT_REQUIRE(StreamsPresent());
   struct Case {
     std::vector<size_t> packets;
     const char* summary;
@@ -241,9 +241,6 @@ TEST_F(CliTest, ExtractPayloadWritesTheWholePackets) {
 // demo
 
 TEST_F(CliTest, DemoWritesPicturesAStandardReaderOpensAndTheirFrames) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
-  PXKT_REQUIRE(ChecksumsPresent());
   const RunResult r = RunTool({"demo"}, In(dir_.path()));
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "pattern  format")) << r.out;

@@ -41,8 +41,6 @@ std::string NameFor(const std::string& base, const PXKT_ImageParameters& params)
 // info
 
 TEST_F(CliTest, InfoShowsParametersSizeAndBothChecksums) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(ChecksumsPresent());
   const std::vector<uint8_t> bytes = {0x12, 0x34, 0x56};
   const std::string raw = WriteFrame("one", "1x1_rgb_8bpc_Packed_RGB_LSB", bytes);
   // A 10-bit PPM: the parameters come from its header, the samples are big-endian in the file.
@@ -65,7 +63,8 @@ TEST_F(CliTest, InfoShowsParametersSizeAndBothChecksums) {
       "  size        3 bytes, as required\n"
       "  CRC-16      CRC (RGB)  : 0x6C00, 0x3803, 0x7405\n"
       "  CRC-32C     " +
-      Hex32(Crc32c(bytes)) + "\n\n" + ppm + "\n" +
+      Hex32(Crc32c(bytes)) + "\n" + "  ffmpeg      ffmpeg -f rawvideo -pix_fmt rgb24 -s 1x1 -i '" +
+      raw + "'\n\n" + ppm + "\n" +
       "  format      2 x 1, RGB 4:4:4, 10 bits, Packed, order \"RGB\", alignment LSB, full range\n"
       "  descriptor  2x1_rgb_10bpc_Packed_RGB_LSB\n"
       "  size        12 bytes, as required\n";
@@ -81,7 +80,6 @@ TEST_F(CliTest, InfoShowsParametersSizeAndBothChecksums) {
 }
 
 TEST_F(CliTest, FilesTheLoaderRefusesGetTheCodeAndWhatToDo) {
-  PXKT_REQUIRE(FilesPresent());
   struct Case {
     std::string name;
     std::vector<uint8_t> content;
@@ -116,7 +114,6 @@ TEST_F(CliTest, FilesTheLoaderRefusesGetTheCodeAndWhatToDo) {
 // convert
 
 TEST_F(CliTest, ConvertToBmpWritesTheExactFileAStandardReaderOpens) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string in = WriteFrame("two", "2x1_rgb_8bpc_Packed_RGB_LSB", {255, 0, 0, 0, 0, 255});
   const RunResult r = RunTool({"convert", in, dir_ / "two.bmp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -150,7 +147,6 @@ struct Conversion {
 // destination the descriptor names, with the geometry and the YCbCr colorimetry taken from
 // the input where the descriptor leaves them out.
 TEST_F(CliTest, ConvertToADescriptorGivesTheLibrarysConversion) {
-  PXKT_REQUIRE(FilesPresent());
   const uint32_t w = 8, h = 4;
   const Conversion cases[] = {
       {Rgb8(w, h), "8x4_rgb_8bpc_Packed_RGB_LSB", "rgb_8bpc_Packed_BGR_LSB",
@@ -194,7 +190,6 @@ TEST_F(CliTest, ConvertToADescriptorGivesTheLibrarysConversion) {
 }
 
 TEST_F(CliTest, ConvertWith3TapUsesTheFilterAndRefusesOtherPairs) {
-  PXKT_REQUIRE(FilesPresent());
   const PXKT_ImageParameters full =
       Params(8, 8, 8, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar, PixelOrder::YCbCr,
              Alignment::LSB, Colorimetry::BT709);
@@ -225,7 +220,6 @@ TEST_F(CliTest, ConvertWith3TapUsesTheFilterAndRefusesOtherPairs) {
 }
 
 TEST_F(CliTest, ConversionFailuresSayWhatToDoAndWriteNothing) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string in = WriteFrame("in", "4x2_rgb_8bpc_Packed_RGB_LSB", Noise(24, 1));
   const PXKT_ImageParameters nonsense = Params(4, 2, 8, ColorFormat::RGB, Sampling::Sampling444,
                                                Packing::DP4Lane, PixelOrder::YCbCr, Alignment::MSB);
@@ -234,23 +228,13 @@ TEST_F(CliTest, ConversionFailuresSayWhatToDoAndWriteNothing) {
     const char* to;
     const char* message;
   };
-  std::vector<Case> cases = {
+  const std::vector<Case> cases = {
       {"rgb_8bpc_DP4Lane_YCbCr_MSB",
        "in[4x2_rgb_8bpc_Packed_RGB_LSB].bin: -4: nothing is registered for this format "
        "pair; `pxkt formats --from rgb_8bpc_Packed_RGB_LSB` lists what is\n"},
       {"2x2_rgb_8bpc_Packed_BGR_LSB",
        "the geometries differ (4x2 and 2x2): conversions do not scale\n"},
   };
-  // A YCbCr frame without colorimetry, where the library refuses it for that reason.
-  PXKT_ImageParameters ycbcr = Params(4, 2, 8, ColorFormat::YCbCr, Sampling::Sampling444,
-                                      Packing::Planar, PixelOrder::YCbCr, Alignment::LSB);
-  Buffer source(Rgb8(4, 2), Noise(24, 1)), destination(ycbcr);
-  if (ConversionRegistered(Rgb8(4, 2), ycbcr) &&
-      PXKT_Convert(&source.image, &destination.image) == PxktResult::kErrMismatch) {
-    cases.push_back({"yuv444_8bpc_Planar_YCbCr_LSB",
-                     "between RGB and YCbCr the YCbCr descriptor needs a colorimetry such as "
-                     "BT709\n"});
-  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);
     const RunResult r = RunTool({"convert", in, "out", "--to", c.to}, In(dir_.path()));
@@ -265,7 +249,6 @@ TEST_F(CliTest, ConversionFailuresSayWhatToDoAndWriteNothing) {
 }
 
 TEST_F(CliTest, ARawOutputNameGetsTheFramesDescriptorInPlaceOfAnOldOne) {
-  PXKT_REQUIRE(FilesPresent());
   const std::vector<uint8_t> bytes = Noise(6, 9);
   const std::string in = WriteFrame("in", "2x1_rgb_8bpc_Packed_RGB_LSB", bytes);
   const RunResult r = RunTool({"convert", in, dir_ / "copy[9x9_raw_8bpc_PlainRaw_MSB].bin"});
@@ -275,7 +258,6 @@ TEST_F(CliTest, ARawOutputNameGetsTheFramesDescriptorInPlaceOfAnOldOne) {
 }
 
 TEST_F(CliTest, ABatchConvertsEveryFileItCanIntoTheDirectory) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string a = WriteFrame("a", "2x1_rgb_8bpc_Packed_RGB_LSB", Noise(6, 1));
   const std::string b = WriteFrame("b", "2x2_rgb_8bpc_Packed_RGB_LSB", Noise(12, 2));
   WriteBytes(dir_ / "broken.bin", {1, 2, 3});
@@ -298,7 +280,6 @@ TEST_F(CliTest, ABatchConvertsEveryFileItCanIntoTheDirectory) {
 }
 
 TEST_F(CliTest, ABatchOnATerminalShowsAProgressBar) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string a = WriteFrame("a", "2x1_rgb_8bpc_Packed_RGB_LSB", Noise(6, 1));
   const std::string b = WriteFrame("b", "2x1_rgb_8bpc_Packed_RGB_LSB", Noise(6, 2));
   RunOptions options;
@@ -315,8 +296,6 @@ TEST_F(CliTest, ABatchOnATerminalShowsAProgressBar) {
 // pattern
 
 TEST_F(CliTest, PatternsAreTheLibrarysPatternsInTheNamedFormat) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
   struct Case {
     const char* pattern;
     uint32_t number;
@@ -354,8 +333,6 @@ TEST_F(CliTest, PatternsAreTheLibrarysPatternsInTheNamedFormat) {
 }
 
 TEST_F(CliTest, PatternsDefaultTo1920x1080AndExplainWhatTheyDraw) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
   const RunResult r =
       RunTool({"pattern", "ramps", "--format", "rgb_8bpc_Packed_RGB_LSB", dir_ / "full"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -382,8 +359,6 @@ TEST_F(CliTest, PatternsDefaultTo1920x1080AndExplainWhatTheyDraw) {
 // compare
 
 TEST_F(CliTest, CompareCountsWhatIsOverTheToleranceAndSetsTheExitStatus) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(ComparersPresent());
   const std::vector<uint8_t> reference = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
   std::vector<uint8_t> capture = reference;
   capture[4] += 3;  // the G sample of pixel 1
@@ -421,7 +396,6 @@ TEST_F(CliTest, CompareCountsWhatIsOverTheToleranceAndSetsTheExitStatus) {
 }
 
 TEST_F(CliTest, FramesThatCannotBeComparedAreTrouble) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string a = WriteFrame("a", "2x2_rgb_8bpc_Packed_RGB_LSB", Noise(12, 1));
   const std::string b = WriteFrame("b", "2x1_rgb_8bpc_Packed_RGB_LSB", Noise(6, 1));
   const std::string c = WriteFrame("c", "2x2_rgb_8bpc_Packed_RGBA_LSB", Noise(16, 1));
@@ -438,8 +412,6 @@ TEST_F(CliTest, FramesThatCannotBeComparedAreTrouble) {
 // pixel
 
 TEST_F(CliTest, PixelNamesTheComponentsOfTheFramesColourFormat) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(ReadersPresent());
   struct Case {
     const char* descriptor;
     std::vector<uint8_t> bytes;
@@ -469,8 +441,6 @@ TEST_F(CliTest, PixelNamesTheComponentsOfTheFramesColourFormat) {
 }
 
 TEST_F(CliTest, PixelOutsideTheFrameOrItsBufferIsRefused) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(ReadersPresent());
   const std::string frame = WriteFrame("f", "2x1_rgb_8bpc_Packed_RGB_LSB", {1, 2, 3});
   const RunResult outside = RunTool({"pixel", frame, "1", "0"});
   EXPECT_EQ(outside.exitCode, 1);

@@ -84,7 +84,6 @@ TEST_F(CliTest, ContainersNeedAKeyFromOneOfTheTwoPlaces) {
 }
 
 TEST_F(CliTest, EncryptedFramesRoundTripAndTheKeyIsNeverShown) {
-  PXKT_REQUIRE(FilesPresent());
   const std::vector<uint8_t> bytes = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
   const std::string plain = WriteFrame("plain", "2x2_rgb_8bpc_Packed_RGB_LSB", bytes);
   const std::string hexKey = WriteKeyFile("hex.key", kHexKey + "\n");
@@ -111,7 +110,6 @@ TEST_F(CliTest, EncryptedFramesRoundTripAndTheKeyIsNeverShown) {
 }
 
 TEST_F(CliTest, AContainerErrorRaisedByTheLibraryIsOneLine) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string key = WriteKeyFile("key", kHexKey);
   const std::string fake = dir_ / "fake[1x1_rgb_8bpc_Packed_RGB_LSB].binc";
   WriteBytes(fake, std::vector<uint8_t>(24, 'x'));

@@ -31,7 +31,6 @@ Yuv At(const std::vector<uint8_t>& bytes, uint32_t width, uint32_t height, uint3
 // 10-bit BT.709 limited-range values of the published RP 219 signal, at 1920 x 1080: side
 // bars of 240 columns, seven bars of 205.7 between them, rows split 7/12, 1/12, 1/12, 3/12.
 TEST_F(CliTest, SmpteBarsCarryThePublishedTenBitCodes) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string format = "yuv444_10bpc_BT709_Planar_YCbCr_LSB";
   const RunResult r = RunTool({"pattern", "smpte-75", "--format", format, dir_ / "s"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -68,7 +67,6 @@ TEST_F(CliTest, SmpteBarsCarryThePublishedTenBitCodes) {
 
 // Patterns of RGB frames, full range, 8 bits: the bars, steps, ramps and pulses.
 TEST_F(CliTest, DrawnPatternsPaintTheirLevelsAcrossTheFrame) {
-  PXKT_REQUIRE(FilesPresent());
   struct Probe {
     uint32_t x, y;
     std::vector<uint8_t> rgb;
@@ -112,7 +110,6 @@ TEST_F(CliTest, DrawnPatternsPaintTheirLevelsAcrossTheFrame) {
 
 // Other formats are the library's conversion of the drawn 4:4:4 frame.
 TEST_F(CliTest, DrawnPatternsReachOtherFormatsThroughTheLibrary) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string drawn = "64x8_yuv444_10bpc_BT601_Planar_YCbCr_LSB";
   ASSERT_EQ(RunTool({"pattern", "ebu-bars", "--format", drawn, dir_ / "a"}).exitCode, 0);
   Buffer source(Params(64, 8, 10, ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,

@@ -20,7 +20,6 @@ std::vector<std::string> Entries(const std::string& dir) {
 }
 
 TEST_F(CliTest, FifosAsFramesOrKeyFilesAreRefusedAtOnce) {
-  PXKT_REQUIRE(FilesPresent());
   const std::string frame = "f[2x1_rgb_8bpc_Packed_RGB_LSB].bin";
   const std::string picture = "p.ppm";
   const std::string key = "key";
@@ -52,7 +51,6 @@ TEST_F(CliTest, FifosAsFramesOrKeyFilesAreRefusedAtOnce) {
 }
 
 TEST_F(CliTest, AReadOnlyFrameWithoutADescriptorIsToldTheDescriptorIsMissing) {
-  PXKT_REQUIRE(FilesPresent());
   ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
   WriteBytes(dir_ / "plain.bin", {1, 2, 3});
   ASSERT_EQ(chmod((dir_ / "plain.bin").c_str(), 0444), 0);
@@ -65,8 +63,6 @@ TEST_F(CliTest, AReadOnlyFrameWithoutADescriptorIsToldTheDescriptorIsMissing) {
 }
 
 TEST_F(CliTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
   const std::string written = "p[640x480_rgb_8bpc_Packed_RGB_LSB].bin";
   WriteBytes(dir_ / written, {'o', 'l', 'd'});
   // 16 blocks of 512 bytes: far less than the 921,600-byte frame.
@@ -82,8 +78,6 @@ TEST_F(CliTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
 }
 
 TEST_F(CliTest, ASaveOntoSomethingThatIsNotARegularFileSaysSo) {
-  PXKT_REQUIRE(FilesPresent());
-  PXKT_REQUIRE(PatternsPresent());
   const std::string written = "p[64x48_rgb_8bpc_Packed_RGB_LSB].bin";
   ASSERT_EQ(mkfifo((dir_ / written).c_str(), 0644), 0);
   const RunResult r = RunTool(
@@ -91,6 +85,54 @@ TEST_F(CliTest, ASaveOntoSomethingThatIsNotARegularFileSaysSo) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(Contains(r.err, "pxkt pattern: cannot save " + written + ": not a regular file\n"))
       << r.err;
+}
+
+// Names that claim frames past 2^64 bytes or 2^32 pixels, over a small file: refused with the
+// limits, whatever the command, and nothing is written.
+TEST_F(CliTest, FramesBeyondTheLimitsAreRefusedByNameWithTheLimits) {
+  const std::string rgb = "x[2147352580x1073807362_rgb_16bpc_Packed_RGBA_LSB].bin";
+  const std::string planar = "y[2147380029x1431724848_yuv444_16bpc_BT709_Planar_YCbCr_LSB].bin";
+  const std::string raw = "r[65536x65537_raw_8bpc_Plain_Raw].bin";
+  // A side of 2^32 - 1 is inside the record but past what a descriptor's numbers carry.
+  const std::string wide = "w[4294967295x1_rgb_8bpc_Packed_RGB_LSB].bin";
+  WriteBytes(dir_ / rgb, std::vector<uint8_t>(64, 0x5A));
+  WriteBytes(dir_ / planar, std::vector<uint8_t>(11936, 0x5A));
+  WriteBytes(dir_ / raw, std::vector<uint8_t>(100, 0x5A));
+  WriteBytes(dir_ / wide, std::vector<uint8_t>(100, 0x5A));
+  const std::string beyondNames =
+      "a number in the descriptor is 2147483648 or more, which a descriptor cannot carry\n";
+  const std::string limits =
+      "frame of this format is beyond the library's limits (at most 4294967295 pixels and "
+      "2147483647 bytes)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"info", rgb}, "pxkt info: " + rgb + ": -7: the arguments do not fit each other; a " +
+                          "2147352580x1073807362 " + limits},
+      {{"convert", rgb, "out", "--to", "rgb_12bpc_Packed_RGBA_LSB"},
+       "pxkt convert: " + rgb + ": -7: the arguments do not fit each other; a " +
+           "2147352580x1073807362 " + limits},
+      {{"convert", planar, "out", "--to", "rgb_8bpc_Packed_RGB_LSB"},
+       "pxkt convert: " + planar + ": -7: the arguments do not fit each other; a " +
+           "2147380029x1431724848 " + limits},
+      {{"info", raw},
+       "pxkt info: " + raw + ": -7: the arguments do not fit each other; a 65536x65537 " + limits},
+      {{"pattern", "ramps", "--format", "100000x100000_rgb_8bpc_Packed_RGB_LSB", "p"},
+       "pxkt pattern: cannot allocate the frame: -7: the arguments do not fit each other; a "
+       "100000x100000 " +
+           limits},
+      {{"info", wide},
+       "pxkt info: " + wide + ": -7: the arguments do not fit each other; " + beyondNames},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const RunResult r = RunTool(c.args, In(dir_.path()));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.message);
+  }
+  EXPECT_EQ(Entries(dir_.path()).size(), 4u);
 }
 
 }  // namespace

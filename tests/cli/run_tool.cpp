@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -66,6 +67,10 @@ Identity IdentityFor(const RunOptions& options) {
     _exit(125);
   }
   if (cwd != nullptr && chdir(cwd) != 0) _exit(126);
+  // The parent ignores SIGPIPE while it feeds standard input; the program gets the default.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &action, nullptr);
   execve(argv[0], argv, envp);
   _exit(127);
 }
@@ -89,14 +94,24 @@ int Wait(pid_t pid) {
 }
 
 RunResult RunOnPipes(char* const* argv, char* const* envp, const char* cwd,
-                     const Identity& identity) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+                     const Identity& identity, const std::optional<std::string>& input) {
+  int out[2], err[2], in[2] = {-1, -1};
+  if (pipe(out) != 0 || pipe(err) != 0 || (input && pipe(in) != 0)) {
+    throw std::runtime_error("pipe failed");
+  }
+  // A program that stops reading its input early must not end the test with SIGPIPE.
+  if (input) std::signal(SIGPIPE, SIG_IGN);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int devNull = open("/dev/null", O_RDONLY);
-    if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+    if (input) {
+      dup2(in[0], STDIN_FILENO);
+      close(in[0]);
+      close(in[1]);
+    } else {
+      const int devNull = open("/dev/null", O_RDONLY);
+      if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+    }
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     close(out[0]);
@@ -105,17 +120,39 @@ RunResult RunOnPipes(char* const* argv, char* const* envp, const char* cwd,
   }
   close(out[1]);
   close(err[1]);
+  size_t fed = 0;
+  bool inOpen = false;
+  if (input) {
+    close(in[0]);
+    fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+    inOpen = true;
+    if (input->empty()) {
+      close(in[1]);
+      inOpen = false;
+    }
+  }
   RunResult result;
   bool outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
-    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0},
+                     {errOpen ? err[0] : -1, POLLIN, 0},
+                     {inOpen ? in[1] : -1, POLLOUT, 0}};
+    if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[0].revents != 0) Drain(out[0], result.out, outOpen);
     if (fds[1].revents != 0) Drain(err[0], result.err, errOpen);
+    if (inOpen && fds[2].revents != 0) {
+      const ssize_t n = write(in[1], input->data() + fed, input->size() - fed);
+      if (n > 0) fed += static_cast<size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || fed == input->size()) {
+        close(in[1]);
+        inOpen = false;
+      }
+    }
   }
+  if (inOpen) close(in[1]);
   close(out[0]);
   close(err[0]);
   result.exitCode = Wait(pid);
@@ -154,8 +191,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<char*> envp = Pointers(envStrings);
   const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
   const Identity identity = IdentityFor(options);
-  RunResult result = options.terminal ? RunOnTerminal(argv.data(), envp.data(), cwd, identity)
-                                      : RunOnPipes(argv.data(), envp.data(), cwd, identity);
+  RunResult result = options.terminal
+                         ? RunOnTerminal(argv.data(), envp.data(), cwd, identity)
+                         : RunOnPipes(argv.data(), envp.data(), cwd, identity, options.input);
   // Under the sanitizer build a child's report fails the test whatever it goes on to check.
   for (const std::string* text : {&result.out, &result.err}) {
     if (Contains(*text, "ERROR: AddressSanitizer") || Contains(*text, "runtime error:")) {

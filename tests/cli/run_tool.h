@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ struct RunOptions {
   std::vector<std::string> environment;  // NAME=VALUE entries added to a copy of ours
   bool terminal = false;                 // stdout and stderr on a pseudo-terminal
   bool unprivileged = false;             // as "nobody" when we are root, so permissions bind
+  std::optional<std::string> input;      // bytes on standard input (else /dev/null); not with
+                                         // terminal runs
 };
 
 inline RunOptions In(const std::string& cwd, std::vector<std::string> environment = {}) {

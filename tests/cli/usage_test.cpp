@@ -50,7 +50,7 @@ const BadArguments kBadArguments[] = {
     {{"convert", "in.bin", "out", "--to"}, "--to needs a value"},
     {{"convert", "in.bin", "out", "--3tap"}, "--3tap needs --to"},
     {{"convert", "in.bin", "out.bmp", "--encrypt"}, "--encrypt writes raw frames only"},
-    {{"convert", "in.bin", "out", "--type", "gif"}, "--type must be bmp, ppm or raw"},
+    {{"convert", "in.bin", "out", "--type", "gif"}, "--type must be bmp, ppm, png, y4m or raw"},
     {{"convert", "in.bin", "out", "--encrypt", "--encrypt"}, "--encrypt is given twice"},
     {{"convert", "in.bin", "out", "--3tap=yes"}, "--3tap takes no value"},
     {{"convert", "in.bin", "", "--type", "raw"}, "OUT is empty"},
@@ -108,7 +108,6 @@ TEST_F(CliTest, MissingInputFilesFailWithTheSystemsReason) {
 }
 
 TEST_F(CliTest, DescriptorsThatNameNoFormatAreRefused) {
-  PXKT_REQUIRE(DescriptorsPresent());
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -117,10 +116,17 @@ TEST_F(CliTest, DescriptorsThatNameNoFormatAreRefused) {
       {{"convert", "in.bin", "out", "--to", "rgb_8bpc_Pakced_RGB_LSB"},
        "'Pakced' is not a descriptor token"},
       {{"convert", "in.bin", "out", "--to", "1920x1080_Packed_RGB_LSB"},
-       "names no colour format and depth"},
+       "names no colour format (rgb, yuv444, yuv422, yuv420, raw or y-only) and no depth "
+       "(such as 8bpc or 10bpc); give one such as"},
+      // Each field a descriptor leaves out is named, not left to the library's result code.
+      {{"pattern", "bars", "--format", "64x32_yuv422_10bpc_BT709", "o.bin"},
+       "--format 64x32_yuv422_10bpc_BT709 names no packing (Packed or Planar), no component "
+       "order (such as RGB, YCbCr, CbY0CrY1 or QVARX) and no alignment (LSB or MSB)"},
+      {{"convert", "in.bin", "out", "--to", "rgb_8bpc_Packed_RGB"}, "names no alignment (LSB"},
       {{"convert", "in.bin", "out", "--to", "[]"}, "--to needs a descriptor"},
       {{"convert", "in.bin", "out", "--to", "rgb_8bpc]_RGB"}, "no brackets inside"},
-      {{"convert", "in.bin", "out", "--to", "99999999999x2_rgb_8bpc"}, "out of range"},
+      {{"convert", "in.bin", "out", "--to", "99999999999x2_rgb_8bpc"},
+       "a number in the descriptor is 2147483648 or more"},
       {{"pattern", "ramps", "--format", "rgb_8bpc_Packed_RGB_LSB_extra", "o.bmp"},
        "'extra' is not a descriptor token"},
       {{"formats", "--from", "yuv423_8bpc"}, "'yuv423' is not a descriptor token"},

@@ -6,6 +6,7 @@
 #include "engine/converter_registry.h"
 #include "pxkt.h"
 #include "support/frame.h"
+#include "support/guarded_buffer.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string Describe(const pxkt::FormatKey& k) {
 }
 
 // The library's own buffer sizes must be enough for every conversion it registers. Widths that
-// are no multiple of 3 or 4 leave partial device groups; odd widths and heights are left out
+// are no multiple of 3 or 4 leave partial device groups; odd widths and heights follow below,
 // because the subsampled and paired layouts refuse them by design.
 TEST(LibrarySizes, EveryRegisteredPairConvertsLibraryAllocatedFrames) {
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
@@ -44,6 +45,34 @@ TEST(LibrarySizes, EveryRegisteredPairConvertsLibraryAllocatedFrames) {
           << "x" << g.height;
       PXKT_FreeImage(&source);
       PXKT_FreeImage(&destination);
+    }
+  }
+}
+
+// At odd sizes the paired and subsampled layouts, and a few others, refuse the geometry by
+// design; the rest convert. Either way nothing may be read or written outside frames of the
+// library's own sizes, and the source stays as it was.
+TEST(LibrarySizes, NoRegisteredPairStepsOutsideLibrarySizedFramesAtOddSizes) {
+  const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
+  const Geometry geometries[] = {{1, 1}, {3, 3}, {5, 2}, {7, 1}};
+  uint32_t seed = 1;
+  for (const pxkt::FormatKeyPair& pair : registry.ConversionKeys()) {
+    for (const Geometry g : geometries) {
+      const PXKT_ImageParameters sp = Params(pair.source, g);
+      const PXKT_ImageParameters dp = Params(pair.destination, g);
+      pxkt_test::GuardedBuffer in(PXKT_GetRequiredBufferSize(&sp), 3);
+      pxkt_test::GuardedBuffer out(PXKT_GetRequiredBufferSize(&dp), 5);
+      pxkt_test::FillRandom(in.data(), in.size(), ++seed);
+      const std::vector<uint8_t> before = in.Bytes();
+      PXKT_Image source = pxkt_test::ImageOver(sp, in);
+      PXKT_Image destination = pxkt_test::ImageOver(dp, out);
+      const int32_t result = registry.Convert(source, destination);
+      SCOPED_TRACE(Describe(pair.source) + " -> " + Describe(pair.destination) + " at " +
+                   std::to_string(g.width) + "x" + std::to_string(g.height));
+      EXPECT_TRUE(result == 0 || result == -5 || result == -7) << result;
+      EXPECT_TRUE(out.GuardsIntact()) << "a write outside the destination";
+      EXPECT_TRUE(in.GuardsIntact() && in.Bytes() == before) << "the source changed";
+      if (HasFailure()) return;
     }
   }
 }

@@ -130,7 +130,7 @@ TEST(ConverterRegistry, EveryPairNamesItsFunction) {
   const pxkt::RegisteredConversion* fast = registry.FindRegistration(qvarx422, rgb8);
   ASSERT_NE(fast, nullptr);
   EXPECT_STREQ(fast->name, "ConvertQVARX422ToRGB");
-  EXPECT_STREQ(fast->kernel, "Qvarx422ToRgb8");
+  EXPECT_STREQ(fast->kernel, "QVARX422ToRGB8Row");
   const pxkt::RegisteredConversion* plain = registry.FindRegistration(qvarx422, rgb10);
   ASSERT_NE(plain, nullptr);
   EXPECT_STREQ(plain->name, "ConvertQVARX422ToRGB");

@@ -123,7 +123,7 @@ TEST_F(ContainerTest, WithoutAKeyNothingIsWrittenOrOpened) {
 
 TEST_F(ContainerTest, ContainersHoldTheEncipheredFrameAndLoadBack) {
   const PXKT_ImageParameters formats[] = {
-      Params(40, 25, 8, ColorFormat::Raw, 0, 0, 0, PixelOrder::PlainRaw, Alignment::LSB),
+      Params(40, 25, 8, Layout{ColorFormat::Raw, 0, 0, PixelOrder::PlainRaw, Alignment::LSB}, 0),
       // Larger than one write chunk, so the keystream must continue across chunks.
       RgbParams(200, 117, 8),
   };

@@ -21,31 +21,41 @@ struct BuildCase {
 
 TEST(FileNameDescriptorTest, BuildsTheDescriptorOrNothing) {
   const BuildCase cases[] = {
-      {Params(1920, 1080, 10, ColorFormat::YCbCr, Colorimetry::BT709, Sampling::Sampling422,
-              Packing::Packed, PixelOrder::CbY0CrY1, Alignment::LSB),
+      {Params(1920, 1080, 10,
+              Layout{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+                     PixelOrder::CbY0CrY1, Alignment::LSB},
+              Colorimetry::BT709),
        "[1920x1080_yuv422_10bpc_BT709_Packed_CbY0CrY1_LSB]"},
-      {Params(3840, 2160, 8, ColorFormat::RGB, Colorimetry::BT709, Sampling::Sampling422,
-              Packing::Packed, PixelOrder::RGB, Alignment::LSB),
+      {Params(3840, 2160, 8,
+              Layout{ColorFormat::RGB, Sampling::Sampling422, Packing::Packed, PixelOrder::RGB,
+                     Alignment::LSB},
+              Colorimetry::BT709),
        "[3840x2160_rgb_8bpc_Packed_RGB_LSB]"},
-      {Params(640, 480, 8, ColorFormat::YCbCr, Colorimetry::Unknown, Sampling::Sampling420,
-              Packing::Unknown, PixelOrder::YCbCr, Alignment::Unknown),
+      {Params(640, 480, 8,
+              Layout{ColorFormat::YCbCr, Sampling::Sampling420, Packing::Unknown, PixelOrder::YCbCr,
+                     Alignment::Unknown},
+              Colorimetry::Unknown),
        "[640x480_yuv420_8bpc__YCbCr_Unknown]"},
-      {Params(7, 3, 16, ColorFormat::YCbCr, Colorimetry::BT2020, Sampling::Sampling444,
-              Packing::Planar, PixelOrder::QVATXHi, Alignment::MSB),
+      {Params(7, 3, 16,
+              Layout{ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar,
+                     PixelOrder::QVATXHi, Alignment::MSB},
+              Colorimetry::BT2020),
        "[7x3_yuv444_16bpc_BT2020_Planar_QVATX Hi_MSB]"},
-      {Params(4, 2, 12, ColorFormat::Raw, Colorimetry::BT601, Sampling::Sampling420,
-              Packing::DP4Lane, PixelOrder::TalvikRaw, Alignment::MSB),
+      {Params(4, 2, 12,
+              Layout{ColorFormat::Raw, Sampling::Sampling420, Packing::DP4Lane,
+                     PixelOrder::TalvikRaw, Alignment::MSB},
+              Colorimetry::BT601),
        "[4x2_raw_12bpc_DP4Lane_TalvikRaw_MSB]"},
-      {Params(0, 0, 0, ColorFormat::YOnly, 0, 0, 0, PixelOrder::YOnly, Alignment::LSB),
+      {Params(0, 0, 0, Layout{ColorFormat::YOnly, 0, 0, PixelOrder::YOnly, Alignment::LSB}, 0),
        "[0x0_y-only_0bpc__Y-Only_LSB]"},
-      {Params(2, 2, 8, ColorFormat::Unknown, 0, 1, 2, 4, 2), ""},
-      {Params(2, 2, 8, 5, 0, 1, 2, 4, 2), ""},
-      {Params(2, 2, 8, ColorFormat::YCbCr, 0, Sampling::Unspecified, 2, 8, 2), ""},
-      {Params(2, 2, 8, ColorFormat::YCbCr, 0, 4, 2, 8, 2), ""},
-      {Params(2, 2, 8, ColorFormat::RGB, 4, 1, 2, 4, 2), ""},
-      {Params(2, 2, 8, ColorFormat::RGB, 0, 1, 6, 4, 2), ""},
-      {Params(2, 2, 8, ColorFormat::RGB, 0, 1, 2, 14, 2), ""},
-      {Params(2, 2, 8, ColorFormat::RGB, 0, 1, 2, 4, 3), ""},
+      {Params(2, 2, 8, Layout{ColorFormat::Unknown, 1, 2, 4, 2}, 0), ""},
+      {Params(2, 2, 8, Layout{5, 1, 2, 4, 2}, 0), ""},
+      {Params(2, 2, 8, Layout{ColorFormat::YCbCr, Sampling::Unspecified, 2, 8, 2}, 0), ""},
+      {Params(2, 2, 8, Layout{ColorFormat::YCbCr, 4, 2, 8, 2}, 0), ""},
+      {Params(2, 2, 8, Layout{ColorFormat::RGB, 1, 2, 4, 2}, 4), ""},
+      {Params(2, 2, 8, Layout{ColorFormat::RGB, 1, 6, 4, 2}, 0), ""},
+      {Params(2, 2, 8, Layout{ColorFormat::RGB, 1, 2, 14, 2}, 0), ""},
+      {Params(2, 2, 8, Layout{ColorFormat::RGB, 1, 2, 4, 3}, 0), ""},
   };
   for (const BuildCase& c : cases) {
     EXPECT_EQ(BuildFileNameDescriptor(c.params), c.descriptor) << Describe(c.params);
@@ -59,10 +69,14 @@ struct ParseCase {
 
 TEST(FileNameDescriptorTest, ParsesEveryTokenRuleInOrder) {
   const PXKT_ImageParameters capture =
-      Params(1920, 1080, 10, ColorFormat::YCbCr, Colorimetry::BT709, Sampling::Sampling422,
-             Packing::Packed, PixelOrder::CbY0CrY1, Alignment::LSB);
-  const PXKT_ImageParameters rgb = Params(1920, 1080, 8, ColorFormat::RGB, 0, Sampling::Sampling444,
-                                          Packing::Packed, PixelOrder::RGB, Alignment::LSB);
+      Params(1920, 1080, 10,
+             Layout{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+                    PixelOrder::CbY0CrY1, Alignment::LSB},
+             Colorimetry::BT709);
+  const PXKT_ImageParameters rgb = Params(1920, 1080, 8,
+                                          Layout{ColorFormat::RGB, Sampling::Sampling444,
+                                                 Packing::Packed, PixelOrder::RGB, Alignment::LSB},
+                                          0);
   const ParseCase cases[] = {
       {"capture[1920x1080_yuv422_10bpc_BT709_Packed_CbY0CrY1_LSB].bin", capture},
       {"capture[LSB_CbY0CrY1_Packed_BT709_10bpc_yuv422_1920x1080].bin", capture},
@@ -75,31 +89,35 @@ TEST(FileNameDescriptorTest, ParsesEveryTokenRuleInOrder) {
       {"dir/capture_1920x1080_rgb_8bpc_Packed_RGB_LSB.bin", rgb},
       {"capture[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin", rgb},
       // The unbracketed form skips its first token, whatever it looks like.
-      {"a_8bpc_rgb.bin", Params(0, 0, 8, ColorFormat::RGB, 0, Sampling::Sampling444, 0, 0, 0)},
-      {"8bpc_rgb.bin", Params(0, 0, 0, ColorFormat::RGB, 0, Sampling::Sampling444, 0, 0, 0)},
-      {"x.y/frame_raw", Params(0, 0, 0, ColorFormat::Raw, 0, 0, 0, 0, 0)},
+      {"a_8bpc_rgb.bin",
+       Params(0, 0, 8, Layout{ColorFormat::RGB, Sampling::Sampling444, 0, 0, 0}, 0)},
+      {"8bpc_rgb.bin",
+       Params(0, 0, 0, Layout{ColorFormat::RGB, Sampling::Sampling444, 0, 0, 0}, 0)},
+      {"x.y/frame_raw", Params(0, 0, 0, Layout{ColorFormat::Raw, 0, 0, 0, 0}, 0)},
       {"frame.bin", Defaults()},
       // The last "[" wins; without a "]" after it the name is read unbracketed.
-      {"a[1x1_rgb]b[2x2_raw].bin", Params(2, 2, 0, ColorFormat::Raw, 0, 0, 0, 0, 0)},
-      {"f[4x4_rgb]_2x2_raw_[.bin", Params(2, 2, 0, ColorFormat::Raw, 0, 0, 0, 0, 0)},
-      {"[300bpc]", Params(0, 0, 44, 0, 0, 0, 0, 0, 0)},
-      {"[8bpc_12bits]", Params(0, 0, 12, 0, 0, 0, 0, 0, 0)},
-      {"[rgba444_y-only]", Params(0, 0, 0, ColorFormat::YOnly, 0, 0, 0, 0, 0)},
-      {"[yuv420_rgb]", Params(0, 0, 0, ColorFormat::RGB, 0, Sampling::Sampling444, 0, 0, 0)},
+      {"a[1x1_rgb]b[2x2_raw].bin", Params(2, 2, 0, Layout{ColorFormat::Raw, 0, 0, 0, 0}, 0)},
+      {"f[4x4_rgb]_2x2_raw_[.bin", Params(2, 2, 0, Layout{ColorFormat::Raw, 0, 0, 0, 0}, 0)},
+      {"[300bpc]", Params(0, 0, 44, Layout{0, 0, 0, 0, 0}, 0)},
+      {"[8bpc_12bits]", Params(0, 0, 12, Layout{0, 0, 0, 0, 0}, 0)},
+      {"[rgba444_y-only]", Params(0, 0, 0, Layout{ColorFormat::YOnly, 0, 0, 0, 0}, 0)},
+      {"[yuv420_rgb]",
+       Params(0, 0, 0, Layout{ColorFormat::RGB, Sampling::Sampling444, 0, 0, 0}, 0)},
       // "Unknown" is a colorimetry name first, so it never clears packing, order or alignment.
       {"[BT601_Planar_RGB_MSB_Unknown]",
-       Params(0, 0, 0, 0, 0, 0, Packing::Planar, PixelOrder::RGB, Alignment::MSB)},
+       Params(0, 0, 0, Layout{0, 0, Packing::Planar, PixelOrder::RGB, Alignment::MSB}, 0)},
       {"[BT601_Planar_colometry-_packing-]", Defaults()},
-      {"[packing-Unknown_packing-DP2Lane]", Params(0, 0, 0, 0, 0, 0, Packing::DP2Lane, 0, 0, 1)},
-      {"[32BPP]", Params(0, 0, 0, 0, 0, 0, Packing::Packed, 0, 0)},
-      {"[48-Bits Per Pixel]", Params(0, 0, 0, 0, 0, 0, Packing::Packed, 0, 0)},
-      {"[QVATX Lo_msb]", Params(0, 0, 0, 0, 0, 0, 0, PixelOrder::QVATXLo, Alignment::MSB)},
+      {"[packing-Unknown_packing-DP2Lane]",
+       Params(0, 0, 0, Layout{0, 0, Packing::DP2Lane, 0, 0}, 0, 1)},
+      {"[32BPP]", Params(0, 0, 0, Layout{0, 0, Packing::Packed, 0, 0}, 0)},
+      {"[48-Bits Per Pixel]", Params(0, 0, 0, Layout{0, 0, Packing::Packed, 0, 0}, 0)},
+      {"[QVATX Lo_msb]", Params(0, 0, 0, Layout{0, 0, 0, PixelOrder::QVATXLo, Alignment::MSB}, 0)},
       {"[order-Y-Only_align-MSB_lsb]",
-       Params(0, 0, 0, 0, 0, 0, 0, PixelOrder::YOnly, Alignment::LSB)},
+       Params(0, 0, 0, Layout{0, 0, 0, PixelOrder::YOnly, Alignment::LSB}, 0)},
       // Tokens are case-sensitive.
-      {"FRAME[2x2_RGB24_Yuv422_Lsb_planar_bt709].BIN", Params(2, 2, 0, 0, 0, 0, 0, 0, 0)},
-      {"[2147483647x0]", Params(2147483647u, 0, 0, 0, 0, 0, 0, 0, 0)},
-      {"[007x08_0010bpc]", Params(7, 8, 10, 0, 0, 0, 0, 0, 0)},
+      {"FRAME[2x2_RGB24_Yuv422_Lsb_planar_bt709].BIN", Params(2, 2, 0, Layout{0, 0, 0, 0, 0}, 0)},
+      {"[2147483647x0]", Params(2147483647u, 0, 0, Layout{0, 0, 0, 0, 0}, 0)},
+      {"[007x08_0010bpc]", Params(7, 8, 10, Layout{0, 0, 0, 0, 0}, 0)},
   };
   for (const ParseCase& c : cases) {
     EXPECT_EQ(Describe(ParseFileNameDescriptor(c.name)), Describe(c.expected)) << c.name;
@@ -152,9 +170,9 @@ struct NameCase {
 
 TEST(FileNameDescriptorTest, GeneratesNamesThatCarryTheDescriptor) {
   const PXKT_ImageParameters rgb = RgbParams(2, 1, 8);
-  const PXKT_ImageParameters none = Params(2, 1, 8, 0, 0, 0, 0, 0, 0);
+  const PXKT_ImageParameters none = Params(2, 1, 8, Layout{0, 0, 0, 0, 0}, 0);
   const PXKT_ImageParameters ycbcrWithoutSampling =
-      Params(2, 1, 8, ColorFormat::YCbCr, 0, Sampling::Unspecified, 0, 0, 0);
+      Params(2, 1, 8, Layout{ColorFormat::YCbCr, Sampling::Unspecified, 0, 0, 0}, 0);
   const NameCase cases[] = {
       {"x[old].yuv", rgb, "x[old].yuv"},
       {"x[old].yuv", none, "x[old].yuv"},
@@ -198,8 +216,9 @@ TEST(FileNameDescriptorTest, GeneratedNamesParseBackToTheWrittenFields) {
   for (const Colour& colour : colours) {
     for (uint32_t order = 0; order <= PixelOrder::TalvikRaw; ++order) {
       for (uint32_t alignment = 0; alignment <= Alignment::LSB; ++alignment, ++n) {
-        const PXKT_ImageParameters p = Params(1920 + n, 1080 - n, depths[n % 5], colour.colorFormat,
-                                              n % 4, colour.sampling, n % 6, order, alignment, 0);
+        const PXKT_ImageParameters p =
+            Params(1920 + n, 1080 - n, depths[n % 5],
+                   Layout{colour.colorFormat, colour.sampling, n % 6, order, alignment}, n % 4, 0);
         const std::string name = PXKT_GenerateFileName("dir.x/f_8bpc", &p);
         EXPECT_EQ(Describe(PXKT_ExtractImageParams(name.c_str())), Describe(RoundTripped(p)))
             << name;

@@ -22,29 +22,12 @@ namespace pxkt_test {
 
 namespace fs = std::filesystem;
 
-inline PXKT_ImageParameters Params(uint32_t width, uint32_t height, uint8_t bits,
-                                   uint32_t colorFormat, uint32_t colorimetry, uint32_t sampling,
-                                   uint32_t packing, uint32_t order, uint32_t alignment,
-                                   uint8_t fullRange = 1) {
-  PXKT_ImageParameters p{};
-  p.width = width;
-  p.height = height;
-  p.bitsPerComponent = bits;
-  p.colorFormat = colorFormat;
-  p.colorimetry = colorimetry;
-  p.sampling = sampling;
-  p.packing = packing;
-  p.order = order;
-  p.alignment = alignment;
-  p.fullRange = fullRange;
-  return p;
-}
-
 inline PXKT_ImageParameters RgbParams(uint32_t width, uint32_t height, uint8_t bits,
                                       uint32_t order = PixelOrder::RGB,
                                       uint32_t alignment = Alignment::LSB) {
-  return Params(width, height, bits, ColorFormat::RGB, Colorimetry::Unknown, Sampling::Sampling444,
-                Packing::Packed, order, alignment);
+  return Params(width, height, bits,
+                Layout{ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, order, alignment},
+                Colorimetry::Unknown);
 }
 
 inline PXKT_ImageParameters Defaults() {

@@ -22,7 +22,7 @@ const uint8_t kKey[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14
 // A record whose fields a load must either leave alone or replace entirely.
 PXKT_Image Sentinel() {
   PXKT_Image image{};
-  static_cast<PXKT_ImageParameters&>(image) = Params(77, 66, 9, 9, 9, 9, 9, 9, 9, 0);
+  static_cast<PXKT_ImageParameters&>(image) = Params(77, 66, 9, Layout{9, 9, 9, 9, 9}, 9, 0);
   return image;
 }
 
@@ -37,11 +37,14 @@ class RawFrameTest : public FileTest {};
 TEST_F(RawFrameTest, SavedFramesLoadBackWithTheirParametersAndBytes) {
   const PXKT_ImageParameters formats[] = {
       RgbParams(4, 2, 8),
-      Params(4, 2, 10, ColorFormat::YCbCr, Colorimetry::BT709, Sampling::Sampling422,
-             Packing::Packed, PixelOrder::CbY0CrY1, Alignment::LSB, 0),
-      Params(5, 3, 10, ColorFormat::Raw, 0, 0, Packing::Unknown, PixelOrder::QVARX, Alignment::MSB),
-      Params(3, 3, 16, ColorFormat::YOnly, 0, 0, Packing::Planar, PixelOrder::YOnly,
-             Alignment::LSB),
+      Params(4, 2, 10,
+             Layout{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+                    PixelOrder::CbY0CrY1, Alignment::LSB},
+             Colorimetry::BT709, 0),
+      Params(5, 3, 10,
+             Layout{ColorFormat::Raw, 0, Packing::Unknown, PixelOrder::QVARX, Alignment::MSB}, 0),
+      Params(3, 3, 16,
+             Layout{ColorFormat::YOnly, 0, Packing::Planar, PixelOrder::YOnly, Alignment::LSB}, 0),
   };
   uint32_t seed = 0;
   for (const PXKT_ImageParameters& params : formats) {
@@ -308,11 +311,15 @@ TEST_F(RawFrameTest, ConvertedSavesMatchAConversionFollowedByADirectSave) {
       {RgbParams(5, 3, 6), FileType::FileTypeBmp},
       {RgbParams(5, 3, 10, PixelOrder::RGB, Alignment::MSB), FileType::FileTypePpm},
       {RgbParams(5, 3, 12, PixelOrder::BGRA), FileType::FileTypePpm},
-      {Params(6, 2, 10, ColorFormat::YCbCr, Colorimetry::BT709, Sampling::Sampling422,
-              Packing::Packed, PixelOrder::CbY0CrY1, Alignment::LSB),
+      {Params(6, 2, 10,
+              Layout{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+                     PixelOrder::CbY0CrY1, Alignment::LSB},
+              Colorimetry::BT709),
        FileType::FileTypeBmp},
-      {Params(6, 2, 8, ColorFormat::YCbCr, Colorimetry::BT601, Sampling::Sampling444,
-              Packing::Planar, PixelOrder::YCbCr, Alignment::LSB),
+      {Params(6, 2, 8,
+              Layout{ColorFormat::YCbCr, Sampling::Sampling444, Packing::Planar, PixelOrder::YCbCr,
+                     Alignment::LSB},
+              Colorimetry::BT601),
        FileType::FileTypePpm},
   };
   for (const Case& c : cases) {

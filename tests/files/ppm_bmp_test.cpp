@@ -52,7 +52,8 @@ TEST_F(PpmBmpTest, BmpFilesHaveTheHeaderAndBottomUpPaddedRows) {
       {RgbParams(1, 1, 8), {1, 2, 3}, {3, 2, 1, 0}},
       {RgbParams(1, 2, 8), {1, 2, 3, 4, 5, 6}, {6, 5, 4, 0, 3, 2, 1, 0}},
       // Written directly whatever the alignment and packing say.
-      {Params(4, 1, 8, ColorFormat::RGB, 0, 0, Packing::DP2Lane, PixelOrder::RGB, Alignment::MSB),
+      {Params(4, 1, 8,
+              Layout{ColorFormat::RGB, 0, Packing::DP2Lane, PixelOrder::RGB, Alignment::MSB}, 0),
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
        {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}},
   };
@@ -117,7 +118,8 @@ TEST_F(PpmBmpTest, PpmFilesCarryTheDepthAndMostSignificantByteFirst) {
       {RgbParams(1, 1, 12), {1, 2, 3, 4, 5, 6}, "P6\n1 1 4095\n", {2, 1, 4, 3, 6, 5}},
       {RgbParams(1, 1, 16), {1, 2, 3, 4, 5, 6}, "P6\n1 1 65535\n", {2, 1, 4, 3, 6, 5}},
       // Written directly whatever the packing and sampling say.
-      {Params(1, 1, 8, ColorFormat::RGB, 0, 0, Packing::Planar, PixelOrder::RGB, Alignment::LSB),
+      {Params(1, 1, 8,
+              Layout{ColorFormat::RGB, 0, Packing::Planar, PixelOrder::RGB, Alignment::LSB}, 0),
        {9, 8, 7},
        "P6\n1 1 255\n",
        {9, 8, 7}},
@@ -262,7 +264,7 @@ TEST_F(PpmBmpTest, PpmHeadersAndSamplesLoadOrFailAsTheyShould) {
     SCOPED_TRACE(c.what);
     WriteBytes(Path("in.ppm"), c.content);
     PXKT_Image image{};
-    static_cast<PXKT_ImageParameters&>(image) = Params(77, 66, 5, 9, 9, 9, 9, 9, 9, 0);
+    static_cast<PXKT_ImageParameters&>(image) = Params(77, 66, 5, Layout{9, 9, 9, 9, 9}, 9, 0);
     const PXKT_ImageParameters before = image;
     EXPECT_EQ(PXKT_LoadFromFile(Path("in.ppm").c_str(), &image), c.code);
     EXPECT_EQ(Describe(image),

@@ -5,61 +5,39 @@
 
 #include "pattern/test_patterns.h"
 #include "pxkt.h"
+#include "support/frame.h"
 
 namespace {
 
-PXKT_ImageParameters FrameParams(uint32_t w, uint32_t h, uint32_t bits, uint32_t colorFormat,
-                                 uint32_t colorimetry, uint32_t sampling, uint32_t packing,
-                                 uint32_t order) {
-  PXKT_ImageParameters p{};
-  p.width = w;
-  p.height = h;
-  p.bitsPerComponent = static_cast<uint8_t>(bits);
-  p.colorFormat = colorFormat;
-  p.colorimetry = colorimetry;
-  p.sampling = sampling;
-  p.packing = packing;
-  p.order = order;
-  p.alignment = Alignment::LSB;
-  p.fullRange = 0;
-  return p;
-}
+using pxkt_test::Frame;
+using pxkt_test::Layout;
 
+// Patterns are drawn at limited range on LSB-aligned frames.
 PXKT_ImageParameters RgbParams(uint32_t w, uint32_t h, uint32_t bits,
                                uint32_t order = PixelOrder::RGB) {
-  return FrameParams(w, h, bits, ColorFormat::RGB, 0, Sampling::Sampling444, Packing::Packed,
-                     order);
+  const Layout rgb{ColorFormat::RGB, Sampling::Sampling444, Packing::Packed, order, Alignment::LSB};
+  return pxkt_test::Params(w, h, bits, rgb, Colorimetry::Unknown, 0);
 }
 
 PXKT_ImageParameters BarParams(uint32_t w, uint32_t h, uint32_t bits, uint32_t colorimetry,
                                uint32_t sampling = Sampling::Sampling444) {
-  return FrameParams(w, h, bits, ColorFormat::YCbCr, colorimetry, sampling, Packing::Planar,
-                     PixelOrder::YCbCr);
+  const Layout planar{ColorFormat::YCbCr, sampling, Packing::Planar, PixelOrder::YCbCr,
+                      Alignment::LSB};
+  return pxkt_test::Params(w, h, bits, planar, colorimetry, 0);
 }
 
-// A library-allocated frame, filled with a marker so untouched bytes show.
-struct OwnedFrame {
-  PXKT_Image image{};
-  explicit OwnedFrame(const PXKT_ImageParameters& params) {
-    EXPECT_EQ(PXKT_AllocImage(&params, &image), 0);
-    for (uint64_t i = 0; i < image.size; ++i) image.data[i] = 0xEE;
-  }
-  ~OwnedFrame() { PXKT_FreeImage(&image); }
-  uint32_t Sample(uint64_t index) const {
-    if (image.bitsPerComponent < 10) return image.data[index];
-    return image.data[2 * index] | (image.data[2 * index + 1] << 8);
-  }
-  std::array<uint32_t, 3> Rgb(uint32_t x, uint32_t y) const {
-    const uint64_t i = 3 * (uint64_t{y} * image.width + x);
-    return {Sample(i), Sample(i + 1), Sample(i + 2)};
-  }
-  // Y, Cb, Cr of a 4:4:4 planar frame.
-  std::array<uint32_t, 3> Bar(uint32_t x, uint32_t y) const {
-    const uint64_t n = uint64_t{image.width} * image.height;
-    const uint64_t i = uint64_t{y} * image.width + x;
-    return {Sample(i), Sample(n + i), Sample(2 * n + i)};
-  }
-};
+// R, G, B of pixel (x, y) of a packed frame, three units a pixel from the start of the buffer.
+std::array<uint32_t, 3> RgbAt(const Frame& frame, uint32_t x, uint32_t y) {
+  const uint64_t i = 3 * (uint64_t{y} * frame.image.width + x);
+  return {frame.Unit(i), frame.Unit(i + 1), frame.Unit(i + 2)};
+}
+
+// Y, Cb, Cr of pixel (x, y) of a 4:4:4 planar frame.
+std::array<uint32_t, 3> BarAt(const Frame& frame, uint32_t x, uint32_t y) {
+  const uint64_t n = uint64_t{frame.image.width} * frame.image.height;
+  const uint64_t i = uint64_t{y} * frame.image.width + x;
+  return {frame.Unit(i), frame.Unit(n + i), frame.Unit(2 * n + i)};
+}
 
 struct RampCase {
   uint32_t bits, x, y;
@@ -91,18 +69,18 @@ TEST(TestPattern, RampsRestartEveryPeriodInBandsOfColour) {
       {16, 2, 256, {32642, 0, 0}},
   };
   for (const RampCase& c : cases) {
-    OwnedFrame frame(RgbParams(300, 300, c.bits));
+    Frame frame(RgbParams(300, 300, c.bits));
     ASSERT_EQ(PXKT_GeneratePattern(&frame.image, Pattern::Ramps), 0) << int(c.bits);
-    EXPECT_EQ(frame.Rgb(c.x, c.y), c.rgb) << c.bits << " bits at " << c.x << ", " << c.y;
+    EXPECT_EQ(RgbAt(frame, c.x, c.y), c.rgb) << c.bits << " bits at " << c.x << ", " << c.y;
   }
 }
 
 TEST(TestPattern, RampsIgnoreTheFrameOrder) {
-  OwnedFrame frame(RgbParams(4, 1, 10, PixelOrder::RGBA));
+  Frame frame(RgbParams(4, 1, 10, PixelOrder::RGBA));
   ASSERT_EQ(PXKT_GeneratePattern(&frame.image, Pattern::Ramps), 0);
   // Three components per pixel from the start of the buffer; the rest is untouched.
-  EXPECT_EQ(frame.Rgb(1, 0), (std::array<uint32_t, 3>{385, 0, 0}));
-  EXPECT_EQ(frame.Sample(12), 0xEEEEu);
+  EXPECT_EQ(RgbAt(frame, 1, 0), (std::array<uint32_t, 3>{385, 0, 0}));
+  EXPECT_EQ(frame.Unit(12), 0xEEEEu);
 }
 
 struct BarCase {
@@ -122,9 +100,9 @@ TEST(TestPattern, ColourBarsFromTheTablesInACheckerboard) {
       {BT601, 16, 192, 0, {37006, 13762, 8773}}, {BT709, 16, 256, 0, {20074, 54857, 56763}},
   };
   for (const BarCase& c : cases) {
-    OwnedFrame frame(BarParams(520, 130, c.bits, c.colorimetry));
+    Frame frame(BarParams(520, 130, c.bits, c.colorimetry));
     ASSERT_EQ(PXKT_GeneratePattern(&frame.image, Pattern::ColourBars), 0);
-    EXPECT_EQ(frame.Bar(c.x, c.y), c.yCbCr)
+    EXPECT_EQ(BarAt(frame, c.x, c.y), c.yCbCr)
         << c.colorimetry << " " << c.bits << " at " << c.x << ", " << c.y;
   }
 }
@@ -151,7 +129,7 @@ TEST(TestPattern, ResultCodes) {
       {"unknown pattern on YCbCr 4:2:0", BarParams(4, 4, 8, BT709, Sampling420), 7, -5},
   };
   for (const CodeCase& c : cases) {
-    OwnedFrame frame(c.params);
+    Frame frame(c.params);
     EXPECT_EQ(PXKT_GeneratePattern(&frame.image, c.pattern), c.code) << c.name;
     EXPECT_EQ(PXKT_GeneratePattern_3Tap(&frame.image, c.pattern), c.code) << c.name;
     EXPECT_EQ(frame.image.data[0], 0xEE) << c.name;
@@ -164,7 +142,7 @@ TEST(TestPattern, DirectRouteChecksTheBufferBeforeWriting) {
   PXKT_Image noBuffer{};
   static_cast<PXKT_ImageParameters&>(noBuffer) = RgbParams(4, 4, 8);
   EXPECT_EQ(PXKT_GeneratePattern(&noBuffer, Pattern::Ramps), -2);
-  OwnedFrame frame(BarParams(4, 4, 10, Colorimetry::BT709));
+  Frame frame(BarParams(4, 4, 10, Colorimetry::BT709));
   frame.image.size -= 1;
   EXPECT_EQ(PXKT_GeneratePattern(&frame.image, Pattern::ColourBars), -7);
   EXPECT_EQ(frame.image.data[0], 0xEE);
@@ -178,18 +156,18 @@ TEST(TestPattern, DirectRouteChecksTheBufferBeforeWriting) {
 
 // 4:2:0 bars at 10 bits, BT601: white then yellow from the left on the first block row.
 TEST(TestPattern, ThreeTapRouteFiltersTheBarChroma) {
-  OwnedFrame frame(BarParams(128, 128, 10, Colorimetry::BT601, Sampling::Sampling420));
+  Frame frame(BarParams(128, 128, 10, Colorimetry::BT601, Sampling::Sampling420));
   ASSERT_EQ(PXKT_GeneratePattern_3Tap(&frame.image, Pattern::ColourBars), 0);
   const uint64_t n = 128 * 128, chromaLine = 64;
-  EXPECT_EQ(frame.Sample(0), 940u);
-  EXPECT_EQ(frame.Sample(64), 840u);
-  EXPECT_EQ(frame.Sample(n + 0), 512u);                   // inside the white bar
-  EXPECT_EQ(frame.Sample(n + 32), (512u + 3 * 64) >> 2);  // x = 64: white | yellow edge
-  EXPECT_EQ(frame.Sample(n + 33), 64u);
-  EXPECT_EQ(frame.Sample(n + n / 4 + 32), (512u + 3 * 585) >> 2);
+  EXPECT_EQ(frame.Unit(0), 940u);
+  EXPECT_EQ(frame.Unit(64), 840u);
+  EXPECT_EQ(frame.Unit(n + 0), 512u);                   // inside the white bar
+  EXPECT_EQ(frame.Unit(n + 32), (512u + 3 * 64) >> 2);  // x = 64: white | yellow edge
+  EXPECT_EQ(frame.Unit(n + 33), 64u);
+  EXPECT_EQ(frame.Unit(n + n / 4 + 32), (512u + 3 * 585) >> 2);
   // Second block row: blue, then red from x = 64.
-  EXPECT_EQ(frame.Sample(n + 32 * chromaLine + 31), 960u);
-  EXPECT_EQ(frame.Sample(n + 32 * chromaLine + 32), (960u + 3 * 361) >> 2);
+  EXPECT_EQ(frame.Unit(n + 32 * chromaLine + 31), 960u);
+  EXPECT_EQ(frame.Unit(n + 32 * chromaLine + 32), (960u + 3 * 361) >> 2);
   EXPECT_EQ(frame.image.size, n * 3);
 }
 
@@ -197,19 +175,19 @@ TEST(TestPattern, ThreeTapRouteOnlyServesPlanarYCbCr) {
   PXKT_ImageParameters p = BarParams(4, 4, 8, Colorimetry::BT709, Sampling::Sampling422);
   p.packing = Packing::Packed;
   p.order = PixelOrder::CbY0CrY1;
-  OwnedFrame frame(p);
+  Frame frame(p);
   EXPECT_EQ(PXKT_GeneratePattern_3Tap(&frame.image, Pattern::ColourBars), -5);
 }
 
 TEST(TestPattern, DecimatingRouteKeepsTheLeftChroma) {
   const PXKT_ImageParameters p = BarParams(128, 64, 10, Colorimetry::BT601, Sampling::Sampling420);
-  OwnedFrame frame(p);
+  Frame frame(p);
   ASSERT_EQ(PXKT_GeneratePattern(&frame.image, Pattern::ColourBars), 0);
   const uint64_t n = 128 * 64;
-  EXPECT_EQ(frame.Sample(64), 840u);
-  EXPECT_EQ(frame.Sample(n + 31), 512u);
-  EXPECT_EQ(frame.Sample(n + 32), 64u);
-  EXPECT_EQ(frame.Sample(n + n / 4 + 32), 585u);
+  EXPECT_EQ(frame.Unit(64), 840u);
+  EXPECT_EQ(frame.Unit(n + 31), 512u);
+  EXPECT_EQ(frame.Unit(n + 32), 64u);
+  EXPECT_EQ(frame.Unit(n + n / 4 + 32), 585u);
 }
 
 TEST(TestPattern, TablesAsListed) {

@@ -15,7 +15,7 @@ Format Raw(uint32_t bits, uint32_t order, uint32_t alignment, uint32_t sampling)
   return {bits, {ColorFormat::Raw, sampling, Packing::Packed, order, alignment}};
 }
 
-Format RawQvarx(uint32_t bits, uint32_t sampling) {
+Format RawQVARX(uint32_t bits, uint32_t sampling) {
   return Raw(bits, PixelOrder::QVARX, Alignment::MSB, sampling);
 }
 

@@ -50,32 +50,32 @@ inline constexpr Layout kCbY0CrY1Msb{ColorFormat::YCbCr, Sampling::Sampling422, 
                                      PixelOrder::CbY0CrY1, Alignment::MSB};
 inline constexpr Layout kCbYCrMsb{ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed,
                                   PixelOrder::CbYCr, Alignment::MSB};
-inline constexpr Layout kQvarx444Msb{ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed,
+inline constexpr Layout kQVARX444Msb{ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed,
                                      PixelOrder::QVARX, Alignment::MSB};
-inline constexpr Layout kQvarx422{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+inline constexpr Layout kQVARX422{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
                                   PixelOrder::QVARX, Alignment::LSB};
-inline constexpr Layout kQvarx422Msb{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+inline constexpr Layout kQVARX422Msb{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
                                      PixelOrder::QVARX, Alignment::MSB};
-inline constexpr Layout kQvarx420Msb{ColorFormat::YCbCr, Sampling::Sampling420, Packing::Packed,
+inline constexpr Layout kQVARX420Msb{ColorFormat::YCbCr, Sampling::Sampling420, Packing::Packed,
                                      PixelOrder::QVARX, Alignment::MSB};
-inline constexpr Layout kQvatxHi444Msb{ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed,
+inline constexpr Layout kQVATXHi444Msb{ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed,
                                        PixelOrder::QVATXHi, Alignment::MSB};
-inline constexpr Layout kQvatxLo444Msb{ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed,
+inline constexpr Layout kQVATXLo444Msb{ColorFormat::YCbCr, Sampling::Sampling444, Packing::Packed,
                                        PixelOrder::QVATXLo, Alignment::MSB};
-inline constexpr Layout kQvatxHi422Msb{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+inline constexpr Layout kQVATXHi422Msb{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
                                        PixelOrder::QVATXHi, Alignment::MSB};
-inline constexpr Layout kQvatxLo422Msb{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
+inline constexpr Layout kQVATXLo422Msb{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
                                        PixelOrder::QVATXLo, Alignment::MSB};
-inline constexpr Layout kQvatxHi420Msb{ColorFormat::YCbCr, Sampling::Sampling420, Packing::Packed,
+inline constexpr Layout kQVATXHi420Msb{ColorFormat::YCbCr, Sampling::Sampling420, Packing::Packed,
                                        PixelOrder::QVATXHi, Alignment::MSB};
-inline constexpr Layout kQvatxLo420Msb{ColorFormat::YCbCr, Sampling::Sampling420, Packing::Packed,
+inline constexpr Layout kQVATXLo420Msb{ColorFormat::YCbCr, Sampling::Sampling420, Packing::Packed,
                                        PixelOrder::QVATXLo, Alignment::MSB};
 
 // Packed RGB of any order, and raw frames, with their depth.
 Format Rgb(uint32_t bits, uint32_t order, uint32_t alignment);
 Format Raw(uint32_t bits, uint32_t order, uint32_t alignment,
            uint32_t sampling = Sampling::Unspecified);
-Format RawQvarx(uint32_t bits, uint32_t sampling = Sampling::Unspecified);
+Format RawQVARX(uint32_t bits, uint32_t sampling = Sampling::Unspecified);
 
 // Frame parameters, always in this order: geometry, depth, layout, colour.
 PXKT_ImageParameters Params(uint32_t width, uint32_t height, uint32_t bits, const Layout& layout,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "frame_io.h"
 #include "frames.h"
 
 namespace pxkt_cli {
@@ -286,7 +287,7 @@ void PrintText(const Report& r, uint32_t tolerance) {
   std::printf(TotalOf(r) != 0 ? "the frames differ\n" : "the frames match within the tolerance\n");
 }
 
-void PrintJson(const Report& r, uint32_t tolerance) {
+void PrintJson(const Report& r, uint32_t tolerance, int64_t frame = -1) {
   const Statistics& s = r.stats;
   std::string counts, psnr, mad;
   for (size_t k = 0; k < r.channels.names.size(); ++k) {
@@ -297,8 +298,9 @@ void PrintJson(const Report& r, uint32_t tolerance) {
     psnr += sep + name + ": " + (value == "inf" ? "\"inf\"" : value);
     mad += sep + name + ": " + Fixed(s.absolutes[k] / std::max<uint64_t>(r.pixels, 1));
   }
-  std::printf("{\"tolerance\": %u, \"depth\": %u, \"match\": %s,\n", tolerance, s.depth,
-              TotalOf(r) == 0 ? "true" : "false");
+  const std::string index = frame >= 0 ? "\"frame\": " + std::to_string(frame) + ", " : "";
+  std::printf("{%s\"tolerance\": %u, \"depth\": %u, \"match\": %s,\n", index.c_str(), tolerance,
+              s.depth, TotalOf(r) == 0 ? "true" : "false");
   std::printf(" \"components\": [");
   for (size_t k = 0; k < r.channels.names.size(); ++k) {
     std::printf("%s%s", k != 0 ? ", " : "", JsonString(r.channels.names[k]).c_str());
@@ -336,22 +338,11 @@ void CheckComparable(const Frame& a, const Frame& b) {
   }
 }
 
-int RunCompare(const Args& args) {
-  const uint32_t tolerance =
-      args.Has("--tolerance") ? ParseUnsigned(args.Value("--tolerance"), "--tolerance") : 0;
-  const std::string diffPath = args.Value("--diff");
-  if (args.Has("--diff") && !EndsWithNoCase(diffPath, ".bmp") &&
-      !EndsWithNoCase(diffPath, ".ppm")) {
-    throw UsageError("--diff writes a .bmp or .ppm picture, not '" + diffPath + "'");
-  }
-  const std::string& pathA = args.positionals[0];
-  const std::string& pathB = args.positionals[1];
-  KeySource keys(args.Value("--key-file"));
-  Frame first, second;
-  LoadFrame(pathA, keys, first);
-  LoadFrame(pathB, keys, second);
+// Compares one pair of frames; the diff picture is written when `diffPath` is set.
+Report CompareFrames(const Frame& first, const Frame& second, uint32_t tolerance,
+                     const std::string& pathA, const std::string& pathB,
+                     const std::string& diffPath, Existing existing) {
   CheckComparable(first, second);
-
   Report report;
   report.channels = ChannelsOf(*first.get());
   report.pixels = static_cast<uint64_t>(first->width) * first->height;
@@ -371,10 +362,69 @@ int RunCompare(const Args& args) {
       throw Failure("cannot compare: " + CodeText(rc) + hint);
     }
   }
-  if (args.Has("--diff")) {
-    report.diffPath = WriteDiff(diffPath, *first.get(), report.stats,
-                                args.Has("--no-clobber") ? Existing::Keep : Existing::Note);
+  if (!diffPath.empty())
+    report.diffPath = WriteDiff(diffPath, *first.get(), report.stats, existing);
+  return report;
+}
+
+// --frames A:B: frame i of A against frame i of B, a report each and a summary.
+int CompareSequences(const Args& args, uint32_t tolerance, KeySource& keys) {
+  const std::string& pathA = args.positionals[0];
+  const std::string& pathB = args.positionals[1];
+  if (args.Has("--diff"))
+    throw UsageError("--diff draws one picture: give --frame N, not --frames");
+  const InputOptions input = InputOptionsOf(args, "format");
+  FrameSet setA, setB;
+  LoadFrames(pathA, input, keys, setA);
+  LoadFrames(pathB, input, keys, setB);
+  const FrameRange range = SelectFrames(args, setA, true);
+  SelectFrames(args, setB, true);
+  const bool json = args.Has("--json");
+  uint32_t differing = 0;
+  if (json) std::printf("[");
+  for (uint32_t i = range.first; i < range.end; ++i) {
+    Frame a, b;
+    CopyFrame(setA, i, a);
+    CopyFrame(setB, i, b);
+    const Report report = CompareFrames(a, b, tolerance, pathA, pathB, "", Existing::Note);
+    if (TotalOf(report) != 0) ++differing;
+    if (json) {
+      if (i != range.first) std::printf(",\n");
+      PrintJson(report, tolerance, i);
+    } else {
+      std::printf("%sframe %u\n", i == range.first ? "" : "\n", i);
+      PrintText(report, tolerance);
+    }
   }
+  const uint32_t count = range.end - range.first;
+  if (json) {
+    std::printf("]\n");
+  } else {
+    std::printf("\n%u of %u frame%s differ%s\n", differing, count, count == 1 ? "" : "s",
+                differing == 1 ? "s" : "");
+  }
+  return differing != 0 ? kExitDiffer : kExitOk;
+}
+
+int RunCompare(const Args& args) {
+  const uint32_t tolerance =
+      args.Has("--tolerance") ? ParseUnsigned(args.Value("--tolerance"), "--tolerance") : 0;
+  const std::string diffPath = args.Value("--diff");
+  if (args.Has("--diff") && !EndsWithNoCase(diffPath, ".bmp") &&
+      !EndsWithNoCase(diffPath, ".ppm")) {
+    throw UsageError("--diff writes a .bmp or .ppm picture, not '" + diffPath + "'");
+  }
+  KeySource keys(args.Value("--key-file"));
+  if (args.Has("--frames")) return CompareSequences(args, tolerance, keys);
+  const std::string& pathA = args.positionals[0];
+  const std::string& pathB = args.positionals[1];
+  const InputOptions input = InputOptionsOf(args, "format");
+  Frame first, second;
+  LoadOneFrame(args, pathA, input, keys, first);
+  LoadOneFrame(args, pathB, input, keys, second);
+  const Report report =
+      CompareFrames(first, second, tolerance, pathA, pathB, args.Has("--diff") ? diffPath : "",
+                    args.Has("--no-clobber") ? Existing::Keep : Existing::Note);
   if (args.Has("--json")) {
     PrintJson(report, tolerance);
   } else {
@@ -390,7 +440,7 @@ Command CompareCommand() {
   c.name = "compare";
   c.usage =
       "pxkt compare A B [--tolerance N] [--diff OUT.bmp] [--json] [--no-clobber] "
-      "[--key-file FILE]";
+      "[--format DESCRIPTOR] [--frame N|--frames A:B] [--key-file FILE]";
   c.summary = "where and how much two frames differ: counts, first mismatch, PSNR, a picture";
   c.help =
       "Compares frame B with frame A component by component, each read at its own depth\n"
@@ -406,12 +456,17 @@ Command CompareCommand() {
       "                   largest component difference as grey, the largest white,\n"
       "                   unchanged pixels black\n"
       "  --json           the results as one JSON object (see the README for the schema)\n"
-      "  --no-clobber     keep an existing diff picture (and fail)\n" +
-      std::string(kKeyFileHelp) +
+      "  --no-clobber     keep an existing diff picture (and fail)\n"
+      "  --format DESCRIPTOR  the format of raw files whose names carry none (or of -)\n"
+      "  --frame N        the frame of each sequence to compare (default 0)\n"
+      "  --frames A:B     frame i of A against frame i of B for frames A to B-1, a report\n"
+      "                   each and a count of the frames that differ (JSON: an array)\n" +
+      std::string(kFrameOptionsHelp) + std::string(kKeyFileHelp) +
       "\nExit status 0 when every sample is within the tolerance, 1 when any is over it,\n"
       "2 when the frames could not be compared.\n";
   c.options.flags = {"--json", "--no-clobber"};
-  c.options.valued = {"--tolerance", "--key-file", "--diff"};
+  c.options.valued = {"--tolerance", "--key-file", "--diff",  "--format",
+                      "--frame",     "--frames",   "--range", "--colorimetry"};
   c.options.minPositionals = 2;
   c.options.maxPositionals = 2;
   c.run = RunCompare;

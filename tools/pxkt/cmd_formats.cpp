@@ -1,6 +1,7 @@
 // pxkt formats: the registered conversions, grouped by source format.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -9,6 +10,9 @@
 
 #include "api/process_registries.h"
 #include "commands.h"
+#include "convert/common/fast_kernels.h"
+#include "descriptor_tokens.h"
+#include "files/file_name_descriptor.h"
 #include "frames.h"
 
 namespace pxkt_cli {
@@ -38,10 +42,11 @@ const char* const kSamplingNames[] = {"unspecified", "4:4:4", "4:2:2", "4:2:0"};
 // no sampling, yet some keys register one.
 std::string Name(const FormatKey& key) {
   const PXKT_ImageParameters params = ParametersOf(key);
+  const std::string library = pxkt::FormatDescriptorBody(params);
+  if (library.empty()) return "(" + DescribeFormat(params) + ")";
+  // Printed as the tool takes it back: "QVATXHi" keeps the spaced order names one word.
   const std::string descriptor = FormatDescriptorOf(params);
-  if (descriptor.empty()) return "(" + DescribeFormat(params) + ")";
-  FormatKey readBack =
-      FormatKey::Of(PXKT_ExtractImageParams(("x[" + descriptor + "].bin").c_str()));
+  FormatKey readBack = FormatKey::Of(PXKT_ExtractImageParams(("x[" + library + "].bin").c_str()));
   if (readBack == key) return descriptor;
   readBack.sampling = key.sampling;
   if (readBack == key && key.sampling < std::size(kSamplingNames)) {
@@ -51,11 +56,34 @@ std::string Name(const FormatKey& key) {
   return descriptor + " (" + DescribeFormat(params) + ")";
 }
 
-// The function registered for the pair, and the fast kernel it uses where the processor has one.
+void PrintPixFmts() {
+  std::printf("ffmpeg pixel formats and the layouts they name (--to, --from, --format):\n");
+  for (const PixFmt& f : PixFmts()) std::printf("  %-12s %s\n", f.name, f.descriptor);
+  std::printf(
+      "\nThey name the layout alone: add the geometry before (1920x1080_yuv422p10le) and a\n"
+      "colorimetry token after (yuv422p10le_BT709), or give --colorimetry bt601|bt709|bt2020\n"
+      "and --range full|limited (pc|tv). Gray formats are Y-only frames; as a --to target\n"
+      "they are the Planar Y-only layout the converters write, the same bytes.\n");
+}
+
+void PrintTokens() {
+  std::printf(
+      "A descriptor is tokens joined by '_': geometry, colour format, depth, colorimetry,\n"
+      "packing, order, alignment (1920x1080_yuv422_10bpc_BT709_Packed_QVARX_MSB). The tool\n"
+      "takes them in any letter case.\n\n");
+  size_t width = 0;
+  for (const TokenInfo& t : DescriptorTokens()) width = std::max(width, std::strlen(t.token));
+  for (const TokenInfo& t : DescriptorTokens()) {
+    std::printf("  %-*s  %s\n  %-*s  e.g. %s\n", static_cast<int>(width), t.token, t.meaning,
+                static_cast<int>(width), "", t.example);
+  }
+}
+
+// The function registered for the pair, and the row kernel it uses on this processor.
 void PrintServedBy(const pxkt::RegisteredConversion& r) {
   std::printf("  function  %s\n", r.name != nullptr ? r.name : "(unnamed)");
-  if (r.kernel != nullptr)
-    std::printf("  kernel    %s (AVX2, where the processor has it)\n", r.kernel);
+  const char* row = pxkt::ActiveRowSuffix(r.kernel);
+  if (row != nullptr) std::printf("  kernel    %s%s\n", r.kernel, row);
 }
 
 // Conversions between RGB and YCbCr need a colorimetry the listed descriptors leave out.
@@ -80,6 +108,19 @@ void PrintJson(const std::map<FormatKey, std::vector<FormatKey>, KeyLess>& bySou
 }
 
 int RunFormats(const Args& args) {
+  if (args.Has("--pix-fmts") || args.Has("--tokens")) {
+    if (args.Has("--pix-fmts") + args.Has("--tokens") + args.Has("--from") + args.Has("--to") +
+            args.Has("--json") >
+        1) {
+      throw UsageError("--pix-fmts and --tokens take no other option");
+    }
+    if (args.Has("--pix-fmts")) {
+      PrintPixFmts();
+    } else {
+      PrintTokens();
+    }
+    return kExitOk;
+  }
   const bool hasFrom = args.Has("--from");
   const bool hasTo = args.Has("--to");
   FormatKey from, to;
@@ -130,7 +171,9 @@ int RunFormats(const Args& args) {
 Command FormatsCommand() {
   Command c;
   c.name = "formats";
-  c.usage = "pxkt formats [--from DESCRIPTOR] [--to DESCRIPTOR] [--json]";
+  c.usage =
+      "pxkt formats [--from DESCRIPTOR] [--to DESCRIPTOR] [--json] | pxkt formats --pix-fmts | "
+      "pxkt formats --tokens";
   c.summary = "the registered conversions, or those from or to one format";
   c.help =
       "Lists every registered conversion, grouped by source format, as descriptors that\n"
@@ -141,8 +184,10 @@ Command FormatsCommand() {
       "  --to DESCRIPTOR    only the conversions to this format; with --from, whether\n"
       "                     that one pair is registered (exit status 1 if not) and the\n"
       "                     function and fast kernel that serve it\n"
-      "  --json             the list as a JSON array of {\"from\", \"to\": [...]} objects\n";
-  c.options.flags = {"--json"};
+      "  --json             the list as a JSON array of {\"from\", \"to\": [...]} objects\n"
+      "  --pix-fmts         the ffmpeg pixel-format names the tool takes, and their layouts\n"
+      "  --tokens           every descriptor token with its meaning and an example\n";
+  c.options.flags = {"--json", "--pix-fmts", "--tokens"};
   c.options.valued = {"--from", "--to"};
   c.run = RunFormats;
   return c;

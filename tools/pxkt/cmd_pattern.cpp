@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "drawn_patterns.h"
+#include "frame_io.h"
 #include "frames.h"
 
 namespace pxkt_cli {
@@ -136,12 +137,21 @@ int RunPattern(const Args& args) {
     DrawLibraryPattern(name, params, threeTap, frame);
   }
   KeySource keys("");
-  const std::string written = SaveFrame(out, kind, false, keys, frame,
-                                        args.Has("--no-clobber") ? Existing::Keep : Existing::Note);
-  std::printf("%s %s%s -> %s\n", name.c_str(), DescriptorOf(params).c_str(),
-              RangeName(params).c_str(), written.c_str());
+  const bool plainName = args.Has("--plain-name");
+  if (plainName && (kind == OutputKind::Bmp || kind == OutputKind::Ppm)) {
+    throw UsageError("--plain-name names a raw, PNG or y4m file");
+  }
+  const std::string written =
+      SaveFrames(out, kind, false, plainName, keys, {*frame.get()}, "25:1",
+                 args.Has("--no-clobber") ? Existing::Keep : Existing::Note);
+  // Standard output carries the frame, so the report goes to the error stream.
+  FILE* report = out == "-" ? stderr : stdout;
+  const bool plain = plainName && out != "-" && kind == OutputKind::Raw;
+  std::fprintf(report, "%s %s%s -> %s%s\n", name.c_str(), DescriptorOf(params).c_str(),
+               RangeName(params).c_str(), written.c_str(),
+               plain ? ReadBackHint(*frame.get()).c_str() : "");
   const std::string note = RangeNote(params, kind);
-  if (!note.empty()) std::printf("note: %s\n", note.substr(2).c_str());
+  if (!note.empty() && !plain) std::fprintf(report, "note: %s\n", note.substr(2).c_str());
   return kExitOk;
 }
 
@@ -152,11 +162,12 @@ Command PatternCommand() {
   c.name = "pattern";
   c.usage =
       "pxkt pattern NAME --format DESCRIPTOR OUT [--3tap] [--colorimetry C] [--range R] "
-      "[--no-clobber] | pxkt pattern --list [--format DESCRIPTOR]";
+      "[--plain-name] [--no-clobber] | pxkt pattern --list [--format DESCRIPTOR]";
   c.summary = "draw a test pattern (colour bars, grey scale, ramps, levels) into a frame file";
   c.help =
-      "Draws a test pattern in the format DESCRIPTOR names and saves it as OUT (.bmp, .ppm,\n"
-      "or a raw frame whose name gets the descriptor). `pxkt pattern --list` names the\n"
+      "Draws a test pattern in the format DESCRIPTOR names and saves it as OUT (.png, .y4m,\n"
+      ".bmp, .ppm, a raw frame whose name gets the descriptor, or - for the raw frame on\n"
+      "standard output). `pxkt pattern --list` names the\n"
       "patterns; with --format it prints the code values each one uses in that format.\n"
       "  ramps       the library's ramps: RGB frames of 6, 8, 10, 12 or 16 bits\n"
       "  bars        the library's 100 % bars in a checkerboard: YCbCr frames of 8, 10, 12\n"
@@ -171,8 +182,9 @@ Command PatternCommand() {
       "                       without a geometry the frame is 1920x1080\n"
       "  --3tap               subsample 4:2:2 and 4:2:0 chroma with the 3-tap filter\n" +
       std::string(kFrameOptionsHelp) +
+      "  --plain-name         write the raw frame as OUT exactly, without the descriptor\n"
       "  --no-clobber         keep OUT if it is already there (and fail)\n";
-  c.options.flags = {"--3tap", "--list", "--no-clobber"};
+  c.options.flags = {"--3tap", "--list", "--plain-name", "--no-clobber"};
   c.options.valued = {"--format", "--colorimetry", "--range"};
   c.options.minPositionals = 0;
   c.options.maxPositionals = 2;

@@ -10,10 +10,14 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <stdexcept>
+#include <vector>
 
 #include "bmp_reader.h"
 #include "cli.h"
+#include "descriptor_tokens.h"
 #include "files/file_name_descriptor.h"
+#include "frame_io.h"
 #include "model/image_model.h"
 
 namespace pxkt_cli {
@@ -33,9 +37,26 @@ bool SameParameters(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b
          a.colorimetry == b.colorimetry && SameFormat(a, b);
 }
 
+// The descriptor parser reads each number as a signed 32-bit one.
+constexpr char kNumberBeyondNames[] =
+    "a number in the descriptor is 2147483648 or more, which a descriptor cannot carry";
+
+// Whether `path`'s descriptor holds such a number: the loader then refuses the name.
+bool NamesANumberBeyondDescriptors(const std::string& path) {
+  try {
+    PXKT_ExtractImageParams(path.c_str());
+  } catch (const std::out_of_range&) {
+    return true;
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
 PXKT_ImageParameters ExtractFromName(const std::string& descriptor, const std::string& what) {
   try {
     return PXKT_ExtractImageParams(("pxkt[" + descriptor + "].bin").c_str());
+  } catch (const std::out_of_range&) {
+    throw UsageError(what + " " + descriptor + ": " + kNumberBeyondNames);
   } catch (const std::exception& e) {
     throw UsageError(what + " " + descriptor + ": " + e.what());
   }
@@ -94,10 +115,12 @@ std::string LoadHint(const std::string& path, int32_t code) {
                                              : "";
   }
   if (code == PxktResult::kErrMismatch) {
+    if (NamesANumberBeyondDescriptors(path)) return std::string("; ") + kNumberBeyondNames;
     const std::string limits = LimitsHint(NamedParameters(path));
     if (!limits.empty()) return limits;
     return "; a raw frame's name needs a descriptor such as "
-           "frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin";
+           "frame[1920x1080_rgb_8bpc_Packed_RGB_LSB].bin, or give its format with --format "
+           "(convert: --from)";
   }
   return "";
 }
@@ -199,6 +222,7 @@ PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string&
   if (body.find_first_of("[]") != std::string::npos) {
     throw UsageError(what + " " + text + ": a descriptor has no brackets inside");
   }
+  body = CanonicalDescriptor(body, what == "--to");
   const PXKT_ImageParameters params = ExtractFromName(body, what);
   // The parser skips what it does not know, so a mistyped token would silently change the
   // format; each token must change the record on its own ("Unknown" names the zero values).
@@ -217,19 +241,42 @@ PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string&
                        "' is not a descriptor token (`pxkt formats` lists the formats)");
     }
   }
-  if (params.colorFormat == ColorFormat::Unknown || params.bitsPerComponent == 0) {
-    throw UsageError(what + " " + text + " names no colour format and depth; give one " + example +
-                     " (`pxkt formats` lists the formats)");
+  // Each field left out is named, so that the user knows what to add; a typed "Unknown"
+  // stands for the zero value on purpose (raw_10bpc_Packed_TalvikRaw_Unknown).
+  const bool unknownTyped = ("_" + body + "_").find("_Unknown_") != std::string::npos;
+  // The library writes packing 0 as an empty token ("yuv420_8bpc__YCbCr_LSB").
+  const bool packingLeftEmpty = body.find("__") != std::string::npos;
+  std::vector<std::string> missing;
+  if (params.colorFormat == ColorFormat::Unknown) {
+    missing.push_back("colour format (rgb, yuv444, yuv422, yuv420, raw or y-only)");
+  }
+  if (params.bitsPerComponent == 0) missing.push_back("depth (such as 8bpc or 10bpc)");
+  if (!unknownTyped) {
+    if (params.packing == Packing::Unknown && !packingLeftEmpty) {
+      missing.push_back("packing (Packed or Planar)");
+    }
+    if (params.order == PixelOrder::Unknown) {
+      missing.push_back("component order (such as RGB, YCbCr, CbY0CrY1 or QVARX)");
+    }
+    if (params.alignment == Alignment::Unknown) missing.push_back("alignment (LSB or MSB)");
+  }
+  if (!missing.empty()) {
+    std::string fields;
+    for (size_t i = 0; i < missing.size(); ++i) {
+      fields += (i == 0 ? "" : i + 1 == missing.size() ? " and no " : ", no ") + missing[i];
+    }
+    throw UsageError(what + " " + text + " names no " + fields + "; give one " + example +
+                     " (`pxkt formats --tokens` lists the tokens)");
   }
   return params;
 }
 
 std::string DescriptorOf(const PXKT_ImageParameters& params) {
-  return pxkt::DescriptorBody(params);
+  return Typable(pxkt::DescriptorBody(params));
 }
 
 std::string FormatDescriptorOf(const PXKT_ImageParameters& params) {
-  return pxkt::FormatDescriptorBody(params);
+  return Typable(pxkt::FormatDescriptorBody(params));
 }
 
 std::string KeyDescriptorOf(const PXKT_ImageParameters& params) {
@@ -290,13 +337,47 @@ void LoadFrame(const std::string& path, KeySource& keys, Frame& frame) {
 }
 
 OutputKind OutputKindOf(const std::string& path, const std::string& type) {
-  if (type == "bmp") return OutputKind::Bmp;
-  if (type == "ppm") return OutputKind::Ppm;
-  if (type == "raw") return OutputKind::Raw;
-  if (!type.empty()) throw UsageError("--type must be bmp, ppm or raw, not '" + type + "'");
-  if (EndsWithNoCase(path, ".bmp")) return OutputKind::Bmp;
-  if (EndsWithNoCase(path, ".ppm")) return OutputKind::Ppm;
-  return OutputKind::Raw;
+  static const std::pair<const char*, OutputKind> kKinds[] = {{"bmp", OutputKind::Bmp},
+                                                              {"ppm", OutputKind::Ppm},
+                                                              {"png", OutputKind::Png},
+                                                              {"y4m", OutputKind::Y4m},
+                                                              {"raw", OutputKind::Raw}};
+  for (const auto& [name, kind] : kKinds) {
+    if (type == name) return kind;
+  }
+  if (!type.empty()) {
+    throw UsageError("--type must be bmp, ppm, png, y4m or raw, not '" + type + "'");
+  }
+  const std::string name = path.substr(LastComponentStart(path));
+  const size_t dot = name.find_last_of('.');
+  const size_t close = name.find_last_of(']');
+  if (dot == std::string::npos || dot == 0 || (close != std::string::npos && dot < close)) {
+    return OutputKind::Raw;
+  }
+  const std::string extension = name.substr(dot + 1);
+  for (const auto& [known, kind] : kKinds) {
+    if (EndsWithNoCase(extension, known) && extension.size() == std::strlen(known)) return kind;
+  }
+  for (const char* raw : {"bin", "yuv", "binc"}) {
+    if (EndsWithNoCase(extension, raw) && extension.size() == std::strlen(raw)) {
+      return OutputKind::Raw;
+    }
+  }
+  throw UsageError("unable to choose an output format for '" + path + "': ." + extension +
+                   " is none of .png, .y4m, .ppm, .bmp, .bin, .yuv or .binc (--type sets it)");
+}
+
+std::string RawNameFor(const std::string& path, const PXKT_ImageParameters& params, bool encrypt) {
+  static const char* const kRawEndings[] = {".binc", ".bin", ".yuv"};
+  std::string target = StripDescriptorAndExtension(path, kRawEndings, std::size(kRawEndings));
+  if (target.size() == LastComponentStart(target)) target += "frame";
+  std::string written = PXKT_GenerateFileName(target.c_str(), &params);
+  if (encrypt) {
+    const size_t dot = written.find_last_of('.');
+    if (dot != std::string::npos && dot >= LastComponentStart(written)) written.resize(dot);
+    written += ".binc";
+  }
+  return written;
 }
 
 void CheckOutput(const std::string& path, Existing existing) {
@@ -309,13 +390,22 @@ void CheckOutput(const std::string& path, Existing existing) {
 
 std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
                       const Frame& frame, Existing existing) {
+  return SaveFrame(path, kind, encrypt, keys, *frame.get(), existing);
+}
+
+std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
+                      const PXKT_Image& image, Existing existing) {
+  if (kind == OutputKind::Png || kind == OutputKind::Y4m) {
+    if (encrypt) throw UsageError("--encrypt writes raw frames only, not PNG or y4m files");
+    return SaveFrames(path, kind, false, false, keys, {image}, "25:1", existing);
+  }
   if (encrypt && kind != OutputKind::Raw) {
     throw UsageError("--encrypt writes raw frames only, not BMP or PPM files");
   }
   if (kind != OutputKind::Raw) {
-    PXKT_ImageParameters rgb = *frame.get();
+    PXKT_ImageParameters rgb = image;
     rgb.colorFormat = ColorFormat::RGB;
-    RequireColorimetry(*frame.get(), rgb, "cannot save " + path);
+    RequireColorimetry(image, rgb, "cannot save " + path);
   }
   if (encrypt) keys.Require("--encrypt");
   std::string target = path;
@@ -332,19 +422,14 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
     static const char* const kRawEndings[] = {".binc", ".bin", ".yuv"};
     target = StripDescriptorAndExtension(path, kRawEndings, std::size(kRawEndings));
     if (target.size() == LastComponentStart(target)) target += "frame";
-    written = PXKT_GenerateFileName(target.c_str(), frame.get());
-    if (encrypt) {
-      const size_t dot = written.find_last_of('.');
-      if (dot != std::string::npos && dot >= LastComponentStart(written)) written.resize(dot);
-      written += ".binc";
-    }
+    written = RawNameFor(path, image, encrypt);
   }
   CheckOutput(written, existing);
   int32_t rc = 0;
   int error = 0;
   try {
     errno = 0;
-    rc = PXKT_SaveToFile(target.c_str(), frame.get(), fileType, encrypt ? 1 : 0);
+    rc = PXKT_SaveToFile(target.c_str(), &image, fileType, encrypt ? 1 : 0);
     error = errno;
   } catch (const std::exception& e) {
     throw Failure("cannot save " + path + ": " + e.what());
@@ -357,15 +442,27 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
     std::string hint;
     if (rc == PxktResult::kErrNotRegistered) {
       hint = "; nothing converts this format to RGB for the picture file; `pxkt formats --from " +
-             KeyDescriptorOf(*frame.get()) + "` lists what is";
+             KeyDescriptorOf(image) + "` lists what is";
     } else if (rc == PxktResult::kErrUnsupported && kind == OutputKind::Raw) {
       hint = "; the library has no descriptor for this format";
     } else {
-      hint = SizeHint(*frame.get());
+      hint = SizeHint(image);
     }
     throw Failure("cannot save " + (written.empty() ? path : written) + ": " + CodeText(rc) + hint);
   }
-  return written;
+  // The "QVATX Hi" names hold a blank: quoted, the name pastes back as one word.
+  return written.find(' ') != std::string::npos ? ShellWord(written) : written;
+}
+
+std::string ShellWord(const std::string& text) {
+  if (!text.empty() && text.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-") ==
+                           std::string::npos) {
+    return text;
+  }
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 int32_t AllocateCleared(const PXKT_ImageParameters& parameters, Frame& frame) {
@@ -378,11 +475,16 @@ int32_t AllocateCleared(const PXKT_ImageParameters& parameters, Frame& frame) {
 
 int32_t ConvertFrame(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
                      Frame& destination, double& milliseconds) {
+  return ConvertImage(*source.get(), parameters, threeTap, destination, milliseconds);
+}
+
+int32_t ConvertImage(const PXKT_Image& source, const PXKT_ImageParameters& parameters,
+                     bool threeTap, Frame& destination, double& milliseconds) {
   const int32_t allocated = AllocateCleared(parameters, destination);
   if (allocated != PxktResult::kOk) return allocated;
   const auto start = std::chrono::steady_clock::now();
-  const int32_t rc = threeTap ? PXKT_Convert_3Tap(source.get(), destination.get())
-                              : PXKT_Convert(source.get(), destination.get());
+  const int32_t rc = threeTap ? PXKT_Convert_3Tap(&source, destination.get())
+                              : PXKT_Convert(&source, destination.get());
   milliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return rc;

@@ -53,7 +53,9 @@ class Frame {
 // errors. Raises UsageError for text the parser does not read as a frame format.
 PXKT_ImageParameters ParseDescriptor(const std::string& text, const std::string& what);
 
-// The library's descriptor of the parameters without brackets, or "" when it has none.
+// The library's descriptor of the parameters without brackets, as the tool takes it back
+// ("QVATXHi" for the spaced order names, so that a shell keeps it one word), or "" when it
+// has none.
 std::string DescriptorOf(const PXKT_ImageParameters& params);
 // The same without the geometry: the format alone, as `formats` lists it.
 std::string FormatDescriptorOf(const PXKT_ImageParameters& params);
@@ -70,10 +72,11 @@ bool SameFormat(const PXKT_ImageParameters& a, const PXKT_ImageParameters& b);
 // with the result code and a hint, or with the library's raised error, prefixed by the path.
 void LoadFrame(const std::string& path, KeySource& keys, Frame& frame);
 
-enum class OutputKind { Bmp, Ppm, Raw };
+enum class OutputKind { Bmp, Ppm, Raw, Png, Y4m };
 
-// BMP for ".bmp", PPM for ".ppm", a raw frame otherwise; `type` ("bmp", "ppm", "raw" or
-// empty) overrides the name.
+// By the name's extension: .bmp, .ppm, .png, .y4m, and raw frames for .bin, .yuv, .binc, a
+// descriptor or no extension; `type` ("bmp", "ppm", "png", "y4m", "raw" or empty) overrides
+// the name. Raises UsageError for an extension it does not know.
 OutputKind OutputKindOf(const std::string& path, const std::string& type);
 
 // What SaveFrame does with a file that is already there.
@@ -88,12 +91,22 @@ void CheckOutput(const std::string& path, Existing existing);
 // containers with `encrypt`.
 std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
                       const Frame& frame, Existing existing = Existing::Note);
+std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, KeySource& keys,
+                      const PXKT_Image& image, Existing existing = Existing::Note);
+// The name a raw frame saved as `path` gets.
+std::string RawNameFor(const std::string& path, const PXKT_ImageParameters& params, bool encrypt);
+
+// The text as one POSIX shell word: as it is when it holds only safe characters, else in
+// single quotes.
+std::string ShellWord(const std::string& text);
 
 // PXKT_AllocImage with the buffer cleared.
 int32_t AllocateCleared(const PXKT_ImageParameters& parameters, Frame& frame);
 
 // Allocates `destination` with the parameters and converts `source` into it, with the
 // three-tap filter when asked; the result code of the conversion and its time in ms.
+int32_t ConvertImage(const PXKT_Image& source, const PXKT_ImageParameters& parameters,
+                     bool threeTap, Frame& destination, double& milliseconds);
 int32_t ConvertFrame(const Frame& source, const PXKT_ImageParameters& parameters, bool threeTap,
                      Frame& destination, double& milliseconds);
 

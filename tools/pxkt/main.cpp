@@ -28,8 +28,12 @@ void PrintOverview(FILE* out) {
   }
   std::fprintf(out,
                "\nFrame files: raw frames carry their format in the name, for example\n"
-               "capture[1920x1080_yuv422_10bpc_BT709_Packed_QVARX_MSB].bin; .ppm files carry it\n"
-               "in their header; .binc files are enciphered raw frames.\n"
+               "capture[1920x1080_yuv422_10bpc_BT709_Packed_QVARX_MSB].bin, or take it from\n"
+               "--format (convert: --from) beside a plain name or - (standard input); PNG, y4m\n"
+               "and PPM files carry it in their header; .binc files are enciphered raw frames.\n"
+               "A raw file may hold several frames back to back (--frame N, --frames A:B).\n"
+               "Descriptor tokens go in any case, and ffmpeg pixel formats stand for layouts:\n"
+               "`pxkt formats --tokens` and `pxkt formats --pix-fmts` list them.\n"
                "Exit status: 0 done, 1 failed, 2 bad arguments (compare: 1 differ, 2 trouble).\n");
 }
 

@@ -1,7 +1,9 @@
-// Faster row kernels of the busiest conversions, chosen once per process from what the processor
-// supports. A kernel converts the bulk of a run in whole blocks and returns how many units it
-// took; the caller converts the rest with its plain per-unit code, so no kernel has a tail and
-// the plain code stays the reference for every byte.
+// Row kernels of the busiest conversions, chosen once per process from what the processor
+// supports. The table starts from the C rows (fast_kernels_c.cpp), one per entry with the entry's
+// signature, and a processor check replaces the entries it has faster rows for. A kernel converts
+// the bulk of a run and returns how many units it took (a faster row whole blocks only); the
+// caller converts the rest with its plain per-unit code, which stays the reference for every
+// byte.
 #pragma once
 
 #include <cstdint>
@@ -13,57 +15,57 @@ namespace pxkt {
 
 struct FastKernels {
   // 8-byte "QVARX" 4:2:2 groups to 8-bit RGB through the top byte of each word; unit: one pair.
-  uint64_t (*qvarx422ToRgb8)(const uint8_t* groups, uint8_t* rgb, uint64_t pairs,
+  uint64_t (*QVARX422ToRGB8)(const uint8_t* groups, uint8_t* rgb, uint64_t pairs,
                              const FixedPointLanes& k) = nullptr;
   // One row of 4-byte "QVARX" 4:2:0 groups C, Y0, Y1, X with the same groups of its Cb and Cr
   // rows, to 8-bit RGB; unit: one pair. Reads whole groups of all three rows.
-  uint64_t (*qvarx420ToRgb8)(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
+  uint64_t (*QVARX420ToRGB8)(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
                              uint8_t* rgb, uint64_t pairs, const FixedPointLanes& k) = nullptr;
   // 4-byte "QVARX" 4:4:4 pixels Cb, Y, Cr, X to 8-bit RGB; unit: one pixel.
-  uint64_t (*qvarx444ToRgb8)(const uint8_t* pixels, uint8_t* rgb, uint64_t count,
+  uint64_t (*QVARX444ToRGB8)(const uint8_t* pixels, uint8_t* rgb, uint64_t count,
                              const FixedPointLanes& k) = nullptr;
   // The same from 6-byte groups of three MSB-aligned words, through their high bytes; each reads 4
   // bytes past the last group of each row it converts.
-  uint64_t (*qvarx420WordsToRgb8)(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
+  uint64_t (*QVARX420WordsToRGB8)(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
                                   uint8_t* rgb, uint64_t pairs, const FixedPointLanes& k) = nullptr;
-  uint64_t (*qvarx444WordsToRgb8)(const uint8_t* pixels, uint8_t* rgb, uint64_t count,
+  uint64_t (*QVARX444WordsToRGB8)(const uint8_t* pixels, uint8_t* rgb, uint64_t count,
                                   const FixedPointLanes& k) = nullptr;
   // One line of raw "QVARX" groups (three sample bytes and a byte of low bits) to grey 8-bit
   // RGB, each sample byte three times; unit: one sample.
-  uint64_t (*rawQvarxToGrey8)(const uint8_t* groups, uint8_t* rgb, uint64_t samples) = nullptr;
+  uint64_t (*RawQVARXToGrey8)(const uint8_t* groups, uint8_t* rgb, uint64_t samples) = nullptr;
 
   // YCbCrToRgbPixel at 8 bits through the lanes. These may stop early, before a block that holds
   // a lane exception; RunKernel then converts that block the plain way and goes on.
   // 8-bit "CbY0CrY1" pairs to 8-bit RGB; unit: one pair.
-  uint64_t (*uyvyToRgb8)(const uint8_t* pairs, uint8_t* rgb, uint64_t count,
-                         const YCbCrToRgb8Lanes& k) = nullptr;
+  uint64_t (*CbY0CrY1ToRGB8)(const uint8_t* pairs, uint8_t* rgb, uint64_t count,
+                             const YCbCrToRgb8Lanes& k) = nullptr;
   // One row of 8-bit planar 4:2:0: its luma and its row pair's Cb and Cr; unit: one pair.
-  uint64_t (*planar420ToRgb8)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* rgb,
+  uint64_t (*Planar420ToRGB8)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* rgb,
                               uint64_t pairs, const YCbCrToRgb8Lanes& k) = nullptr;
   // Packed 8-bit "YCbCr" 4:4:4 (Y, Cb, Cr bytes) to 8-bit RGB; unit: one pixel. Reads 4 bytes past
   // the pixels it converts.
-  uint64_t (*packed444ToRgb8)(const uint8_t* pixels, uint8_t* rgb, uint64_t count,
-                              const YCbCrToRgb8Lanes& k) = nullptr;
+  uint64_t (*YCbCr444ToRGB8)(const uint8_t* pixels, uint8_t* rgb, uint64_t count,
+                             const YCbCrToRgb8Lanes& k) = nullptr;
   // Planar 8-bit 4:4:4 to 8-bit RGB; unit: one pixel.
-  uint64_t (*planar444ToRgb8)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* rgb,
+  uint64_t (*Planar444ToRGB8)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* rgb,
                               uint64_t count, const YCbCrToRgb8Lanes& k) = nullptr;
 
   // RgbToYCbCrPixel at 8 bits on packed 8-bit RGB (3 bytes a pixel); each reads 4 bytes past the
   // pixels it converts.
   // One row to planar 4:2:0: luma, and the chroma of the odd pixels when `cb` is not null; unit:
   // one pair.
-  uint64_t (*rgb8ToPlanar420)(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr,
+  uint64_t (*RGB8ToPlanar420)(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr,
                               uint64_t pairs, const RgbToYCbCr8Lanes& k) = nullptr;
   // One row to "CbY0CrY1" bytes, each pair's chroma from its even pixel; unit: one pair.
-  uint64_t (*rgb8ToUyvy)(const uint8_t* rgb, uint8_t* out, uint64_t pairs,
-                         const RgbToYCbCr8Lanes& k) = nullptr;
+  uint64_t (*RGB8ToCbY0CrY1)(const uint8_t* rgb, uint8_t* out, uint64_t pairs,
+                             const RgbToYCbCr8Lanes& k) = nullptr;
   // One row to 4:4:4: packed Y, Cb, Cr bytes at `y` when `cb` is null, else three planes; unit:
   // one pixel.
-  uint64_t (*rgb8To444)(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr, uint64_t pixels,
-                        const RgbToYCbCr8Lanes& k) = nullptr;
+  uint64_t (*RGB8ToYCbCr444)(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                             uint64_t pixels, const RgbToYCbCr8Lanes& k) = nullptr;
 
   // RescaleDepth upwards from bytes to 16-bit words with the given factor; unit: one value.
-  uint64_t (*bytesToScaledWords)(const uint8_t* in, uint8_t* out, uint64_t count,
+  uint64_t (*BytesToScaledWords)(const uint8_t* in, uint8_t* out, uint64_t count,
                                  float factor) = nullptr;
 };
 
@@ -89,7 +91,20 @@ void RunKernel(uint64_t count, uint64_t block, Kernel kernel, Plain plain) {
 // The kernels of this process; all empty while the fast paths are switched off.
 const FastKernels& ActiveFastKernels();
 
-// The AVX2 set, for processors that have it.
+// The C rows, every entry filled.
+FastKernels CFastKernels();
+
+// The C rows with the AVX2 rows in their place, for processors that have them.
 FastKernels Avx2FastKernels();
+
+// "_C" or "_Avx2": which row the active table holds for the entry the registrations name
+// `kernel` ("QVARX422ToRGB8Row"), "" for a table set for testing, null when the active table has
+// no row for it (fast paths off) or no entry has that name.
+const char* ActiveRowSuffix(const char* kernel);
+
+// Testing hook, not part of the library interface: while the fast paths are on, the active table
+// is `table` (for example the C rows alone) instead of the processor's; null goes back. The table
+// outlives its use. Not for use while conversions run.
+void SetFastKernelsForTesting(const FastKernels* table);
 
 }  // namespace pxkt

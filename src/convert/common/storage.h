@@ -1,4 +1,4 @@
-// The storage pairing dispatch and the buffer guard shared by every converter family.
+// The storage pairing dispatch shared by every converter family.
 #pragma once
 
 #include <cstddef>

@@ -58,7 +58,7 @@ void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
   // Grouped samples shown at 8 bits are the sample bytes themselves: the byte, or the top eight
   // bits of a 10-bit sample.
   const auto kernel =
-      sizeof(D) == 1 && toDepth == 8 && n <= 10 ? ActiveFastKernels().rawQvarxToGrey8 : nullptr;
+      sizeof(D) == 1 && toDepth == 8 && n <= 10 ? ActiveFastKernels().RawQVARXToGrey8 : nullptr;
   const UnitRescale<uint16_t> rescale(static_cast<int>(from), static_cast<int>(toDepth));
   const UnitRescale<uint8_t> bytes(static_cast<int>(from), static_cast<int>(toDepth));
   size_t o = 0;
@@ -130,13 +130,13 @@ void WriteGrey3(uint8_t* out, uint32_t g) { out[0] = out[1] = out[2] = static_ca
 int32_t RawQVARXToGreyBand(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t n = source.bitsPerComponent;
   const uint64_t pixels = PixelCount(source);
-  const uint64_t lines = RawQVARXLineBytes(source.width, n) * source.height;
-  const uint64_t outBytes = 3 * pixels * StorageBytes(destination.bitsPerComponent);
+  const Extent lines = ExtentOf(RawQVARXLineBytes(source.width, n), source.height);
+  const Extent outBytes = ExtentOf(pixels, 3, StorageBytes(destination.bitsPerComponent));
   if (source.size < pixels || source.size < lines || !Covers(source, lines) ||
       !Covers(destination, outBytes)) {
     return PxktResult::kErrMismatch;
   }
-  if (n > 8 && n <= 10 && source.size < pixels * 4 / 3) return PxktResult::kErrMismatch;
+  if (n > 8 && n <= 10 && source.size < ExtentOf(pixels, 4) / 3) return PxktResult::kErrMismatch;
   DispatchStorage(n, destination.bitsPerComponent, [&](auto, auto d) {
     using D = typename decltype(d)::type;
     GreyLines<D>(source, destination.data, destination.bitsPerComponent);
@@ -146,7 +146,7 @@ int32_t RawQVARXToGreyBand(const PXKT_Image& source, PXKT_Image& destination) {
 
 int32_t ConvertRawQVARXToGrey(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t line = RawQVARXLineBytes(source.width, source.bitsPerComponent);
-  if (line > UINT32_MAX || !Covers(source, line * source.height)) {
+  if (line > UINT32_MAX || !Covers(source, ExtentOf(line, source.height))) {
     return PxktResult::kErrMismatch;
   }
   const uint32_t pixelBytes = 3 * StorageBytes(destination.bitsPerComponent);
@@ -164,7 +164,7 @@ int32_t SamplesToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t b = (n + 7) / 8;
   // Samples that do not lie wholly inside the source are not converted.
   const uint64_t converted = std::min<uint64_t>(pixels, source.size / b);
-  if (destination.size < 3 * converted) return PxktResult::kErrMismatch;
+  if (destination.size < ExtentOf(converted, 3)) return PxktResult::kErrMismatch;
   const uint32_t maxValue = (1u << n) - 1;
   for (uint64_t i = 0; i < converted; ++i) {
     WriteGrey3(destination.data + 3 * i, TopBits(source.data + b * i, b, n) * 255 / maxValue);
@@ -180,7 +180,8 @@ int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   }
   // Trailing samples that do not fill a group are not converted.
   const uint64_t groups = PixelCount(source) / group.samples;
-  if (source.size < groups * group.bytes || destination.size < 3 * groups * group.samples) {
+  if (source.size < ExtentOf(groups, group.bytes) ||
+      destination.size < ExtentOf(groups, 3, group.samples)) {
     return PxktResult::kErrMismatch;
   }
   uint8_t* out = destination.data;
@@ -194,11 +195,11 @@ int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
 int32_t PlainRawToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t unit = StorageBytes(source.bitsPerComponent);
   const uint64_t pixels = PixelCount(source);
-  if (!BothHaveData(source, destination) || destination.size < (unit == 1 ? 4 : 2) * source.size ||
+  if (!BothHaveData(source, destination) || destination.size < ExtentOf(source.size, unit == 1 ? 4 : 2) ||
       destination.size % 4 != 0 || source.width == 0) {
     return PxktResult::kErrMismatch;
   }
-  if (source.size < unit * pixels || destination.size < 4 * pixels) {
+  if (source.size < ExtentOf(pixels, unit) || destination.size < ExtentOf(pixels, 4)) {
     return PxktResult::kErrMismatch;
   }
   // The high byte of a word is the sample's top byte.
@@ -213,11 +214,11 @@ int32_t PlainRawToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
 int32_t PlainRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t unit = StorageBytes(source.bitsPerComponent);
   const uint64_t pixels = PixelCount(source);
-  if (!BothHaveData(source, destination) || unit * destination.size < 3 * source.size ||
+  if (!BothHaveData(source, destination) || ExtentOf(destination.size, unit) < ExtentOf(source.size, 3) ||
       destination.size % 3 != 0 || source.width == 0) {
     return PxktResult::kErrMismatch;
   }
-  if (source.size < unit * pixels || destination.size < 3 * pixels) {
+  if (source.size < ExtentOf(pixels, unit) || destination.size < ExtentOf(pixels, 3)) {
     return PxktResult::kErrMismatch;
   }
   const int from = static_cast<int>(EffectiveDepth(source));
@@ -252,7 +253,7 @@ int32_t RawQVARXToGrey16(const PXKT_Image& source, PXKT_Image& destination) {
   if (grouped8or10 && source.size % 4 != 0) return PxktResult::kErrMismatch;
   if (!CoversRawQVARXLines(source)) return PxktResult::kErrMismatch;
   // The 6, 12 and 16-bit forms check the destination up front; the others as they walk.
-  if (!grouped8or10 && !Covers(destination, 6 * PixelCount(source))) {
+  if (!grouped8or10 && !Covers(destination, FrameExtent(source, 6))) {
     return PxktResult::kErrFailed;
   }
   const uint32_t mask = n <= 6 ? 0xFC00u : 0xFFFFu;
@@ -273,7 +274,7 @@ int32_t RawQVARXToPlainRaw(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kOk;
   }
   const uint32_t unit = n <= 8 ? 1 : 2;
-  if (!CoversRawQVARXLines(source) || destination.size < unit * PixelCount(source)) {
+  if (!CoversRawQVARXLines(source) || destination.size < FrameExtent(source, unit)) {
     return PxktResult::kErrMismatch;
   }
   size_t o = 0;

@@ -38,7 +38,7 @@ constexpr DepthSet kQVARXDepths(6, 7, 8, 10, 12, 14, 16);
 constexpr DepthSet kTalvikDepths(8, 10, 12, 16);
 constexpr DepthSet k8(8);
 constexpr DepthSet k16(16);
-constexpr KernelUse kGreyKernel{"RawQvarxToGrey8", DepthSet(6, 7, 8, 10), k8};
+constexpr KernelUse kGreyKernel{"RawQVARXToGrey8Row", DepthSet(6, 7, 8, 10), k8};
 
 constexpr Pairing kAll = Pairing::All;
 

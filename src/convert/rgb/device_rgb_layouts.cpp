@@ -18,7 +18,7 @@ bool BothHaveData(const PXKT_Image& source, const PXKT_Image& destination) {
 template <typename WordOf>
 int32_t ExpandGroups(const PXKT_Image& source, PXKT_Image& destination, WordOf word) {
   const uint64_t groups = source.size / 4;
-  if (source.size % 4 != 0 || !Covers(source, source.size) || !Covers(destination, 6 * groups)) {
+  if (source.size % 4 != 0 || !Covers(source, source.size) || !Covers(destination, ExtentOf(groups, 6))) {
     return PxktResult::kErrMismatch;
   }
   for (uint64_t k = 0; k < groups; ++k) {

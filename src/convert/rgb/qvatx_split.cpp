@@ -18,7 +18,7 @@ template <typename Encode>
 int32_t Split16(const PXKT_Image& source, PXKT_Image& destination, uint32_t partBytes,
                 Encode encode) {
   const uint64_t pixels = source.size / 6;
-  if (!Covers(source, 6 * pixels) || !Covers(destination, partBytes * pixels)) {
+  if (!Covers(source, ExtentOf(pixels, 6)) || !Covers(destination, ExtentOf(pixels, partBytes))) {
     return PxktResult::kErrMismatch;
   }
   // Pixels are independent, so an odd last pixel is split on its own.
@@ -34,7 +34,7 @@ int32_t Split16(const PXKT_Image& source, PXKT_Image& destination, uint32_t part
 int32_t SplitHiFrom8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t c = BytesPerPixel8(source);
   const uint64_t pixels = source.size / c;
-  if (!Covers(source, c * pixels) || !Covers(destination, 4 * pixels)) {
+  if (!Covers(source, ExtentOf(pixels, c)) || !Covers(destination, ExtentOf(pixels, 4))) {
     return PxktResult::kErrMismatch;
   }
   // An 8-bit component is the high byte of the 16-bit value the layout carries.
@@ -48,7 +48,7 @@ int32_t SplitHiFrom8(const PXKT_Image& source, PXKT_Image& destination) {
 
 int32_t SplitLoFrom8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = source.size / BytesPerPixel8(source);
-  if (!Covers(destination, 2 * pixels)) return PxktResult::kErrMismatch;
+  if (!Covers(destination, ExtentOf(pixels, 2))) return PxktResult::kErrMismatch;
   if (pixels != 0) std::memset(destination.data, 0, 2 * pixels);
   return PxktResult::kOk;
 }

@@ -22,7 +22,7 @@ constexpr uint32_t kLsb = Alignment::LSB;
 constexpr DepthSet kAll(6, 8, 10, 12, 16);
 constexpr Pairing kEvery = Pairing::All;
 // Byte-stored sources widened to words in an unchanged layout go through the vector kernel.
-constexpr KernelUse kWiden{"BytesToScaledWords", DepthSet(6, 8), DepthSet(10, 12, 16)};
+constexpr KernelUse kWiden{"BytesToScaledWordsRow", DepthSet(6, 8), DepthSet(10, 12, 16)};
 
 using namespace PixelOrder;
 

@@ -57,7 +57,7 @@ bool SameLayout(const RgbLayout& a, const RgbLayout& b) {
 template <typename S, typename D>
 bool WidenRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan,
                const Rescale<S>& rescale) {
-  const auto kernel = ActiveFastKernels().bytesToScaledWords;
+  const auto kernel = ActiveFastKernels().BytesToScaledWords;
   if (kernel == nullptr || sizeof(S) != 1 || sizeof(D) != 2 || plan.fromDepth < 1 ||
       plan.fromDepth >= plan.toDepth || plan.toDepth > 16 || plan.from.units != 3 ||
       !SameLayout(plan.from, plan.to)) {
@@ -174,11 +174,11 @@ void RepackRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const R
 int32_t Repack(const PXKT_Image& source, PXKT_Image& destination, const RepackPlan& plan) {
   if (source.width == 0 || source.height == 0) return PxktResult::kOk;
   const uint64_t rowBytes =
-      static_cast<uint64_t>(source.width) * plan.from.units * StorageBytes(source.bitsPerComponent);
-  const uint64_t pixels = static_cast<uint64_t>(source.width) * source.height;
-  const uint64_t outBytes = pixels * plan.to.units * StorageBytes(destination.bitsPerComponent);
+      uint64_t{source.width} * plan.from.units * StorageBytes(source.bitsPerComponent);
+  const Extent outBytes =
+      FrameExtent(source, plan.to.units, StorageBytes(destination.bitsPerComponent));
   // size / height is the row stride, so the source holds its rows exactly when it covers them.
-  if (!Covers(source, rowBytes * source.height) || !Covers(destination, outBytes)) {
+  if (!Covers(source, ExtentOf(rowBytes, source.height)) || !Covers(destination, outBytes)) {
     return PxktResult::kErrMismatch;
   }
   const uint64_t stride = source.size / source.height;
@@ -207,7 +207,7 @@ void DecodeGroupRun(const uint8_t* in, uint64_t groups, uint8_t* out, uint32_t d
 
 int32_t ConvertQVARX10ToRGB(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t groups = source.size / 4;
-  const uint64_t outBytes = groups * 3 * StorageBytes(destination.bitsPerComponent);
+  const Extent outBytes = ExtentOf(groups, 3, StorageBytes(destination.bitsPerComponent));
   if (source.size % 4 != 0 || !Covers(source, source.size) || !Covers(destination, outBytes)) {
     return PxktResult::kErrMismatch;
   }

@@ -26,9 +26,9 @@ void LumaPlane(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixel
 }  // namespace
 
 int32_t ConvertRGBToLuma(const PXKT_Image& source, PXKT_Image& destination) {
-  const uint64_t pixels = static_cast<uint64_t>(source.width) * source.height;
-  if (!Covers(source, 3 * pixels * StorageBytes(source.bitsPerComponent)) ||
-      !Covers(destination, pixels * StorageBytes(destination.bitsPerComponent))) {
+  const uint64_t pixels = PixelCount(source);
+  if (!Covers(source, ExtentOf(pixels, 3, StorageBytes(source.bitsPerComponent))) ||
+      !Covers(destination, ExtentOf(pixels, StorageBytes(destination.bitsPerComponent)))) {
     return PxktResult::kErrMismatch;
   }
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {

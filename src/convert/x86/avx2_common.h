@@ -237,7 +237,7 @@ inline constexpr ByteMask kHighBytesLow = HighBytes(0);
 inline constexpr ByteMask kHighBytesHigh = HighBytes(1);
 
 // Cb, Y0, Cr, Y1 of pairs 0..3 of `in` in lane 0 and pairs 8..11 in lane 1.
-PXKT_AVX2_INLINE __m256i Qvarx422Samples(const uint8_t* in) {
+PXKT_AVX2_INLINE __m256i QVARX422Samples(const uint8_t* in) {
   return _mm256_or_si256(Shuffle(LoadHalves(in, in + 64), kHighBytesLow),
                          Shuffle(LoadHalves(in + 16, in + 80), kHighBytesHigh));
 }
@@ -269,18 +269,18 @@ PXKT_AVX2_INLINE __m256i PackPixels(__m256i p0, __m256i p1, __m256i p2, __m256i 
 
 // Luma bytes 1 and 2 of each 4-byte "QVARX" 4:2:0 group into bytes 1 and 3 (Y0, Y1), and the
 // chroma byte 0 of each group into byte 2 (Cr); Cb keeps byte 0 by a mask.
-inline constexpr ByteMask kQvarx420Luma = MakeByteMask(
+inline constexpr ByteMask kQVARX420Luma = MakeByteMask(
     [](int i) { return i % 4 == 1 ? i - i % 4 + 1 : (i % 4 == 3 ? i - i % 4 + 2 : kZero); });
-inline constexpr ByteMask kQvarx420Cr =
+inline constexpr ByteMask kQVARX420Cr =
     MakeByteMask([](int i) { return i % 4 == 2 ? i - i % 4 : kZero; });
 
 // Cb, Y0, Cr, Y1 of groups 0..3 of a row in lane 0 and 8..11 in lane 1, with the chroma of the
 // same groups of the row pair's Cb and Cr rows.
-PXKT_AVX2_INLINE __m256i Qvarx420Samples(const uint8_t* luma, const uint8_t* cb,
+PXKT_AVX2_INLINE __m256i QVARX420Samples(const uint8_t* luma, const uint8_t* cb,
                                          const uint8_t* cr) {
-  const __m256i y = Shuffle(LoadHalves(luma, luma + 32), kQvarx420Luma);
+  const __m256i y = Shuffle(LoadHalves(luma, luma + 32), kQVARX420Luma);
   const __m256i b = _mm256_and_si256(LoadHalves(cb, cb + 32), _mm256_set1_epi32(0xFF));
-  const __m256i r = Shuffle(LoadHalves(cr, cr + 32), kQvarx420Cr);
+  const __m256i r = Shuffle(LoadHalves(cr, cr + 32), kQVARX420Cr);
   return _mm256_or_si256(_mm256_or_si256(y, b), r);
 }
 
@@ -299,23 +299,23 @@ PXKT_AVX2_INLINE void RunFixedBlocks(const FixedPointLanes& lanes, uint8_t* out,
 }
 
 template <bool Exceptions, bool Stream>
-struct Qvarx422Loop {
+struct QVARX422Loop {
   PXKT_AVX2 static void Run(uint8_t* out, const Lanes& k, const uint8_t* in, uint64_t blocks) {
     for (uint64_t i = 0; i < blocks; ++i, in += 128, out += 96) {
       PrefetchAhead(in);
-      FixedPairsToRgb<Exceptions, Stream>(k, Qvarx422Samples(in), Qvarx422Samples(in + 32), out);
+      FixedPairsToRgb<Exceptions, Stream>(k, QVARX422Samples(in), QVARX422Samples(in + 32), out);
     }
   }
 };
 
 template <bool Exceptions, bool Stream>
-struct Qvarx420Loop {
+struct QVARX420Loop {
   PXKT_AVX2 static void Run(uint8_t* out, const Lanes& k, const uint8_t* luma, const uint8_t* cb,
                             const uint8_t* cr, uint64_t blocks) {
     for (uint64_t i = 0; i < blocks; ++i, luma += 64, cb += 64, cr += 64, out += 96) {
       if (i % 2 == 0) PrefetchAhead(luma);
-      FixedPairsToRgb<Exceptions, Stream>(k, Qvarx420Samples(luma, cb, cr),
-                                          Qvarx420Samples(luma + 16, cb + 16, cr + 16), out);
+      FixedPairsToRgb<Exceptions, Stream>(k, QVARX420Samples(luma, cb, cr),
+                                          QVARX420Samples(luma + 16, cb + 16, cr + 16), out);
     }
   }
 };

@@ -6,11 +6,11 @@
 namespace pxkt {
 namespace avx2 {
 
-void AddQvarxToRgb8Rows(FastKernels& k);
-void AddYCbCr8ToRgb8Rows(FastKernels& k);
-void AddRgb8ToYCbCr8Rows(FastKernels& k);
+void AddQVARXToRGB8Rows(FastKernels& k);
+void AddYCbCr8ToRGB8Rows(FastKernels& k);
+void AddRGB8ToYCbCr8Rows(FastKernels& k);
 void AddBytesToWordsRows(FastKernels& k);
-void AddRawQvarxToGrey8Rows(FastKernels& k);
+void AddRawQVARXToGrey8Rows(FastKernels& k);
 
 }  // namespace avx2
 }  // namespace pxkt

@@ -42,8 +42,8 @@ PXKT_AVX2 void ScaledWordBlocks(const uint8_t* in, uint8_t* out, uint64_t blocks
 
 // 16 bytes a block to 16 little-endian words: trunc(roundf(float(v) x factor)), RescaleDepth's
 // widening in the same single-precision operations.
-PXKT_AVX2 uint64_t BytesToScaledWords(const uint8_t* in, uint8_t* out, uint64_t count,
-                                      float factor) {
+PXKT_AVX2 uint64_t BytesToScaledWordsRow_Avx2(const uint8_t* in, uint8_t* out, uint64_t count,
+                                              float factor) {
   const uint64_t blocks = count / 16;
   if (32 * blocks >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 31) == 0) {
     ScaledWordBlocks<true>(in, out, blocks, factor);
@@ -56,7 +56,7 @@ PXKT_AVX2 uint64_t BytesToScaledWords(const uint8_t* in, uint8_t* out, uint64_t 
 
 }  // namespace
 
-void AddBytesToWordsRows(FastKernels& k) { k.bytesToScaledWords = &BytesToScaledWords; }
+void AddBytesToWordsRows(FastKernels& k) { k.BytesToScaledWords = &BytesToScaledWordsRow_Avx2; }
 
 }  // namespace avx2
 }  // namespace pxkt

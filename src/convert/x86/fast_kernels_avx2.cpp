@@ -1,18 +1,18 @@
-// The AVX2 kernel table: each family's file adds its rows. The rows are compiled for that
-// instruction set function by function, so the rest of the library stays baseline x86-64; they
-// run only after the processor check in convert/common/fast_kernels.cpp.
+// The AVX2 kernel table: the C rows, each replaced by its family file's AVX2 row. The rows are
+// compiled for that instruction set function by function, so the rest of the library stays
+// baseline x86-64; they run only after the processor check in convert/common/fast_kernels.cpp.
 #include "convert/common/fast_kernels.h"
 #include "convert/x86/avx2_rows.h"
 
 namespace pxkt {
 
 FastKernels Avx2FastKernels() {
-  FastKernels k;
-  avx2::AddQvarxToRgb8Rows(k);
-  avx2::AddYCbCr8ToRgb8Rows(k);
-  avx2::AddRgb8ToYCbCr8Rows(k);
+  FastKernels k = CFastKernels();
+  avx2::AddQVARXToRGB8Rows(k);
+  avx2::AddYCbCr8ToRGB8Rows(k);
+  avx2::AddRGB8ToYCbCr8Rows(k);
   avx2::AddBytesToWordsRows(k);
-  avx2::AddRawQvarxToGrey8Rows(k);
+  avx2::AddRawQVARXToGrey8Rows(k);
   return k;
 }
 

@@ -10,15 +10,16 @@ namespace {
 
 // 16 pairs of 4-byte groups a block: the row's luma groups and the same groups of the Cb and Cr
 // rows.
-PXKT_AVX2 uint64_t Qvarx420ToRgb8(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
-                                  uint8_t* out, uint64_t pairs, const FixedPointLanes& lanes) {
+PXKT_AVX2 uint64_t QVARX420ToRGB8Row_Avx2(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
+                                          uint8_t* out, uint64_t pairs,
+                                          const FixedPointLanes& lanes) {
   const uint64_t blocks = pairs / 16;
-  RunFixedBlocks<Qvarx420Loop>(lanes, out, 96 * blocks, luma, cb, cr, blocks);
+  RunFixedBlocks<QVARX420Loop>(lanes, out, 96 * blocks, luma, cb, cr, blocks);
   return blocks * 16;
 }
 
 template <bool Exceptions, bool Stream>
-struct Qvarx444Loop {
+struct QVARX444Loop {
   PXKT_AVX2 static void Run(uint8_t* out, const Lanes& k, const uint8_t* in, uint64_t blocks) {
     for (uint64_t i = 0; i < blocks; ++i, in += 128, out += 96) {
       PrefetchAhead(in);
@@ -33,10 +34,10 @@ struct Qvarx444Loop {
 };
 
 // 32 pixels of 4 bytes (Cb, Y, Cr, spare) a block, each with its own chroma.
-PXKT_AVX2 uint64_t Qvarx444ToRgb8(const uint8_t* in, uint8_t* out, uint64_t pixels,
-                                  const FixedPointLanes& lanes) {
+PXKT_AVX2 uint64_t QVARX444ToRGB8Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pixels,
+                                          const FixedPointLanes& lanes) {
   const uint64_t blocks = pixels / 32;
-  RunFixedBlocks<Qvarx444Loop>(lanes, out, 96 * blocks, in, blocks);
+  RunFixedBlocks<QVARX444Loop>(lanes, out, 96 * blocks, in, blocks);
   return blocks * 32;
 }
 
@@ -87,8 +88,8 @@ struct Words444Loop {
 };
 
 // 32 pixels of 6 bytes a block; reads 4 bytes past the last block.
-PXKT_AVX2 uint64_t Qvarx444WordsToRgb8(const uint8_t* in, uint8_t* out, uint64_t pixels,
-                                       const FixedPointLanes& lanes) {
+PXKT_AVX2 uint64_t QVARX444WordsToRGB8Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pixels,
+                                               const FixedPointLanes& lanes) {
   const uint64_t blocks = pixels / 32;
   RunFixedBlocks<Words444Loop>(lanes, out, 96 * blocks, in, blocks);
   return blocks * 32;
@@ -129,29 +130,30 @@ struct Words420Loop {
 };
 
 // 16 pairs of 6-byte groups a block; reads 4 bytes past the last block of each row.
-PXKT_AVX2 uint64_t Qvarx420WordsToRgb8(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
-                                       uint8_t* out, uint64_t pairs, const FixedPointLanes& lanes) {
+PXKT_AVX2 uint64_t QVARX420WordsToRGB8Row_Avx2(const uint8_t* luma, const uint8_t* cb,
+                                               const uint8_t* cr, uint8_t* out, uint64_t pairs,
+                                               const FixedPointLanes& lanes) {
   const uint64_t blocks = pairs / 16;
   RunFixedBlocks<Words420Loop>(lanes, out, 96 * blocks, luma, cb, cr, blocks);
   return blocks * 16;
 }
 
 // 16 pairs of 8-byte groups a block; the high bytes of the words are the 8-bit samples.
-PXKT_AVX2 uint64_t Qvarx422ToRgb8(const uint8_t* in, uint8_t* out, uint64_t pairs,
-                                  const FixedPointLanes& lanes) {
+PXKT_AVX2 uint64_t QVARX422ToRGB8Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pairs,
+                                          const FixedPointLanes& lanes) {
   const uint64_t blocks = pairs / 16;
-  RunFixedBlocks<Qvarx422Loop>(lanes, out, 96 * blocks, in, blocks);
+  RunFixedBlocks<QVARX422Loop>(lanes, out, 96 * blocks, in, blocks);
   return blocks * 16;
 }
 
 }  // namespace
 
-void AddQvarxToRgb8Rows(FastKernels& k) {
-  k.qvarx422ToRgb8 = &Qvarx422ToRgb8;
-  k.qvarx420ToRgb8 = &Qvarx420ToRgb8;
-  k.qvarx444ToRgb8 = &Qvarx444ToRgb8;
-  k.qvarx444WordsToRgb8 = &Qvarx444WordsToRgb8;
-  k.qvarx420WordsToRgb8 = &Qvarx420WordsToRgb8;
+void AddQVARXToRGB8Rows(FastKernels& k) {
+  k.QVARX422ToRGB8 = &QVARX422ToRGB8Row_Avx2;
+  k.QVARX420ToRGB8 = &QVARX420ToRGB8Row_Avx2;
+  k.QVARX444ToRGB8 = &QVARX444ToRGB8Row_Avx2;
+  k.QVARX444WordsToRGB8 = &QVARX444WordsToRGB8Row_Avx2;
+  k.QVARX420WordsToRGB8 = &QVARX420WordsToRGB8Row_Avx2;
 }
 
 }  // namespace avx2

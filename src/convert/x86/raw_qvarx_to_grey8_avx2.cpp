@@ -60,7 +60,7 @@ PXKT_AVX2 void RawGreyBlocks(const uint8_t* in, uint8_t* out, uint64_t blocks) {
   }
 }
 
-PXKT_AVX2 uint64_t RawQvarxToGrey8(const uint8_t* in, uint8_t* out, uint64_t samples) {
+PXKT_AVX2 uint64_t RawQVARXToGrey8Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t samples) {
   const uint64_t blocks = samples / 48;
   if (144 * blocks >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 15) == 0) {
     RawGreyBlocks<true>(in, out, blocks);
@@ -73,7 +73,7 @@ PXKT_AVX2 uint64_t RawQvarxToGrey8(const uint8_t* in, uint8_t* out, uint64_t sam
 
 }  // namespace
 
-void AddRawQvarxToGrey8Rows(FastKernels& k) { k.rawQvarxToGrey8 = &RawQvarxToGrey8; }
+void AddRawQVARXToGrey8Rows(FastKernels& k) { k.RawQVARXToGrey8 = &RawQVARXToGrey8Row_Avx2; }
 
 }  // namespace avx2
 }  // namespace pxkt

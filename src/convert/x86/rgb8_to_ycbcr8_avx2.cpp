@@ -240,8 +240,8 @@ struct ToPlanar420Loop {
   }
 };
 
-PXKT_AVX2 uint64_t Rgb8ToPlanar420(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                                   uint64_t pairs, const RgbToYCbCr8Lanes& lanes) {
+PXKT_AVX2 uint64_t RGB8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                                           uint64_t pairs, const RgbToYCbCr8Lanes& lanes) {
   const uint64_t blocks = pairs / 16;
   RunForwardBlocks<ToPlanar420Loop>(lanes, in, y, cb, cr, blocks);
   return 16 * blocks;
@@ -260,7 +260,7 @@ PXKT_AVX2_INLINE __m256i Bytes4(__m256i b0, __m256i b1, __m256i b2, __m256i b3) 
 
 // Pairs of "CbY0CrY1": the even pixel's chroma and both lumas, sixteen pixels at a time.
 template <bool Limited, bool Exceptions>
-struct ToUyvyLoop {
+struct ToCbY0CrY1Loop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* out,
                             uint64_t blocks) {
     for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, out += 32) {
@@ -275,10 +275,10 @@ struct ToUyvyLoop {
   }
 };
 
-PXKT_AVX2 uint64_t Rgb8ToUyvy(const uint8_t* in, uint8_t* out, uint64_t pairs,
-                              const RgbToYCbCr8Lanes& lanes) {
+PXKT_AVX2 uint64_t RGB8ToCbY0CrY1Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pairs,
+                                          const RgbToYCbCr8Lanes& lanes) {
   const uint64_t blocks = pairs / 16;
-  RunForwardBlocks<ToUyvyLoop>(lanes, in, out, blocks);
+  RunForwardBlocks<ToCbY0CrY1Loop>(lanes, in, out, blocks);
   return 16 * blocks;
 }
 
@@ -307,8 +307,8 @@ struct To444Loop {
   }
 };
 
-PXKT_AVX2 uint64_t Rgb8To444(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                             uint64_t pixels, const RgbToYCbCr8Lanes& lanes) {
+PXKT_AVX2 uint64_t RGB8ToYCbCr444Row_Avx2(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                                          uint64_t pixels, const RgbToYCbCr8Lanes& lanes) {
   const uint64_t blocks = pixels / 32;
   RunForwardBlocks<To444Loop>(lanes, in, y, cb, cr, blocks);
   return 32 * blocks;
@@ -316,10 +316,10 @@ PXKT_AVX2 uint64_t Rgb8To444(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t
 
 }  // namespace
 
-void AddRgb8ToYCbCr8Rows(FastKernels& k) {
-  k.rgb8ToPlanar420 = &Rgb8ToPlanar420;
-  k.rgb8ToUyvy = &Rgb8ToUyvy;
-  k.rgb8To444 = &Rgb8To444;
+void AddRGB8ToYCbCr8Rows(FastKernels& k) {
+  k.RGB8ToPlanar420 = &RGB8ToPlanar420Row_Avx2;
+  k.RGB8ToCbY0CrY1 = &RGB8ToCbY0CrY1Row_Avx2;
+  k.RGB8ToYCbCr444 = &RGB8ToYCbCr444Row_Avx2;
 }
 
 }  // namespace avx2

@@ -112,7 +112,7 @@ PXKT_AVX2_INLINE uint64_t RunRgb8Blocks(const YCbCrToRgb8Lanes& lanes, uint8_t* 
 }
 
 template <bool Limited, bool Exceptions, bool Stream>
-struct Uyvy8Loop {
+struct CbY0CrY1Loop {
   PXKT_AVX2 static uint64_t Run(uint8_t* out, const Rgb8Lanes& k, const uint8_t* in,
                                 uint64_t blocks) {
     for (uint64_t i = 0; i < blocks; ++i, in += 64, out += 96) {
@@ -127,10 +127,10 @@ struct Uyvy8Loop {
 };
 
 // 16 pairs of 8-bit "CbY0CrY1" bytes a block: each pair is already Cb, Y0, Cr, Y1.
-PXKT_AVX2 uint64_t Uyvy8ToRgb8(const uint8_t* in, uint8_t* out, uint64_t pairs,
-                               const YCbCrToRgb8Lanes& lanes) {
+PXKT_AVX2 uint64_t CbY0CrY1ToRGB8Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pairs,
+                                          const YCbCrToRgb8Lanes& lanes) {
   const uint64_t blocks = pairs / 16;
-  return 16 * RunRgb8Blocks<Uyvy8Loop>(lanes, out, 96 * blocks, in, blocks);
+  return 16 * RunRgb8Blocks<CbY0CrY1Loop>(lanes, out, 96 * blocks, in, blocks);
 }
 
 // Cb, Y0, Cr, Y1 of 16 pairs of a planar row: `a` pairs 0..3 and 8..11, `c` 4..7 and 12..15.
@@ -160,8 +160,9 @@ struct Planar420Loop {
 };
 
 // 16 pairs of one planar 4:2:0 row a block: 32 luma bytes and 16 of each chroma row.
-PXKT_AVX2 uint64_t Planar420ToRgb8(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
-                                   uint8_t* out, uint64_t pairs, const YCbCrToRgb8Lanes& lanes) {
+PXKT_AVX2 uint64_t Planar420ToRGB8Row_Avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                           uint8_t* out, uint64_t pairs,
+                                           const YCbCrToRgb8Lanes& lanes) {
   const uint64_t blocks = pairs / 16;
   return 16 * RunRgb8Blocks<Planar420Loop>(lanes, out, 96 * blocks, y, cb, cr, blocks);
 }
@@ -195,7 +196,7 @@ constexpr ByteMask kPacked444Samples = MakeByteMask([](int i) {
 });
 
 template <bool Limited, bool Exceptions, bool Stream>
-struct Packed444Loop {
+struct YCbCr444Loop {
   PXKT_AVX2 static uint64_t Run(uint8_t* out, const Rgb8Lanes& k, const uint8_t* in,
                                 uint64_t blocks) {
     for (uint64_t i = 0; i < blocks; ++i, in += 96, out += 96) {
@@ -211,10 +212,10 @@ struct Packed444Loop {
 };
 
 // 32 pixels of packed 8-bit "YCbCr" a block; reads 4 bytes past the last block.
-PXKT_AVX2 uint64_t Packed444ToRgb8(const uint8_t* in, uint8_t* out, uint64_t pixels,
-                                   const YCbCrToRgb8Lanes& lanes) {
+PXKT_AVX2 uint64_t YCbCr444ToRGB8Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pixels,
+                                          const YCbCrToRgb8Lanes& lanes) {
   const uint64_t blocks = pixels / 32;
-  return 32 * RunRgb8Blocks<Packed444Loop>(lanes, out, 96 * blocks, in, blocks);
+  return 32 * RunRgb8Blocks<YCbCr444Loop>(lanes, out, 96 * blocks, in, blocks);
 }
 
 template <bool Limited, bool Exceptions, bool Stream>
@@ -240,19 +241,20 @@ struct Planar444Loop {
 };
 
 // 32 pixels of 8-bit planar 4:4:4 a block: 32 bytes of each plane.
-PXKT_AVX2 uint64_t Planar444ToRgb8(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
-                                   uint8_t* out, uint64_t pixels, const YCbCrToRgb8Lanes& lanes) {
+PXKT_AVX2 uint64_t Planar444ToRGB8Row_Avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                           uint8_t* out, uint64_t pixels,
+                                           const YCbCrToRgb8Lanes& lanes) {
   const uint64_t blocks = pixels / 32;
   return 32 * RunRgb8Blocks<Planar444Loop>(lanes, out, 96 * blocks, y, cb, cr, blocks);
 }
 
 }  // namespace
 
-void AddYCbCr8ToRgb8Rows(FastKernels& k) {
-  k.uyvyToRgb8 = &Uyvy8ToRgb8;
-  k.planar420ToRgb8 = &Planar420ToRgb8;
-  k.packed444ToRgb8 = &Packed444ToRgb8;
-  k.planar444ToRgb8 = &Planar444ToRgb8;
+void AddYCbCr8ToRGB8Rows(FastKernels& k) {
+  k.CbY0CrY1ToRGB8 = &CbY0CrY1ToRGB8Row_Avx2;
+  k.Planar420ToRGB8 = &Planar420ToRGB8Row_Avx2;
+  k.YCbCr444ToRGB8 = &YCbCr444ToRGB8Row_Avx2;
+  k.Planar444ToRGB8 = &Planar444ToRGB8Row_Avx2;
 }
 
 }  // namespace avx2

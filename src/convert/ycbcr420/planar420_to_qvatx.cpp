@@ -50,9 +50,9 @@ int32_t SplitPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   if (pairsPerRow == 0) return PxktResult::kErrMismatch;
   // The walk reads the Y plane and the chroma samples it consumes; both must be in the buffer.
   const Planar420Planes planes = Planar420Layout(source.width, source.height);
-  const uint64_t units = Planar420WalkUnits(pairs, pairsPerRow, planes);
-  const uint64_t outBytes = Part == Split::Hi ? 4 : 2;
-  if (!Covers(source, units * unitBytes) || !Covers(destination, pairs * outBytes)) {
+  const Extent units = Planar420WalkUnits(pairs, pairsPerRow, planes);
+  const uint32_t outBytes = Part == Split::Hi ? 4 : 2;
+  if (!Covers(source, units * unitBytes) || !Covers(destination, ExtentOf(pairs, outBytes))) {
     return PxktResult::kErrMismatch;
   }
   if (unitBytes == 1) {

@@ -25,6 +25,7 @@ void Upsample(const PXKT_Image& source, PXKT_Image& destination) {
   const int toBits = destination.bitsPerComponent;
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t n = planes.pixels;
+  const PlanarPlanes planar422 = PlanarLayout(Sampling::Sampling422, width, height);
   const uint64_t chromaWidth = width / 2;
   const uint8_t* in = source.data;
   uint8_t* out = destination.data;
@@ -48,8 +49,8 @@ void Upsample(const PXKT_Image& source, PXKT_Image& destination) {
       } else if constexpr (Target == Upsampled::Planar422) {
         StoreUnit<D>(out, p, luma);
         if (pairStart) {
-          StoreUnit<D>(out, n + p / 2, sample(planes.cbOffset + c));
-          StoreUnit<D>(out, n + n / 2 + p / 2, sample(planes.crOffset + c));
+          StoreUnit<D>(out, planar422.cbOffset + p / 2, sample(planes.cbOffset + c));
+          StoreUnit<D>(out, planar422.crOffset + p / 2, sample(planes.crOffset + c));
         }
       } else if constexpr (Target == Upsampled::Packed444) {
         StoreUnit<D>(out, 3 * p, luma);
@@ -69,9 +70,9 @@ int32_t UpsamplePlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   // Besides the required sizes, the buffers must cover the walk itself, which follows the
   // source geometry in 64-bit arithmetic.
   const Planar420Planes planes = Planar420Layout(source.width, source.height);
-  const uint64_t sourceWalk = planes.units * StorageBytes(source.bitsPerComponent);
-  const uint64_t destinationWalk =
-      planes.pixels * UnitsPerPixel(Target) * StorageBytes(destination.bitsPerComponent);
+  const Extent sourceWalk = planes.units * StorageBytes(source.bitsPerComponent);
+  const Extent destinationWalk =
+      ExtentOf(planes.pixels, UnitsPerPixel(Target), StorageBytes(destination.bitsPerComponent));
   if (!Covers(source, RequiredBufferSize(source)) || !Covers(source, sourceWalk)) {
     return PxktResult::kErrMismatch;
   }

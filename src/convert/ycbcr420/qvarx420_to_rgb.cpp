@@ -16,22 +16,22 @@ namespace pxkt {
 namespace {
 
 uint64_t LineBytes(const PXKT_Image& source) {
-  return static_cast<uint64_t>(source.width / 2) * Qvarx420GroupBytes(source.bitsPerComponent);
+  return static_cast<uint64_t>(source.width / 2) * QVARX420GroupBytes(source.bitsPerComponent);
 }
 
 // Groups of the first `bytes` bytes whose samples can be read: the 8-bit path reads only the
 // first three bytes of a 4-byte group, but the whole of a 6-byte group.
 uint64_t ReadableGroups(uint64_t bytes, uint32_t bits, bool highBytesOnly) {
-  const uint64_t groupBytes = Qvarx420GroupBytes(bits);
+  const uint64_t groupBytes = QVARX420GroupBytes(bits);
   const uint64_t needed = highBytesOnly && groupBytes == 4 ? 3 : groupBytes;
   return bytes < needed ? 0 : (bytes - needed) / groupBytes + 1;
 }
 
 // Groups the walk converts: those in buffer order, within the frame, that have both chroma rows.
 uint64_t ConvertedGroups(const PXKT_Image& source, bool highBytesOnly) {
-  const uint64_t frame = LineBytes(source) * source.height;
-  const uint64_t bytes = source.size < frame ? source.size : frame;
-  return Qvarx420WalkableGroups(ReadableGroups(bytes, source.bitsPerComponent, highBytesOnly),
+  const Extent frame = ExtentOf(LineBytes(source), source.height);
+  const uint64_t bytes = source.size < frame ? source.size : static_cast<uint64_t>(frame);
+  return QVARX420WalkableGroups(ReadableGroups(bytes, source.bitsPerComponent, highBytesOnly),
                                 source.width / 2);
 }
 
@@ -52,8 +52,8 @@ void FixedPointGroups(const uint8_t* in, uint64_t bytes, uint8_t* out, uint64_t 
                       const FixedPointLanes& lanes) {
   constexpr uint32_t kStep = GroupBytes == 4 ? 1 : 2;
   constexpr uint32_t kFirst = GroupBytes == 4 ? 0 : 1;
-  const auto kernel = GroupBytes == 4 ? ActiveFastKernels().qvarx420ToRgb8
-                                      : ActiveFastKernels().qvarx420WordsToRgb8;
+  const auto kernel = GroupBytes == 4 ? ActiveFastKernels().QVARX420ToRGB8
+                                      : ActiveFastKernels().QVARX420WordsToRGB8;
   const uint64_t lineBytes = groupsPerRow * GroupBytes;
   uint64_t g = 0;
   for (uint64_t row = 0; g < groups; ++row) {
@@ -82,12 +82,13 @@ void FixedPointGroups(const uint8_t* in, uint64_t bytes, uint8_t* out, uint64_t 
 // One band: the whole-frame routine on a sub-frame of whole row pairs.
 int32_t FixedPointBand(const PXKT_Image& source, PXKT_Image& destination,
                        const FixedPointCoefficients& k, const FixedPointLanes& lanes) {
-  if (source.size > LineBytes(source) * source.height) return PxktResult::kErrFailed;
+  if (source.size > ExtentOf(LineBytes(source), source.height)) return PxktResult::kErrFailed;
   if ((source.height & 1u) != 0 || (source.width & 1u) != 0) return PxktResult::kErrFailed;
   const uint64_t groups = ConvertedGroups(source, true);
   if (groups == 0) return PxktResult::kOk;
-  if (source.data == nullptr || !Covers(destination, 6 * groups)) return PxktResult::kErrFailed;
-  if (Qvarx420GroupBytes(source.bitsPerComponent) == 4) {
+  if (source.data == nullptr || !Covers(destination, ExtentOf(groups, 6)))
+    return PxktResult::kErrFailed;
+  if (QVARX420GroupBytes(source.bitsPerComponent) == 4) {
     FixedPointGroups<4>(source.data, source.size, destination.data, groups, source.width / 2, k,
                         lanes);
   } else {
@@ -102,7 +103,8 @@ int32_t FixedPointToRgb(const PXKT_Image& source, PXKT_Image& destination, uint3
     return PxktResult::kErrFailed;
   }
   // Checked before any band starts, so a short destination is left untouched, not half written.
-  if ((source.width & 1u) == 0 && !Covers(destination, 6 * ConvertedGroups(source, true))) {
+  if ((source.width & 1u) == 0 &&
+      !Covers(destination, ExtentOf(ConvertedGroups(source, true), 6))) {
     return PxktResult::kErrFailed;
   }
   const FixedPointCoefficients& k = kFixedPointCoefficients[source.colorimetry - 1];
@@ -118,24 +120,24 @@ int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   if ((source.height & 1u) != 0 || (source.width & 1u) != 0) return PxktResult::kErrMismatch;
   const uint64_t groups = ConvertedGroups(source, false);
   if (groups == 0) return PxktResult::kOk;
-  if (source.data == nullptr || !Covers(destination, 12 * groups)) {
+  if (source.data == nullptr || !Covers(destination, ExtentOf(groups, 12))) {
     return PxktResult::kErrMismatch;
   }
   const uint32_t bits = source.bitsPerComponent;
-  const int depth = static_cast<int>(Qvarx420WorkingDepth(bits));
+  const int depth = static_cast<int>(QVARX420WorkingDepth(bits));
   const int toBits = destination.bitsPerComponent;
-  const uint64_t groupBytes = Qvarx420GroupBytes(bits);
+  const uint64_t groupBytes = QVARX420GroupBytes(bits);
   const uint64_t groupsPerRow = source.width / 2;
   const bool fullRange = source.fullRange != 0;
   uint8_t* out = destination.data;
   // Tables at a working depth of 8 bits, the hoisted forms above it.
   const YCbCrToRgbRows<uint8_t> convert(source.colorimetry, depth, toBits, fullRange);
   for (uint64_t g = 0; g < groups; ++g) {
-    const Qvarx420Samples v = LoadQvarx420Group(source.data + g * groupBytes, bits);
-    const uint64_t cbGroup = Qvarx420CbGroup(g, groupsPerRow);
-    const uint32_t cb = LoadQvarx420Group(source.data + cbGroup * groupBytes, bits).c;
+    const QVARX420Samples v = LoadQVARX420Group(source.data + g * groupBytes, bits);
+    const uint64_t cbGroup = QVARX420CbGroup(g, groupsPerRow);
+    const uint32_t cb = LoadQVARX420Group(source.data + cbGroup * groupBytes, bits).c;
     const uint32_t cr =
-        LoadQvarx420Group(source.data + (cbGroup + groupsPerRow) * groupBytes, bits).c;
+        LoadQVARX420Group(source.data + (cbGroup + groupsPerRow) * groupBytes, bits).c;
     for (uint32_t luma : {v.y0, v.y1}) {
       const Rgb p = convert(luma, cb, cr);
       StoreLe16(out, static_cast<uint32_t>(p.r));

@@ -19,7 +19,7 @@ constexpr LayoutKey kRgbLsb{kRgb, k444, kPacked, PixelOrder::RGB, kLsb};
 constexpr LayoutKey kRgbaLsb{kRgb, k444, kPacked, PixelOrder::RGBA, kLsb};
 constexpr LayoutKey kPlanar420Lsb{kYCbCr, k420, kPlanar, PixelOrder::YCbCr, kLsb};
 constexpr LayoutKey kPlanar420Msb{kYCbCr, k420, kPlanar, PixelOrder::YCbCr, kMsb};
-constexpr LayoutKey kQvarx420{kYCbCr, k420, kPacked, PixelOrder::QVARX, kMsb};
+constexpr LayoutKey kQVARX420{kYCbCr, k420, kPacked, PixelOrder::QVARX, kMsb};
 constexpr LayoutKey kCbY0CrY1{kYCbCr, k422, kPacked, PixelOrder::CbY0CrY1, kLsb};
 constexpr LayoutKey kPlanar422{kYCbCr, k422, kPlanar, PixelOrder::YCbCr, kLsb};
 constexpr LayoutKey kPacked444{kYCbCr, k444, kPacked, PixelOrder::YCbCr, kLsb};
@@ -27,15 +27,15 @@ constexpr LayoutKey kPlanar444{kYCbCr, k444, kPlanar, PixelOrder::YCbCr, kLsb};
 constexpr LayoutKey kCbYCr{kYCbCr, k444, kPacked, PixelOrder::CbYCr, kMsb};
 constexpr LayoutKey kBgraMsb{kRgb, k444, kPacked, PixelOrder::BGRA, kMsb};
 constexpr LayoutKey kPacked444Msb{kYCbCr, k444, kPacked, PixelOrder::YCbCr, kMsb};
-constexpr LayoutKey kQvatxHi{kYCbCr, k420, kPacked, PixelOrder::QVATXHi, kMsb};
-constexpr LayoutKey kQvatxLo{kYCbCr, k420, kPacked, PixelOrder::QVATXLo, kMsb};
+constexpr LayoutKey kQVATXHi{kYCbCr, k420, kPacked, PixelOrder::QVATXHi, kMsb};
+constexpr LayoutKey kQVATXLo{kYCbCr, k420, kPacked, PixelOrder::QVATXLo, kMsb};
 
 constexpr DepthSet kRgbIn(6, 8, 10, 12, 16);
 constexpr DepthSet kAll(8, 10, 12, 16);
 constexpr DepthSet k8(8);
 constexpr DepthSet k16(16);
 constexpr Pairing kEvery = Pairing::All;
-constexpr KernelUse kToRgb8{"Planar420ToRgb8", k8, k8};
+constexpr KernelUse kToRgb8{"Planar420ToRGB8Row", k8, k8};
 
 const ConversionRow kRows[] = {
     {kRgbLsb,
@@ -44,7 +44,7 @@ const ConversionRow kRows[] = {
      kAll,
      kEvery,
      PXKT_NAMED(ConvertRGBToPlanar420),
-     {"Rgb8ToPlanar420", k8, k8}},
+     {"RGB8ToPlanar420Row", k8, k8}},
     {kRgbaLsb, kRgbIn, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertRGBToPlanar420)},
     {kPlanar420Lsb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8},
     {kPlanar420Lsb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB)},
@@ -55,28 +55,28 @@ const ConversionRow kRows[] = {
     {kPlanar420Lsb, kAll, kPacked444, kAll, kEvery, PXKT_NAMED(Planar420ToPacked444)},
     {kPlanar420Lsb, kAll, kPlanar444, kAll, kEvery, PXKT_NAMED(Planar420ToPlanar444)},
     // One function; the kernel differs between the 4-byte and the 6-byte groups.
-    {kQvarx420,
+    {kQVARX420,
      DepthSet(8, 10),
      kRgbLsb,
      kAll,
      kEvery,
      PXKT_NAMED(ConvertQVARX420ToRGB),
-     {"Qvarx420ToRgb8", DepthSet(8, 10), k8}},
-    {kQvarx420,
+     {"QVARX420ToRGB8Row", DepthSet(8, 10), k8}},
+    {kQVARX420,
      DepthSet(12, 16),
      kRgbLsb,
      kAll,
      kEvery,
      PXKT_NAMED(ConvertQVARX420ToRGB),
-     {"Qvarx420WordsToRgb8", DepthSet(12, 16), k8}},
-    {kQvarx420, kAll, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertQVARX420ToPlanar)},
-    {kQvarx420, kAll, kCbYCr, k16, kEvery, PXKT_NAMED(QVARX420ToCbYCr16)},
-    {kQvarx420, kAll, kBgraMsb, k8, kEvery, PXKT_NAMED(QVARX420ToBGRA8)},
-    {kQvarx420, DepthSet(10, 12), kPacked444Msb, k16, kEvery, PXKT_NAMED(QVARX420ToPacked444)},
-    {kQvarx420, DepthSet(12), kPlanar420Msb, DepthSet(12), kEvery,
+     {"QVARX420WordsToRGB8Row", DepthSet(12, 16), k8}},
+    {kQVARX420, kAll, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertQVARX420ToPlanar)},
+    {kQVARX420, kAll, kCbYCr, k16, kEvery, PXKT_NAMED(QVARX420ToCbYCr16)},
+    {kQVARX420, kAll, kBgraMsb, k8, kEvery, PXKT_NAMED(QVARX420ToBGRA8)},
+    {kQVARX420, DepthSet(10, 12), kPacked444Msb, k16, kEvery, PXKT_NAMED(QVARX420ToPacked444)},
+    {kQVARX420, DepthSet(12), kPlanar420Msb, DepthSet(12), kEvery,
      PXKT_NAMED(QVARX420ToPlanarValues)},
-    {kPlanar420Msb, kAll, kQvatxHi, k16, kEvery, PXKT_NAMED(Planar420ToQVATXHi)},
-    {kPlanar420Msb, kAll, kQvatxLo, k16, kEvery, PXKT_NAMED(Planar420ToQVATXLo)},
+    {kPlanar420Msb, kAll, kQVATXHi, k16, kEvery, PXKT_NAMED(Planar420ToQVATXHi)},
+    {kPlanar420Msb, kAll, kQVATXLo, k16, kEvery, PXKT_NAMED(Planar420ToQVATXLo)},
 };
 
 }  // namespace

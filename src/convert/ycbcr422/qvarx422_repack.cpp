@@ -11,8 +11,8 @@ int32_t ConvertQVARX422ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destinat
   const bool byteForm = source.bitsPerComponent == 8 && destination.bitsPerComponent == 8;
   const uint64_t pixels = PixelCount(source);
   if (source.width % 2 != 0 || source.height % 2 != 0) return PxktResult::kErrMismatch;
-  if (source.size != 4 * pixels) return PxktResult::kErrMismatch;
-  if (destination.size != (byteForm ? 2 : 4) * pixels) return PxktResult::kErrMismatch;
+  if (source.size != ExtentOf(pixels, 4)) return PxktResult::kErrMismatch;
+  if (destination.size != ExtentOf(pixels, byteForm ? 2 : 4)) return PxktResult::kErrMismatch;
   if (!Covers(source, source.size) || !Covers(destination, destination.size)) {
     return PxktResult::kErrMismatch;
   }
@@ -44,7 +44,9 @@ int32_t ConvertQVARX422ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destinat
 int32_t ConvertCbY0CrY1ToQVARX422(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = PixelCount(source);
   if (pixels % 2 != 0) return PxktResult::kErrMismatch;
-  if (source.size != 2 * pixels || destination.size != 4 * pixels) return PxktResult::kErrMismatch;
+  if (source.size != ExtentOf(pixels, 2) || destination.size != ExtentOf(pixels, 4)) {
+    return PxktResult::kErrMismatch;
+  }
   if (!Covers(source, source.size) || !Covers(destination, destination.size)) {
     return PxktResult::kErrMismatch;
   }
@@ -61,7 +63,8 @@ int32_t ConvertQVARX422ToCbYCr16(const PXKT_Image& source, PXKT_Image& destinati
   // Only whole groups are read; each widens to two 4:4:4 pixels of 6 bytes.
   const uint64_t groups = source.size / kQVARX422GroupBytes;
   if (source.width % 2 != 0) return PxktResult::kErrMismatch;
-  if (!Covers(source, groups * kQVARX422GroupBytes) || !Covers(destination, groups * 12)) {
+  if (!Covers(source, ExtentOf(groups, kQVARX422GroupBytes)) ||
+      !Covers(destination, ExtentOf(groups, 12))) {
     return PxktResult::kErrMismatch;
   }
   const uint8_t* in = source.data;

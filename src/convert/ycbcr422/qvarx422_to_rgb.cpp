@@ -24,15 +24,16 @@ inline PairSamples LoadTop8(const uint8_t* group) {
 // One band: every whole pair of the band's source, 6 destination bytes per pair. The coefficient
 // set is a template constant so the divisions compile to multiplications.
 template <uint32_t Colorimetry, typename S>
-int32_t QVARX422BandToRgb8(const PXKT_Image& source, PXKT_Image& destination) {
+int32_t QVARX422BandToRGB8(const PXKT_Image& source, PXKT_Image& destination) {
   constexpr FixedPointCoefficients k = kFixedPointCoefficients[Colorimetry - 1];
   const uint64_t pairs = source.size / kQVARX422GroupBytes;
-  if (!Covers(source, pairs * kQVARX422GroupBytes) || !Covers(destination, pairs * 6)) {
+  if (!Covers(source, ExtentOf(pairs, kQVARX422GroupBytes)) ||
+      !Covers(destination, ExtentOf(pairs, 6))) {
     return PxktResult::kErrFailed;
   }
   uint64_t p = 0;
   // Both storages carry the top eight bits in the high byte of each word, so one kernel serves.
-  if (const auto kernel = ActiveFastKernels().qvarx422ToRgb8) {
+  if (const auto kernel = ActiveFastKernels().QVARX422ToRGB8) {
     p = kernel(source.data, destination.data, pairs, kFixedPointLanes[Colorimetry - 1]);
   }
   const uint8_t* in = source.data + p * kQVARX422GroupBytes;
@@ -50,16 +51,16 @@ using BandConverter = int32_t (*)(const PXKT_Image&, PXKT_Image&);
 
 // Indexed by colorimetry - 1, then byte (0) or word (1) source storage.
 constexpr BandConverter kBandConverters[3][2] = {
-    {&QVARX422BandToRgb8<1, uint8_t>, &QVARX422BandToRgb8<1, uint16_t>},
-    {&QVARX422BandToRgb8<2, uint8_t>, &QVARX422BandToRgb8<2, uint16_t>},
-    {&QVARX422BandToRgb8<3, uint8_t>, &QVARX422BandToRgb8<3, uint16_t>},
+    {&QVARX422BandToRGB8<1, uint8_t>, &QVARX422BandToRGB8<1, uint16_t>},
+    {&QVARX422BandToRGB8<2, uint8_t>, &QVARX422BandToRGB8<2, uint16_t>},
+    {&QVARX422BandToRGB8<3, uint8_t>, &QVARX422BandToRGB8<3, uint16_t>},
 };
 
 int32_t FixedPointToRgb8(const PXKT_Image& source, PXKT_Image& destination, uint32_t taskCount) {
   const uint64_t rowBytes = static_cast<uint64_t>(source.width / 2) * kQVARX422GroupBytes;
-  if (!Covers(source, rowBytes * source.height)) return PxktResult::kErrFailed;
+  if (!Covers(source, ExtentOf(rowBytes, source.height))) return PxktResult::kErrFailed;
   if (!IsValidColorimetry(source.colorimetry)) return PxktResult::kErrFailed;
-  if (!Covers(destination, PixelCount(source) * 3)) return PxktResult::kErrFailed;
+  if (!Covers(destination, FrameExtent(source, 3))) return PxktResult::kErrFailed;
   // An odd width leaves its last pixel without a pair and would shift every following row.
   if (source.width % 2 != 0) return PxktResult::kErrFailed;
   // The band executor counts line lengths in 32 bits; longer rows are outside the frame model.
@@ -92,7 +93,8 @@ void FloatingPointToRgb16(const PXKT_Image& source, PXKT_Image& destination) {
 
 int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t rowBytes = static_cast<uint64_t>(source.width / 2) * kQVARX422GroupBytes;
-  if (!Covers(destination, PixelCount(source) * 6) || !Covers(source, rowBytes * source.height)) {
+  if (!Covers(destination, FrameExtent(source, 6)) ||
+      !Covers(source, ExtentOf(rowBytes, source.height))) {
     return PxktResult::kErrMismatch;
   }
   if (source.width % 2 != 0) return PxktResult::kErrMismatch;

@@ -10,14 +10,14 @@ namespace pxkt {
 
 namespace {
 
-inline uint64_t RgbPixelUnits(const PXKT_ImageParameters& p) {
+inline uint32_t RgbPixelUnits(const PXKT_ImageParameters& p) {
   return p.order == PixelOrder::RGBA ? 4 : 3;
 }
 
 // The source holds `height` rows of `width` pixels at its stride of size / height bytes.
 inline bool HoldsRgbRows(const PXKT_Image& source) {
   return Covers(source,
-                PixelCount(source) * RgbPixelUnits(source) * StorageBytes(source.bitsPerComponent));
+                FrameExtent(source, RgbPixelUnits(source), StorageBytes(source.bitsPerComponent)));
 }
 
 // Reads pixel x of row y at the source stride, rescales it to the destination depth and
@@ -62,7 +62,10 @@ template <typename S, typename D>
 void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_t shift) {
   const RgbRows<S> rows(source, destination);
   uint8_t* out = destination.data;
-  const auto kernel = ActiveFastKernels().rgb8ToUyvy;
+  // An odd pixel count ends on a lone Cb, Y0: its Cr is written only where the buffer has room
+  // past the layout's two units a pixel.
+  const uint64_t capacity = destination.size / sizeof(D);
+  const auto kernel = ActiveFastKernels().RGB8ToCbY0CrY1;
   const RgbToYCbCr8Lanes* lanes = kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 &&
                                           shift == 0 && rows.fromBits == 8 && rows.toBits == 8 &&
                                           rows.pixelUnits == 3 && source.width % 2 == 0
@@ -82,7 +85,7 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
         const YCbCr c = rows.Convert(y, x);
         StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
         StoreUnit<D>(out, unit + 1, static_cast<uint32_t>(c.y) << shift);
-        StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
+        if (unit + 2 < capacity) StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
         unit += 3;
       } else {
         StoreUnit<D>(out, unit++, rows.Luma(y, x) << shift);
@@ -114,11 +117,7 @@ int32_t ConvertRGBToYCbCr422Packed(const PXKT_Image& source, PXKT_Image& destina
   const bool qvarx8 = destination.order == PixelOrder::QVARX && destination.bitsPerComponent <= 8;
   const bool wordUnits = qvarx8 || destination.bitsPerComponent > 8;
   const uint64_t pixels = Geometry(source).Pixels();
-  if (!Covers(destination, pixels * (wordUnits ? 4 : 2))) return PxktResult::kErrFailed;
-  // An odd pixel count ends on a pair's first pixel, whose Cb, Y0 and Cr take one unit more
-  // than the layout's two per pixel.
-  const uint64_t units = 4 * (pixels / 2) + (pixels % 2 != 0 ? 3 : 0);
-  if (!Covers(destination, units * (wordUnits ? 2 : 1))) return PxktResult::kErrFailed;
+  if (!Covers(destination, ExtentOf(pixels, wordUnits ? 4 : 2))) return PxktResult::kErrFailed;
   if (!HoldsRgbRows(source)) return PxktResult::kErrFailed;
   if (source.height == 0) return PxktResult::kOk;
   const uint32_t shift = qvarx8 ? 8 : 0;
@@ -133,7 +132,7 @@ int32_t ConvertRGBToYCbCr422Packed(const PXKT_Image& source, PXKT_Image& destina
 
 int32_t ConvertRGBToYCbCr422Planar(const PXKT_Image& source, PXKT_Image& destination) {
   if (source.width % 2 != 0 || source.height % 2 != 0) return PxktResult::kErrMismatch;
-  const uint64_t destinationBytes =
+  const Extent destinationBytes =
       LayoutBytes<Planar422>(Geometry(source), destination.bitsPerComponent);
   if (!HoldsRgbRows(source) || !Covers(destination, destinationBytes)) {
     return PxktResult::kErrMismatch;

@@ -33,7 +33,8 @@ inline PairSamples LoadQVARX422Pair(const uint8_t* group) {
 
 inline constexpr uint64_t kQVARX422GroupBytes = 8;
 
-// The walk of a converter: the frame's geometry in 64 bits.
+// The walk of a converter: the frame's geometry in 64 bits; the units a layout occupies are
+// extents, so a guard built from them cannot wrap.
 struct Geometry {
   uint64_t width, height;
   explicit Geometry(const PXKT_ImageParameters& p) : width(p.width), height(p.height) {}
@@ -41,13 +42,13 @@ struct Geometry {
 };
 
 // True when the buffer holds its layout's required size and the `walkBytes` a converter touches.
-inline bool HoldsFrame(const PXKT_Image& image, uint64_t walkBytes) {
-  return Covers(image, std::max(RequiredBufferSize(image), walkBytes));
+inline bool HoldsFrame(const PXKT_Image& image, Extent walkBytes) {
+  return Covers(image, std::max<Extent>(RequiredBufferSize(image), walkBytes));
 }
 
 // Bytes a layout occupies for the walked geometry at a depth's storage unit.
 template <template <typename> class Layout>
-inline uint64_t LayoutBytes(const Geometry& g, uint32_t bitsPerComponent) {
+inline Extent LayoutBytes(const Geometry& g, uint32_t bitsPerComponent) {
   return Layout<uint8_t>::Units(g) * StorageBytes(bitsPerComponent);
 }
 
@@ -58,7 +59,7 @@ struct PackedCbY0CrY1 {
   uint64_t pairsPerRow;
 
   PackedCbY0CrY1(uint8_t* data, const Geometry& g) : base(data), pairsPerRow(g.width / 2) {}
-  static uint64_t Units(const Geometry& g) { return 4 * (g.width / 2) * g.height; }
+  static Extent Units(const Geometry& g) { return ExtentOf(g.width / 2 * g.height, 4); }
 
   PairSamples Read(uint64_t y, uint64_t k) const {
     const uint64_t u = 4 * (y * pairsPerRow + k);
@@ -85,8 +86,8 @@ struct Planar422 {
         width(g.width),
         cbStart(g.Pixels()),
         crStart(g.Pixels() + ChromaPlaneUnits(Sampling::Sampling422, g.Pixels())) {}
-  static uint64_t Units(const Geometry& g) {
-    return g.Pixels() + 2 * ChromaPlaneUnits(Sampling::Sampling422, g.Pixels());
+  static Extent Units(const Geometry& g) {
+    return Extent{g.Pixels()} + ExtentOf(ChromaPlaneUnits(Sampling::Sampling422, g.Pixels()), 2);
   }
   uint64_t Chroma(uint64_t y, uint64_t k) const { return y * (width / 2) + k; }
 
@@ -118,8 +119,8 @@ struct Planar420 {
         width(g.width),
         cbStart(g.Pixels()),
         crStart(g.Pixels() + ChromaPlaneUnits(Sampling::Sampling420, g.Pixels())) {}
-  static uint64_t Units(const Geometry& g) {
-    return g.Pixels() + 2 * ChromaPlaneUnits(Sampling::Sampling420, g.Pixels());
+  static Extent Units(const Geometry& g) {
+    return Extent{g.Pixels()} + ExtentOf(ChromaPlaneUnits(Sampling::Sampling420, g.Pixels()), 2);
   }
 
   void Write(uint64_t y, uint64_t k, const PairSamples& s) const {
@@ -139,7 +140,7 @@ struct Packed444 {
   uint64_t width;
 
   Packed444(uint8_t* data, const Geometry& g) : base(data), width(g.width) {}
-  static uint64_t Units(const Geometry& g) { return 3 * g.Pixels(); }
+  static Extent Units(const Geometry& g) { return ExtentOf(g.Pixels(), 3); }
 
   void Write(uint64_t y, uint64_t k, const PairSamples& s) const {
     const uint64_t u = 3 * (y * width + 2 * k);
@@ -159,7 +160,7 @@ struct Planar444 {
   uint64_t width, plane;
 
   Planar444(uint8_t* data, const Geometry& g) : base(data), width(g.width), plane(g.Pixels()) {}
-  static uint64_t Units(const Geometry& g) { return 3 * g.Pixels(); }
+  static Extent Units(const Geometry& g) { return ExtentOf(g.Pixels(), 3); }
 
   void Write(uint64_t y, uint64_t k, const PairSamples& s) const {
     const uint64_t x = y * width + 2 * k;

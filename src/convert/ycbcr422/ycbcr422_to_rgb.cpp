@@ -12,8 +12,8 @@ namespace pxkt {
 
 namespace {
 
-inline uint64_t RgbBytes(const Geometry& g, const PXKT_ImageParameters& p) {
-  return g.Pixels() * (p.order == PixelOrder::RGBA ? 4 : 3) * StorageBytes(p.bitsPerComponent);
+inline Extent RgbBytes(const Geometry& g, const PXKT_ImageParameters& p) {
+  return ExtentOf(g.Pixels(), p.order == PixelOrder::RGBA ? 4 : 3, StorageBytes(p.bitsPerComponent));
 }
 
 // One pair of the source to its two pixels of the destination, written densely: R, G, B (and the
@@ -65,7 +65,7 @@ bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, 
                      const Geometry& g) {
   if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>> &&
                 std::is_same_v<D, uint8_t>) {
-    const auto kernel = ActiveFastKernels().uyvyToRgb8;
+    const auto kernel = ActiveFastKernels().CbY0CrY1ToRGB8;
     if (kernel == nullptr || convert.workingBits != 8 || convert.toBits != 8 || convert.alpha) {
       return false;
     }

@@ -42,9 +42,8 @@ int32_t CheckSubsample(const PXKT_Image& source, const PXKT_Image& destination, 
   if (source.width != destination.width || source.height != destination.height) {
     return PxktResult::kErrMismatch;
   }
-  const Extent pixels = PixelExtent(source);
   const Extent planeUnits = PlanarLayout(SamplingOf(chroma), source.width, source.height).units;
-  if (!Covers(source, 3 * pixels * StorageBytes(source.bitsPerComponent)) ||
+  if (!Covers(source, FrameExtent(source, 3, StorageBytes(source.bitsPerComponent))) ||
       !Covers(destination, planeUnits * StorageBytes(destination.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }

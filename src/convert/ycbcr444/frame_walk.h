@@ -1,5 +1,5 @@
-// Walk sizes of the 4:4:4 converters, formed in 64-bit arithmetic so that no frame geometry
-// wraps a guard.
+// Walk sizes of the 4:4:4 converters, formed in the layout layer's extent width so that no frame
+// geometry wraps a guard.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,13 @@
 namespace pxkt {
 
 // Bytes taken by `units` storage units of a component of `bits` bits.
-inline uint64_t UnitBytes(uint64_t units, uint32_t bits) { return units * StorageBytes(bits); }
+inline Extent UnitBytes(Extent units, uint32_t bits) { return units * StorageBytes(bits); }
 
 inline bool IsOdd(uint32_t v) { return (v & 1u) != 0; }
 
 // A source read row by row with a stride of size / height bytes: true when every row of
 // `rowBytes` lies inside the buffer.
-inline bool StridedRowsFit(const PXKT_Image& image, uint64_t rowBytes) {
+inline bool StridedRowsFit(const PXKT_Image& image, Extent rowBytes) {
   if (image.height == 0 || rowBytes == 0) return true;
   return image.data != nullptr && image.size / image.height >= rowBytes;
 }

@@ -34,8 +34,8 @@ template <typename Reader>
 int32_t QVARX444ToYCbCr(const PXKT_Image& source, PXKT_Image& destination, uint32_t from) {
   const uint64_t pixels = PixelCount(source);
   if (destination.size < RequiredBufferSize(destination) ||
-      !Covers(destination, UnitBytes(3 * pixels, destination.bitsPerComponent)) ||
-      !Covers(source, pixels * Reader::kPixelBytes)) {
+      !Covers(destination, UnitBytes(ExtentOf(pixels, 3), destination.bitsPerComponent)) ||
+      !Covers(source, ExtentOf(pixels, Reader::kPixelBytes))) {
     return PxktResult::kErrFailed;
   }
   if (destination.bitsPerComponent <= 8) {
@@ -64,14 +64,16 @@ bool HasBytes(const PXKT_Image& image) { return image.data != nullptr && image.s
 
 // 8 -> 8 bits: bytes (Y, Cb, Cr) = group bytes 1, 0, 2.
 int32_t CbYCr8ToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
-  if (source.size != destination.size || source.size % 4 != 0) return PxktResult::kErrFailed;
-  const uint64_t pixels = source.size / 4;
+  // Read as the library sizes the frame, three bytes Cb, Y, Cr a pixel, so that every pixel of
+  // a frame it allocated is converted.
+  if (source.size != destination.size || source.size % 3 != 0) return PxktResult::kErrFailed;
+  const uint64_t pixels = source.size / 3;
   for (uint64_t i = 0; i < pixels; ++i) {
-    const uint8_t* g = source.data + 4 * i;
+    const uint8_t* p = source.data + 3 * i;
     uint8_t* out = destination.data + 3 * i;
-    out[0] = g[1];
-    out[1] = g[0];
-    out[2] = g[2];
+    out[0] = p[1];
+    out[1] = p[0];
+    out[2] = p[2];
   }
   return PxktResult::kOk;
 }

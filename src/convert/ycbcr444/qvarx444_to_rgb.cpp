@@ -14,7 +14,7 @@ namespace pxkt {
 
 namespace {
 
-constexpr uint64_t kRgb8PixelBytes = 3;
+constexpr uint32_t kRgb8PixelBytes = 3;
 
 // floor(bytes * 3 / 4) without the product wrapping.
 uint64_t ThreeQuarters(uint64_t bytes) { return bytes / 4 * 3 + bytes % 4 * 3 / 4; }
@@ -27,13 +27,13 @@ int32_t FixedPointBand(const FixedPointCoefficients& k, const FixedPointLanes& l
   const uint64_t needed = Reader::kPixelBytes == 4 ? ThreeQuarters(source.size) : source.size / 2;
   if (destination.size < needed) return PxktResult::kErrFailed;
   const uint64_t pixels = source.data == nullptr ? 0 : source.size / Reader::kPixelBytes;
-  if (!Covers(destination, pixels * kRgb8PixelBytes)) return PxktResult::kErrFailed;
+  if (!Covers(destination, ExtentOf(pixels, kRgb8PixelBytes))) return PxktResult::kErrFailed;
   uint64_t i = 0;
   if constexpr (Reader::kPixelBytes == 4) {
-    if (const auto kernel = ActiveFastKernels().qvarx444ToRgb8) {
+    if (const auto kernel = ActiveFastKernels().QVARX444ToRGB8) {
       i = kernel(source.data, destination.data, pixels, lanes);
     }
-  } else if (const auto kernel = ActiveFastKernels().qvarx444WordsToRgb8) {
+  } else if (const auto kernel = ActiveFastKernels().QVARX444WordsToRGB8) {
     i = kernel(source.data, destination.data, UnitsWithSlack(source.size, 6, pixels), lanes);
   }
   for (; i < pixels; ++i) {
@@ -51,14 +51,17 @@ int32_t RunFixedPoint(const PXKT_Image& source, PXKT_Image& destination, uint32_
   const BandFunction band = [&k, &lanes](const PXKT_Image& s, PXKT_Image& d) {
     return FixedPointBand<Reader>(k, lanes, s, d);
   };
-  const uint32_t lineBytes = Reader::kPixelBytes * source.width;
-  return RunInRowBands(band, source, destination, lineBytes, kRgb8PixelBytes, false, taskCount);
+  // The band executor counts line lengths in 32 bits; longer rows are outside the frame model.
+  const uint64_t lineBytes = uint64_t{Reader::kPixelBytes} * source.width;
+  if (lineBytes > UINT32_MAX) return PxktResult::kErrFailed;
+  return RunInRowBands(band, source, destination, static_cast<uint32_t>(lineBytes),
+                       kRgb8PixelBytes, false, taskCount);
 }
 
 template <typename Reader>
 int32_t FloatingPoint(const PXKT_Image& source, PXKT_Image& destination, int workingBits) {
   const uint64_t pixels = PixelCount(source);
-  if (!Covers(source, pixels * Reader::kPixelBytes)) return PxktResult::kErrMismatch;
+  if (!Covers(source, ExtentOf(pixels, Reader::kPixelBytes))) return PxktResult::kErrMismatch;
   const int destinationBits = destination.bitsPerComponent;
   const bool fullRange = source.fullRange != 0;
   // Tables at a working depth of 8 bits, the hoisted forms above it.
@@ -88,7 +91,7 @@ int32_t ConvertQVARX444ToRGBInBands(const PXKT_Image& source, PXKT_Image& destin
   // The floating path always writes words, whatever the destination's size rule says.
   const uint64_t pixels = PixelCount(source);
   if (destination.size < RequiredBufferSize(destination) ||
-      !Covers(destination, pixels * 3 * sizeof(uint16_t))) {
+      !Covers(destination, ExtentOf(pixels, 3, sizeof(uint16_t)))) {
     return PxktResult::kErrMismatch;
   }
   if (sourceBits <= 8) return FloatingPoint<QVARX444Bytes>(source, destination, 8);

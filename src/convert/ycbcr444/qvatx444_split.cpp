@@ -15,7 +15,7 @@ template <typename Encode>
 int32_t Split16(const PXKT_Image& source, PXKT_Image& destination, uint64_t outBytes,
                 Encode encode) {
   const uint64_t pixels = source.data == nullptr ? 0 : source.size / 6;
-  if (!Covers(destination, pixels * outBytes)) return PxktResult::kErrMismatch;
+  if (!Covers(destination, ExtentOf(pixels, outBytes))) return PxktResult::kErrMismatch;
   for (uint64_t i = 0; i < pixels; ++i) {
     const uint8_t* p = source.data + 6 * i;
     // Source words Y, Cb, Cr; the encoders take R, G, B, which are Cr, Y, Cb here.
@@ -28,7 +28,7 @@ int32_t Split16(const PXKT_Image& source, PXKT_Image& destination, uint64_t outB
 
 int32_t SplitYCbCrHiFrom8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = source.data == nullptr ? 0 : source.size / 3;
-  if (!Covers(destination, pixels * kHiPixelBytes)) return PxktResult::kErrMismatch;
+  if (!Covers(destination, ExtentOf(pixels, kHiPixelBytes))) return PxktResult::kErrMismatch;
   for (uint64_t i = 0; i < pixels; ++i) {
     const uint8_t* p = source.data + 3 * i;
     uint8_t* out = destination.data + i * kHiPixelBytes;

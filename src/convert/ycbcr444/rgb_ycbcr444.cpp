@@ -66,7 +66,7 @@ void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(out, at + 1, c.g);
     StoreUnit<D>(out, at + 2, c.b);
   };
-  const auto kernel = ActiveFastKernels().packed444ToRgb8;
+  const auto kernel = ActiveFastKernels().YCbCr444ToRGB8;
   if (const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr)) {
     RunKernel(
         pixels, 32,
@@ -98,7 +98,7 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(out, at + 2, c.b);
     if (destinationUnits == 4) StoreUnit<D>(out, at + 3, kUnitAllOnes<D>);
   };
-  const auto kernel = ActiveFastKernels().planar444ToRgb8;
+  const auto kernel = ActiveFastKernels().Planar444ToRGB8;
   const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
   if (lanes != nullptr && destinationUnits == 3) {
     const uint8_t* in = source.data;
@@ -164,8 +164,8 @@ int32_t ConvertYCbCr444ToRGB(const PXKT_Image& source, PXKT_Image& destination) 
     return PxktResult::kErrMismatch;
   }
   const uint64_t pixels = PixelCount(source);
-  if (!Covers(source, UnitBytes(3 * pixels, source.bitsPerComponent)) ||
-      !Covers(destination, UnitBytes(3 * pixels, destination.bitsPerComponent))) {
+  if (!Covers(source, UnitBytes(ExtentOf(pixels, 3), source.bitsPerComponent)) ||
+      !Covers(destination, UnitBytes(ExtentOf(pixels, 3), destination.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
@@ -179,8 +179,8 @@ int32_t ConvertPlanar444ToRGB(const PXKT_Image& source, PXKT_Image& destination)
   if (IsOdd(source.width) || IsOdd(source.height)) return PxktResult::kErrMismatch;
   const uint64_t pixels = PixelCount(source);
   const uint32_t destinationUnits = RgbUnitsPerPixel(destination);
-  if (!Covers(source, UnitBytes(3 * pixels, source.bitsPerComponent)) ||
-      !Covers(destination, UnitBytes(destinationUnits * pixels, destination.bitsPerComponent))) {
+  if (!Covers(source, UnitBytes(ExtentOf(pixels, 3), source.bitsPerComponent)) ||
+      !Covers(destination, UnitBytes(ExtentOf(pixels, destinationUnits), destination.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
@@ -191,7 +191,7 @@ int32_t ConvertPlanar444ToRGB(const PXKT_Image& source, PXKT_Image& destination)
 }
 
 int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) {
-  if (!Covers(destination, UnitBytes(3 * PixelCount(source), destination.bitsPerComponent))) {
+  if (!Covers(destination, UnitBytes(FrameExtent(source, 3), destination.bitsPerComponent))) {
     return PxktResult::kErrFailed;
   }
   if (!RgbRowsFit(source)) return PxktResult::kErrFailed;
@@ -199,7 +199,7 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    const auto kernel = ActiveFastKernels().rgb8To444;
+    const auto kernel = ActiveFastKernels().RGB8ToYCbCr444;
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* const out = destination.data;
     WalkRgbRows<S>(
@@ -221,7 +221,7 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
 int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination) {
   if (IsOdd(source.width) || IsOdd(source.height)) return PxktResult::kErrMismatch;
   const uint64_t pixels = PixelCount(source);
-  if (!Covers(destination, UnitBytes(3 * pixels, destination.bitsPerComponent)) ||
+  if (!Covers(destination, UnitBytes(ExtentOf(pixels, 3), destination.bitsPerComponent)) ||
       !RgbRowsFit(source)) {
     return PxktResult::kErrMismatch;
   }
@@ -229,7 +229,7 @@ int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination)
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    const auto kernel = ActiveFastKernels().rgb8To444;
+    const auto kernel = ActiveFastKernels().RGB8ToYCbCr444;
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* const out = destination.data;
     WalkRgbRows<S>(

@@ -3,6 +3,7 @@
 #include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
+#include "layout/planes.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -33,11 +34,12 @@ int32_t WithStorage(const PXKT_Image& source, const PXKT_Image& destination, Wal
 
 // Units of a planar 4:2:x destination: the Y plane and two chroma planes of chromaUnits each.
 bool PlanarCovers(const PXKT_Image& image, uint64_t pixels, uint64_t chromaUnits) {
-  return Covers(image, UnitBytes(pixels + 2 * chromaUnits, image.bitsPerComponent));
+  return Covers(image,
+                UnitBytes(Extent{pixels} + ExtentOf(chromaUnits, 2), image.bitsPerComponent));
 }
 
-bool BothCover(const PXKT_Image& source, uint64_t sourceUnits, const PXKT_Image& destination,
-               uint64_t destinationUnits) {
+bool BothCover(const PXKT_Image& source, Extent sourceUnits, const PXKT_Image& destination,
+               Extent destinationUnits) {
   return Covers(source, UnitBytes(sourceUnits, source.bitsPerComponent)) &&
          Covers(destination, UnitBytes(destinationUnits, destination.bitsPerComponent));
 }
@@ -56,7 +58,8 @@ void StorePair(uint8_t* base, uint64_t at, uint32_t y0, uint32_t y1, uint32_t cb
 
 int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = PixelCount(source);
-  if (!BothCover(source, 3 * pixels, destination, 3 * pixels)) return PxktResult::kErrMismatch;
+  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 3)))
+    return PxktResult::kErrMismatch;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
@@ -74,7 +77,8 @@ int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) 
 
 int32_t Planar444ToPacked444(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = PixelCount(source);
-  if (!BothCover(source, 3 * pixels, destination, 3 * pixels)) return PxktResult::kErrMismatch;
+  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 3)))
+    return PxktResult::kErrMismatch;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
@@ -94,8 +98,8 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
   const uint64_t pixels = PixelCount(source);
   // Each chroma plane holds pixels / 2 samples: with an odd pixel count the last pixel's
   // chroma has no place, and writing it would overrun the Cb plane into the Cr plane.
-  const uint64_t chroma = pixels / 2;
-  if (!Covers(source, UnitBytes(3 * pixels, source.bitsPerComponent)) ||
+  const uint64_t chroma = ChromaPlaneUnits(Sampling::Sampling422, pixels);
+  if (!Covers(source, UnitBytes(ExtentOf(pixels, 3), source.bitsPerComponent)) ||
       !PlanarCovers(destination, pixels, chroma)) {
     return PxktResult::kErrMismatch;
   }
@@ -119,8 +123,8 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
 int32_t Packed444ToPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   if (IsOdd(source.width) || IsOdd(source.height)) return PxktResult::kErrMismatch;
   const uint64_t pixels = PixelCount(source);
-  const uint64_t chroma = pixels / 4;
-  if (!StridedRowsFit(source, UnitBytes(3ull * source.width, source.bitsPerComponent)) ||
+  const uint64_t chroma = ChromaPlaneUnits(Sampling::Sampling420, pixels);
+  if (!StridedRowsFit(source, UnitBytes(ExtentOf(source.width, 3), source.bitsPerComponent)) ||
       !PlanarCovers(destination, pixels, chroma)) {
     return PxktResult::kErrMismatch;
   }
@@ -154,7 +158,8 @@ int32_t Packed444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrMismatch;
   }
   const uint64_t pixels = PixelCount(source);
-  if (!BothCover(source, 3 * pixels, destination, 2 * pixels)) return PxktResult::kErrMismatch;
+  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 2)))
+    return PxktResult::kErrMismatch;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
@@ -177,7 +182,8 @@ int32_t Planar444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrMismatch;
   }
   const uint64_t pixels = PixelCount(source);
-  if (!BothCover(source, 3 * pixels, destination, 2 * pixels)) return PxktResult::kErrMismatch;
+  if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 2)))
+    return PxktResult::kErrMismatch;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;

@@ -9,7 +9,7 @@ namespace {
 
 const Format kBgra8 = Rgb(8, PixelOrder::BGRA, Alignment::MSB);
 
-Format Bayer(uint32_t bits) { return RawQvarx(bits, Sampling::Sampling444); }
+Format Bayer(uint32_t bits) { return RawQVARX(bits, Sampling::Sampling444); }
 
 // B, G, R per pixel; the fourth byte is always 0.
 std::vector<uint8_t> Bgr0(std::initializer_list<std::initializer_list<uint8_t>> pixels) {

@@ -29,7 +29,7 @@ TEST(RawQVARXToGreyRowBands, BandedRunEqualsOneBand) {
         BandCase{10, 8, 7, 1}, BandCase{6, 10, 1001, 37}}) {
     SCOPED_TRACE(testing::Message() << c.sourceBits << " to " << c.destinationBits << " bits, "
                                     << c.width << " x " << c.height);
-    const Format format = RawQvarx(c.sourceBits);
+    const Format format = RawQVARX(c.sourceBits);
     const uint64_t line = pxkt::RawQVARXLineBytes(c.width, c.sourceBits);
     Frame source(Params(c.width, c.height, format, Colorimetry::Unknown),
                  RandomBytes(line * c.height, c.sourceBits));
@@ -51,7 +51,7 @@ TEST(RawQVARXToGreyRowBands, BandedRunEqualsOneBand) {
 // Every pixel of the banded result checked against the sample it comes from.
 TEST(RawQVARXToGreyRowBands, EveryLineIsConvertedOnce) {
   const uint32_t width = 1920, height = 1080;
-  Frame source(Params(width, height, RawQvarx(16), Colorimetry::Unknown),
+  Frame source(Params(width, height, RawQVARX(16), Colorimetry::Unknown),
                RandomBytes(2ull * width * height, 3));
   Frame grey(Params(width, height, Rgb(16, PixelOrder::RGB, Alignment::LSB), Colorimetry::Unknown));
   ASSERT_EQ(PXKT_Convert(&source.image, &grey.image), 0);

@@ -41,43 +41,43 @@ TEST(RawQVARXToGrey, ConvertsEveryDepth) {
   const Format luma10 = {10,  ColorFormat::YOnly, Sampling::Sampling444, Packing::Packed, QVARX,
                          kMsb};
   RunConvertCases({
-      {"8-bit group", RawQvarx(8), 3, 1, {0x10, 0x20, 0x30, 0x99}, kGrey8, Grey({16, 32, 48})},
-      {"10-bit group to 10 bits", RawQvarx(10), 3, 1, kGroup10, Rgb(10, RGB, kLsb),
+      {"8-bit group", RawQVARX(8), 3, 1, {0x10, 0x20, 0x30, 0x99}, kGrey8, Grey({16, 32, 48})},
+      {"10-bit group to 10 bits", RawQVARX(10), 3, 1, kGroup10, Rgb(10, RGB, kLsb),
        GreyWords({513, 66, 131})},
-      {"10-bit group to 8 bits", RawQvarx(10), 3, 1, kGroup10, kGrey8, Grey({128, 16, 32})},
+      {"10-bit group to 8 bits", RawQVARX(10), 3, 1, kGroup10, kGrey8, Grey({128, 16, 32})},
       {"luma frames share the layout", luma10, 3, 1, kGroup10, kGrey8, Grey({128, 16, 32})},
-      {"6-bit sample is read at 8 bits", RawQvarx(6), 1, 1, {0xFC, 0, 0, 0}, kGrey8, Grey({252})},
-      {"7-bit sample", RawQvarx(7), 1, 1, {0xFE, 0, 0, 0}, kGrey8, Grey({254})},
+      {"6-bit sample is read at 8 bits", RawQVARX(6), 1, 1, {0xFC, 0, 0, 0}, kGrey8, Grey({252})},
+      {"7-bit sample", RawQVARX(7), 1, 1, {0xFE, 0, 0, 0}, kGrey8, Grey({254})},
       {"8-bit to 12 bits",
-       RawQvarx(8),
+       RawQVARX(8),
        2,
        1,
        {0xFF, 0x80, 0, 0},
        Rgb(12, RGB, kLsb),
        GreyWords({4095, 2056})},
       {"a last group of one sample",
-       RawQvarx(8),
+       RawQVARX(8),
        4,
        1,
        {1, 2, 3, 0x99, 4, 0x99, 0x99, 0x99},
        kGrey8,
        Grey({1, 2, 3, 4})},
       {"two full groups per line, two lines",
-       RawQvarx(8),
+       RawQVARX(8),
        6,
        2,
        {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0},
        kGrey8,
        Grey({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
-      {"a 10-bit line padded to a whole group", RawQvarx(10), 2, 2,
+      {"a 10-bit line padded to a whole group", RawQVARX(10), 2, 2,
        Join({kGroup10, {0xFF, 0xFF, 0x55, 0x3F}}), Rgb(16, RGB, kLsb),
        GreyWords({32864, 4228, 65535, 65535})},
-      {"16-bit words", RawQvarx(16), 2, 1, WordBytes({0xFFFF, 0x8000}), Rgb(10, RGB, kLsb),
+      {"16-bit words", RawQVARX(16), 2, 1, WordBytes({0xFFFF, 0x8000}), Rgb(10, RGB, kLsb),
        GreyWords({1023, 512})},
-      {"14-bit words keep their 16 bits", RawQvarx(14), 1, 1, WordBytes({0xABCD}),
+      {"14-bit words keep their 16 bits", RawQVARX(14), 1, 1, WordBytes({0xABCD}),
        Rgb(16, RGB, kLsb), GreyWords({0xABCD})},
       {"source short of its lines",
-       RawQvarx(8),
+       RawQVARX(8),
        3,
        2,
        std::vector<uint8_t>(7, 1),
@@ -86,7 +86,7 @@ TEST(RawQVARXToGrey, ConvertsEveryDepth) {
        kMismatch},
       // A band that cannot write its lines fails the whole conversion.
       {"destination short of the frame",
-       RawQvarx(8),
+       RawQVARX(8),
        3,
        1,
        std::vector<uint8_t>(4, 1),
@@ -269,8 +269,8 @@ TEST(PlainRawMsb, ToBGRAAndToGrey) {
 }
 
 TEST(RawQVARXRepacking, ToGreyMsb8Grey16AndPlainRaw) {
-  const Format raw = RawQvarx(8, Sampling::Sampling444);
-  const auto at = [&](uint32_t bits) { return RawQvarx(bits, Sampling::Sampling444); };
+  const Format raw = RawQVARX(8, Sampling::Sampling444);
+  const auto at = [&](uint32_t bits) { return RawQVARX(bits, Sampling::Sampling444); };
   const Format msb8 = Rgb(8, RGB, kMsb);
   const Format grey16 = Raw(16, RGB, kMsb, Sampling::Sampling444);
   const auto plain = [](uint32_t bits) { return Raw(bits, PlainRaw, kMsb, Sampling::Sampling444); };

@@ -41,16 +41,16 @@ TEST(RgbRawRegistration, KeysOutsideTheTablesAreAbsent) {
   const Format rgb8 = Rgb(8, RGB, Alignment::LSB);
   Format dp2 = rgb8;
   dp2.layout.packing = Packing::DP2Lane;
-  Format raw420 = RawQvarx(8);
+  Format raw420 = RawQVARX(8);
   raw420.layout.sampling = Sampling::Sampling420;
   const struct {
     Format source, destination;
     bool registered;
   } cases[] = {
       {rgb8, rgb8, true},
-      {RawQvarx(14), Rgb(16, RGB, Alignment::LSB), true},
-      {RawQvarx(14), rgb8, true},
-      {RawQvarx(7), Rgb(7, RGB, Alignment::LSB), false},
+      {RawQVARX(14), Rgb(16, RGB, Alignment::LSB), true},
+      {RawQVARX(14), rgb8, true},
+      {RawQVARX(7), Rgb(7, RGB, Alignment::LSB), false},
       {Raw(14, PlainRaw, Alignment::LSB), rgb8, false},
       {Raw(8, PlainRaw, Alignment::LSB), Rgb(10, RGB, Alignment::LSB), false},
       {rgb8, dp2, false},

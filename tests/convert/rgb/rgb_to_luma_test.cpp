@@ -13,7 +13,7 @@ Format Luma(uint32_t bits, uint32_t sampling = Sampling::Sampling444) {
 
 const Format kRgb8 = Rgb(8, PixelOrder::RGB, Alignment::LSB);
 
-TEST(RgbToLuma, UsesTheDestinationMatrixRangeAndDepth) {
+TEST(RGBToLuma, UsesTheDestinationMatrixRangeAndDepth) {
   using namespace Colorimetry;
   RunConvertCases({
       {"white, BT.601, full range", kRgb8, 1, 1, {255, 255, 255}, Luma(8), {255}, 0, -1, BT601, 1},

@@ -24,6 +24,13 @@ inline uint64_t FrameBytes(const PXKT_ImageParameters& p) {
   return required != 0 ? required : 8ull * p.width * p.height;
 }
 
+// True when the registration that serves the pair names the row kernel its converter calls; the
+// row tests check those names against the rows each converter really calls.
+inline bool HasKernel(const pxkt::ConverterRegistry& registry, const pxkt::FormatKeyPair& k) {
+  const pxkt::RegisteredConversion* r = registry.FindRegistration(k.source, k.destination);
+  return r != nullptr && r->kernel != nullptr;
+}
+
 // One conversion of the same source on the plain and on the fast path.
 struct PathResults {
   int32_t plainCode = 0, fastCode = 0;

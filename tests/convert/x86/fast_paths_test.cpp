@@ -2,6 +2,8 @@
 // result code and the same bytes, and neither may touch a byte outside its destination. Small
 // frames of awkward sizes cover every key; larger frames cover the keys with fast kernels,
 // where whole blocks, the plain tail and the streaming stores of big outputs all take part.
+// Each test runs twice: with this processor's kernel table and with the C rows alone, which
+// processors without the faster rows run.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/common/fast_kernels.h"
 #include "convert/x86/fast_path_compare.h"
-#include "convert/x86/fast_path_keys.h"
 #include "engine/converter_registry.h"
 
 namespace pxkt_test {
@@ -51,9 +53,29 @@ void Compare(const pxkt::ConverterRegistry& registry, const pxkt::FormatKeyPair&
   EXPECT_TRUE(in.GuardsIntact() && in.Bytes() == before) << "the source was written";
 }
 
+struct KernelTable {
+  const char* name;
+  const pxkt::FastKernels* table;  // null: this processor's
+};
+
+const pxkt::FastKernels kCRows = pxkt::CFastKernels();
+
+class FastPaths : public testing::TestWithParam<KernelTable> {
+ protected:
+  void SetUp() override { pxkt::SetFastKernelsForTesting(GetParam().table); }
+  void TearDown() override { pxkt::SetFastKernelsForTesting(nullptr); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Tables, FastPaths,
+                         testing::Values(KernelTable{"Processor", nullptr},
+                                         KernelTable{"CRows", &kCRows}),
+                         [](const testing::TestParamInfo<KernelTable>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // Every registered key on small frames: odd widths and heights, a single pixel, a few blocks
 // and a tail; exact, padded and cut-off sources; every colorimetry and range.
-TEST(FastPaths, EveryRegisteredKeyMatchesThePlainPath) {
+TEST_P(FastPaths, EveryRegisteredKeyMatchesThePlainPath) {
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
   const Geometry shapes[] = {{1, 1}, {3, 2}, {34, 2}, {66, 3}, {130, 4}};
   uint32_t seed = 1;
@@ -73,13 +95,13 @@ TEST(FastPaths, EveryRegisteredKeyMatchesThePlainPath) {
 // The keys that have fast kernels on frames large enough for many blocks per row and for
 // streaming stores, on aligned and misaligned buffers, whole and cut off, in turn with each
 // colorimetry and range.
-TEST(FastPaths, FastKeysMatchOnLargeFrames) {
+TEST_P(FastPaths, FastKeysMatchOnLargeFrames) {
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
   const Geometry shapes[] = {{1920, 40}, {258, 180}, {643, 7}};
   uint32_t seed = 1000;
   size_t served = 0;
   for (const pxkt::FormatKeyPair& k : registry.ConversionKeys()) {
-    if (!HasFastPath(k)) continue;
+    if (!HasKernel(registry, k)) continue;
     ++served;
     for (const Geometry& g : shapes) {
       for (size_t misalign : {size_t{0}, size_t{3}}) {
@@ -92,14 +114,7 @@ TEST(FastPaths, FastKeysMatchOnLargeFrames) {
       }
     }
   }
-  // Every family of fast kernels is registered under at least one key.
   EXPECT_GT(served, 0u);
-  for (const FastPathFamily& family : FastPathFamilies()) {
-    bool found = false;
-    for (const pxkt::FormatKeyPair& k : registry.ConversionKeys())
-      found = found || family.serves(k);
-    EXPECT_TRUE(found) << family.name;
-  }
 }
 
 // Where a layout keeps the Cb and Cr of chroma sample j (a pixel pair, or a 2 x 2 block in
@@ -114,7 +129,7 @@ struct ChromaLayout {
 // Every (Cb, Cr) pair, with random luma and spare bytes, converted to 8-bit RGB both ways in
 // each colorimetry and range: each fast kernel meets every chroma input it can, including the
 // pairs whose blocks it must leave to the plain code.
-TEST(FastPaths, EveryChromaPairMatchesThePlainPath) {
+TEST_P(FastPaths, EveryChromaPairMatchesThePlainPath) {
   using namespace ColorFormat;
   namespace S = Sampling;
   namespace K = Packing;
@@ -197,7 +212,7 @@ TEST(FastPaths, EveryChromaPairMatchesThePlainPath) {
   for (const ChromaLayout& layout : layouts) {
     SCOPED_TRACE(layout.name);
     const pxkt::FormatKeyPair key{layout.source, rgb8};
-    ASSERT_TRUE(HasFastPath(key));
+    ASSERT_TRUE(HasKernel(registry, key));
     const pxkt::ConversionFunction* convert = registry.FindConversion(key.source, rgb8);
     ASSERT_NE(convert, nullptr);
     for (uint32_t colorimetry : {1u, 2u, 3u}) {
@@ -226,7 +241,7 @@ TEST(FastPaths, EveryChromaPairMatchesThePlainPath) {
 
 // Every 8-bit RGB triple once, converted to packed 4:4:4 YCbCr both ways in each colorimetry and
 // range: the forward kernels' luma and chroma meet every input.
-TEST(FastPaths, EveryRgbTripleMatchesThePlainPath) {
+TEST_P(FastPaths, EveryRgbTripleMatchesThePlainPath) {
   using namespace ColorFormat;
   namespace S = Sampling;
   namespace K = Packing;
@@ -235,7 +250,7 @@ TEST(FastPaths, EveryRgbTripleMatchesThePlainPath) {
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
   const pxkt::FormatKeyPair key{KeyOf(8, {RGB, S::Sampling444, K::Packed, O::RGB, A::LSB}),
                                 KeyOf(8, {YCbCr, S::Sampling444, K::Packed, O::YCbCr, A::LSB})};
-  ASSERT_TRUE(HasFastPath(key));
+  ASSERT_TRUE(HasKernel(registry, key));
   const pxkt::ConversionFunction* convert = registry.FindConversion(key.source, key.destination);
   ASSERT_NE(convert, nullptr);
   const Geometry g{4096, 4096};

@@ -16,8 +16,8 @@ TEST(Planar420ToQVATX, WorkedExampleAndReassembly) {
   const std::vector<uint32_t> planar{0xABCD, 0x1234, 0x5678, 0x9ABC, 0x0F0F, 0xF0F0};
   Frame source(Params(2, 2, 16, kPlanar420Msb, Colorimetry::BT601));
   source.SetUnits(planar);
-  Frame hi(Params(2, 2, 16, kQvatxHi420Msb, Colorimetry::BT601), 8);
-  Frame lo(Params(2, 2, 16, kQvatxLo420Msb, Colorimetry::BT601), 4);
+  Frame hi(Params(2, 2, 16, kQVATXHi420Msb, Colorimetry::BT601), 8);
+  Frame lo(Params(2, 2, 16, kQVATXLo420Msb, Colorimetry::BT601), 4);
   ASSERT_EQ(PXKT_Convert(source.get(), hi.get()), PxktResult::kOk);
   ASSERT_EQ(PXKT_Convert(source.get(), lo.get()), PxktResult::kOk);
   EXPECT_EQ(std::vector<uint8_t>(hi.bytes.begin(), hi.bytes.begin() + 4),
@@ -37,11 +37,11 @@ TEST(Planar420ToQVATX, WorkedExampleAndReassembly) {
 TEST(Planar420ToQVATX, EightBitSamplesAreHighBytesAndLeaveNoLowPart) {
   Frame source(Params(2, 2, 8, kPlanar420Msb, Colorimetry::BT601));
   source.SetUnits({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
-  Frame hi(Params(2, 2, 16, kQvatxHi420Msb, Colorimetry::BT601), 8);
+  Frame hi(Params(2, 2, 16, kQVATXHi420Msb, Colorimetry::BT601), 8);
   ASSERT_EQ(PXKT_Convert(source.get(), hi.get()), PxktResult::kOk);
   EXPECT_EQ(hi.bytes, (std::vector<uint8_t>{0x9A, 0x12, 0x34, 0x00, 0xBC, 0x56, 0x78, 0x00}));
   // The low part of an 8-bit frame is all zeros, and is written as such.
-  Frame lo(Params(2, 2, 16, kQvatxLo420Msb, Colorimetry::BT601), 4, 0xEE);
+  Frame lo(Params(2, 2, 16, kQVATXLo420Msb, Colorimetry::BT601), 4, 0xEE);
   ASSERT_EQ(PXKT_Convert(source.get(), lo.get()), PxktResult::kOk);
   EXPECT_EQ(lo.bytes, std::vector<uint8_t>(4, 0));
 }
@@ -55,7 +55,7 @@ TEST(Planar420ToQVATX, ConsumesChromaRowsInTurn) {
   planar.insert(planar.end(), cr.begin(), cr.end());
   Frame source(Params(w, h, 8, kPlanar420Msb, Colorimetry::BT601));
   source.SetUnits(planar);
-  Frame hi(Params(w, h, 16, kQvatxHi420Msb, Colorimetry::BT601), w * h * 2);
+  Frame hi(Params(w, h, 16, kQVATXHi420Msb, Colorimetry::BT601), w * h * 2);
   ASSERT_EQ(PXKT_Convert(source.get(), hi.get()), PxktResult::kOk);
   std::vector<uint32_t> c;
   for (size_t pair = 0; pair < w * h / 2; ++pair) c.push_back(hi.bytes[4 * pair]);
@@ -91,7 +91,7 @@ TEST(Planar420ToQVATX, WalkMustFitBothBuffers) {
         SCOPED_TRACE(c.name);
         Frame source(Params(c.width, c.height, bits, kPlanar420Msb, Colorimetry::BT601),
                      c.sourceSize);
-        Frame destination(Params(c.width, c.height, 16, kQvatxHi420Msb, Colorimetry::BT601),
+        Frame destination(Params(c.width, c.height, 16, kQVATXHi420Msb, Colorimetry::BT601),
                           c.destinationSize, 0x5A);
         EXPECT_EQ(part.function(source.image, destination.image), c.result);
         if (c.result != PxktResult::kOk) {

@@ -22,7 +22,7 @@ struct RgbToPlanarCase {
   std::vector<uint32_t> planar;  // Y x 4, Cb, Cr
 };
 
-TEST(RgbToPlanar420, WorkedExamples) {
+TEST(RGBToPlanar420, WorkedExamples) {
   const std::vector<RgbToPlanarCase> cases = {
       {"bottom-right white sets the chroma",
        8,
@@ -87,7 +87,7 @@ struct PlanarToRgbCase {
   std::vector<uint32_t> pixel;  // expected for each of the four pixels
 };
 
-TEST(Planar420ToRgb, WorkedExamples) {
+TEST(Planar420ToRGB, WorkedExamples) {
   const std::vector<PlanarToRgbCase> cases = {
       {"limited white",
        8,
@@ -249,7 +249,7 @@ struct RejectCase {
   int64_t destinationSizeDelta;
 };
 
-TEST(Planar420Rgb, RejectsOddGeometryAndShortBuffersWithoutWriting) {
+TEST(Planar420RGB, RejectsOddGeometryAndShortBuffersWithoutWriting) {
   const std::vector<RejectCase> cases = {
       {"RGB width 3", 3, 2, kRgb, 0, kPlanar420, 0},
       {"RGB height 3", 2, 3, kRgb, 0, kPlanar420, 0},

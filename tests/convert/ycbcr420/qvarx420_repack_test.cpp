@@ -77,7 +77,7 @@ TEST(QVARX420Repack, WorkedExamples) {
   for (const RepackCase& c : cases) {
     SCOPED_TRACE(c.name);
     // Frames sized by the library: a 10-bit source holds three bytes per pixel, two of them used.
-    Frame source(Params(2, 2, c.sourceBits, kQvarx420Msb, Colorimetry::BT601));
+    Frame source(Params(2, 2, c.sourceBits, kQVARX420Msb, Colorimetry::BT601));
     std::copy(c.bytes->begin(), c.bytes->end(), source.bytes.begin());
     Frame destination(Params(2, 2, c.destinationBits, c.destination, Colorimetry::BT601));
     ASSERT_EQ(PXKT_Convert(source.get(), destination.get()), PxktResult::kOk);
@@ -89,7 +89,7 @@ TEST(QVARX420Repack, BgraUsesHighBytesAtFullRange) {
   // BT709 full-range (54, 99, 255) is (254, 0, 0); the frame's limited flag is ignored.
   for (uint32_t bits : {8u, 10u, 16u}) {
     SCOPED_TRACE(bits);
-    Frame source(Params(2, 2, bits, kQvarx420Msb, Colorimetry::BT709, 0));
+    Frame source(Params(2, 2, bits, kQVARX420Msb, Colorimetry::BT709, 0));
     std::vector<uint8_t>& b = source.bytes;
     if (bits <= 10) {
       b = {99, 54, 54, 0xFF, 255, 54, 54, 0xFF, 0, 0, 0, 0};
@@ -115,7 +115,7 @@ TEST(QVARX420Repack, ChromaPairsWithinEachRowPair) {
     bytes.insert(bytes.end(), {static_cast<uint8_t>(chroma[row]), static_cast<uint8_t>(100 + row),
                                static_cast<uint8_t>(150 + row), 0});
   }
-  Frame source(Params(w, h, 8, kQvarx420Msb, Colorimetry::BT601));
+  Frame source(Params(w, h, 8, kQVARX420Msb, Colorimetry::BT601));
   std::copy(bytes.begin(), bytes.end(), source.bytes.begin());
 
   Frame planar(Params(w, h, 8, kPlanar420, Colorimetry::BT601));
@@ -177,7 +177,7 @@ TEST(QVARX420ToPlanar, ResultCodesInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Frame source(Params(2, c.height, c.bits, kQvarx420Msb, Colorimetry::BT601),
+    Frame source(Params(2, c.height, c.bits, kQVARX420Msb, Colorimetry::BT601),
                  c.sourceSize == 0 ? kRequiredSize : c.sourceSize);
     Frame probe(Params(2, c.height, c.bits, kPlanar420, Colorimetry::BT601));
     Frame destination(Params(2, c.height, c.bits, kPlanar420, Colorimetry::BT601),
@@ -232,7 +232,7 @@ TEST(QVARX420Repack, CheckedRepackersRejectBadArgumentsWithoutWriting) {
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
-      Frame source(Params(c.width, 2, f.bits, kQvarx420Msb, Colorimetry::BT601), c.sourceSize);
+      Frame source(Params(c.width, 2, f.bits, kQVARX420Msb, Colorimetry::BT601), c.sourceSize);
       Frame destination(Params(c.width, 2, 8, kBgraMsb, Colorimetry::BT601), c.destinationSize,
                         0x5A);
       if (c.nullSource) source.image.data = nullptr;
@@ -261,7 +261,7 @@ TEST(QVARX420Repack, PlanarValuesChecks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Frame source(Params(c.width, c.height, 12, kQvarx420Msb, Colorimetry::BT601), c.sourceSize);
+    Frame source(Params(c.width, c.height, 12, kQVARX420Msb, Colorimetry::BT601), c.sourceSize);
     Frame destination(Params(c.width, c.height, 12, kPlanar420Msb, Colorimetry::BT601),
                       c.destinationSize, 0x5A);
     EXPECT_EQ(QVARX420ToPlanarValues(source.image, destination.image), c.result);
@@ -286,7 +286,7 @@ TEST(QVARX420Repack, CbYCrWalkMustFitTheSource) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Frame source(Params(c.width, 2, 8, kQvarx420Msb, Colorimetry::BT601), c.sourceSize);
+    Frame source(Params(c.width, 2, 8, kQVARX420Msb, Colorimetry::BT601), c.sourceSize);
     Frame destination(Params(c.width, 2, 16, kCbYCrMsb, Colorimetry::BT601), c.destinationSize,
                       0x5A);
     EXPECT_EQ(QVARX420ToCbYCr16(source.image, destination.image), c.result);

@@ -43,7 +43,7 @@ std::vector<uint32_t> Repeat(const std::vector<uint32_t>& pixel, size_t times) {
   return out;
 }
 
-TEST(QVARX420ToRgbFixedPoint, WorkedPairAtEveryColorimetryAndSourceDepth) {
+TEST(QVARX420ToRGBFixedPoint, WorkedPairAtEveryColorimetryAndSourceDepth) {
   const struct {
     uint32_t colorimetry;
     std::vector<uint32_t> rgb;
@@ -55,7 +55,7 @@ TEST(QVARX420ToRgbFixedPoint, WorkedPairAtEveryColorimetryAndSourceDepth) {
     for (uint32_t bits : {8u, 10u, 12u, 16u}) {
       SCOPED_TRACE(testing::Message()
                    << "colorimetry " << c.colorimetry << ", " << bits << " bits");
-      Frame source(Params(2, 2, bits, kQvarx420Msb, c.colorimetry, 0));
+      Frame source(Params(2, 2, bits, kQVARX420Msb, c.colorimetry, 0));
       FillUniform2x2(source, 90, 200, 100, 0xFF);
       Frame destination(Params(2, 2, 8, kRgb, Colorimetry::BT601));
       ASSERT_EQ(PXKT_Convert(source.get(), destination.get()), PxktResult::kOk);
@@ -64,8 +64,8 @@ TEST(QVARX420ToRgbFixedPoint, WorkedPairAtEveryColorimetryAndSourceDepth) {
   }
 }
 
-TEST(QVARX420ToRgb, FixedPointIgnoresRangeAndFloatingPointHonoursIt) {
-  Frame source(Params(2, 2, 8, kQvarx420Msb, Colorimetry::BT709, 0));
+TEST(QVARX420ToRGB, FixedPointIgnoresRangeAndFloatingPointHonoursIt) {
+  Frame source(Params(2, 2, 8, kQVARX420Msb, Colorimetry::BT709, 0));
   FillUniform2x2(source, 128, 128, 16);
   Frame eight(Params(2, 2, 8, kRgb, Colorimetry::BT601));
   ASSERT_EQ(PXKT_Convert(source.get(), eight.get()), PxktResult::kOk);
@@ -75,7 +75,7 @@ TEST(QVARX420ToRgb, FixedPointIgnoresRangeAndFloatingPointHonoursIt) {
   EXPECT_EQ(sixteen.Units(), Repeat({0, 0, 0}, 4));
 }
 
-TEST(QVARX420ToRgbFloatingPoint, WorkedExamples) {
+TEST(QVARX420ToRGBFloatingPoint, WorkedExamples) {
   const struct {
     const char* name;
     uint32_t sourceBits;
@@ -124,7 +124,7 @@ TEST(QVARX420ToRgbFloatingPoint, WorkedExamples) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Frame source(Params(2, 2, c.sourceBits, kQvarx420Msb, c.colorimetry, c.fullRange));
+    Frame source(Params(2, 2, c.sourceBits, kQVARX420Msb, c.colorimetry, c.fullRange));
     std::copy(c.bytes.begin(), c.bytes.end(), source.bytes.begin());
     Frame destination(Params(2, 2, c.destinationBits, kRgb, Colorimetry::BT601));
     ASSERT_EQ(PXKT_Convert(source.get(), destination.get()), PxktResult::kOk);
@@ -132,7 +132,7 @@ TEST(QVARX420ToRgbFloatingPoint, WorkedExamples) {
   }
 }
 
-TEST(QVARX420ToRgb, ResultCodesInOrderAndNothingWritten) {
+TEST(QVARX420ToRGB, ResultCodesInOrderAndNothingWritten) {
   const struct {
     const char* name;
     uint32_t width, height, colorimetry, destinationBits;
@@ -155,7 +155,7 @@ TEST(QVARX420ToRgb, ResultCodesInOrderAndNothingWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (uint32_t bits : {8u, 12u}) {
-      Frame source(Params(c.width, c.height, bits, kQvarx420Msb, c.colorimetry));
+      Frame source(Params(c.width, c.height, bits, kQVARX420Msb, c.colorimetry));
       Frame probe(Params(c.width, c.height, c.destinationBits, kRgb, Colorimetry::BT601));
       Frame destination(Params(c.width, c.height, c.destinationBits, kRgb, Colorimetry::BT601),
                         probe.image.size + c.destinationDelta, 0x5A);
@@ -169,11 +169,11 @@ TEST(QVARX420ToRgb, ResultCodesInOrderAndNothingWritten) {
 
 // A source that ends inside a row pair: the walk stops at the first pair whose Cr row is
 // missing, for both paths.
-TEST(QVARX420ToRgb, ShortSourceConvertsOnlyPairsWithBothChromaRows) {
+TEST(QVARX420ToRGB, ShortSourceConvertsOnlyPairsWithBothChromaRows) {
   for (uint32_t destinationBits : {8u, 16u}) {
     SCOPED_TRACE(destinationBits);
     // 4 x 2 at 8 bits: row 0 has two groups, then only the first group of row 1.
-    Frame source(Params(4, 2, 8, kQvarx420Msb, Colorimetry::BT601, 1), 12);
+    Frame source(Params(4, 2, 8, kQVARX420Msb, Colorimetry::BT601, 1), 12);
     PutGroup(source.bytes, 0, 8, 90, 100, 100);
     PutGroup(source.bytes, 4, 8, 60, 100, 100);
     PutGroup(source.bytes, 8, 8, 200, 100, 100);
@@ -236,14 +236,14 @@ struct FullFrameCase {
   uint32_t bits;
 };
 
-class QVARX420ToRgbRowBands : public ::testing::TestWithParam<FullFrameCase> {};
+class QVARX420ToRGBRowBands : public ::testing::TestWithParam<FullFrameCase> {};
 
 // The banded run on every hardware thread, a single band and the plain reference agree on a
 // full frame of random bytes.
-TEST_P(QVARX420ToRgbRowBands, BandsEqualSingleBandAndReference) {
+TEST_P(QVARX420ToRGBRowBands, BandsEqualSingleBandAndReference) {
   const FullFrameCase c = GetParam();
   const uint32_t w = 1920, h = 1080;
-  Frame source(Params(w, h, c.bits, kQvarx420Msb, c.colorimetry));
+  Frame source(Params(w, h, c.bits, kQVARX420Msb, c.colorimetry));
   std::mt19937 random(c.colorimetry * 100 + c.bits);
   for (uint8_t& b : source.bytes) b = static_cast<uint8_t>(random());
   const std::vector<uint8_t> expected =
@@ -268,7 +268,7 @@ TEST_P(QVARX420ToRgbRowBands, BandsEqualSingleBandAndReference) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ColorimetriesAndDepths, QVARX420ToRgbRowBands,
+INSTANTIATE_TEST_SUITE_P(ColorimetriesAndDepths, QVARX420ToRGBRowBands,
                          ::testing::Values(FullFrameCase{Colorimetry::BT601, 8},
                                            FullFrameCase{Colorimetry::BT709, 8},
                                            FullFrameCase{Colorimetry::BT2020, 8},

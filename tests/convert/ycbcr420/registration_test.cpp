@@ -35,14 +35,14 @@ std::vector<ExpectedRow> ExpectedRows() {
       {kPlanar420, kPlanar422, all, all, Planar420ToPlanar422},
       {kPlanar420, kPacked444, all, all, Planar420ToPacked444},
       {kPlanar420, kPlanar444, all, all, Planar420ToPlanar444},
-      {kQvarx420Msb, kRgb, all, all, ConvertQVARX420ToRGB},
-      {kQvarx420Msb, kPlanar420, all, all, ConvertQVARX420ToPlanar},
-      {kQvarx420Msb, kCbYCrMsb, all, {16}, QVARX420ToCbYCr16},
-      {kQvarx420Msb, kBgraMsb, all, {8}, QVARX420ToBGRA8},
-      {kQvarx420Msb, kPacked444Msb, {10, 12}, {16}, QVARX420ToPacked444},
-      {kQvarx420Msb, kPlanar420Msb, {12}, {12}, QVARX420ToPlanarValues},
-      {kPlanar420Msb, kQvatxHi420Msb, all, {16}, Planar420ToQVATXHi},
-      {kPlanar420Msb, kQvatxLo420Msb, all, {16}, Planar420ToQVATXLo},
+      {kQVARX420Msb, kRgb, all, all, ConvertQVARX420ToRGB},
+      {kQVARX420Msb, kPlanar420, all, all, ConvertQVARX420ToPlanar},
+      {kQVARX420Msb, kCbYCrMsb, all, {16}, QVARX420ToCbYCr16},
+      {kQVARX420Msb, kBgraMsb, all, {8}, QVARX420ToBGRA8},
+      {kQVARX420Msb, kPacked444Msb, {10, 12}, {16}, QVARX420ToPacked444},
+      {kQVARX420Msb, kPlanar420Msb, {12}, {12}, QVARX420ToPlanarValues},
+      {kPlanar420Msb, kQVATXHi420Msb, all, {16}, Planar420ToQVATXHi},
+      {kPlanar420Msb, kQVATXLo420Msb, all, {16}, Planar420ToQVATXLo},
   };
 }
 
@@ -78,11 +78,11 @@ TEST(YCbCr420Registration, UnlistedNeighboursAreNotRegistered) {
   // "QVATX" destination are not in the tables.
   EXPECT_EQ(registry.FindConversion(KeyOf(6, kPlanar420), KeyOf(8, kRgb)), nullptr);
   EXPECT_EQ(registry.FindConversion(KeyOf(8, kPlanar420Msb), KeyOf(8, kCbY0CrY1)), nullptr);
-  Layout qvarxLsb = kQvarx420Msb;
+  Layout qvarxLsb = kQVARX420Msb;
   qvarxLsb.alignment = Alignment::LSB;
   EXPECT_EQ(registry.FindConversion(KeyOf(8, qvarxLsb), KeyOf(8, kRgb)), nullptr);
-  EXPECT_EQ(registry.FindConversion(KeyOf(8, kPlanar420Msb), KeyOf(8, kQvatxHi420Msb)), nullptr);
-  EXPECT_EQ(registry.FindConversion(KeyOf(8, kQvarx420Msb), KeyOf(8, kPacked444Msb)), nullptr);
+  EXPECT_EQ(registry.FindConversion(KeyOf(8, kPlanar420Msb), KeyOf(8, kQVATXHi420Msb)), nullptr);
+  EXPECT_EQ(registry.FindConversion(KeyOf(8, kQVARX420Msb), KeyOf(8, kPacked444Msb)), nullptr);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(QVARX422RowBands, FullFrameEqualsSingleBandAndReference) {
   for (uint32_t colorimetry : {Colorimetry::BT601, Colorimetry::BT709, Colorimetry::BT2020}) {
     for (uint32_t bits : {8u, 10u, 16u}) {
       SCOPED_TRACE(testing::Message() << "colorimetry " << colorimetry << ", " << bits << " bits");
-      Frame source(Params(1920, 1080, bits, kQvarx422Msb, colorimetry));
+      Frame source(Params(1920, 1080, bits, kQVARX422Msb, colorimetry));
       source.FillRandom(colorimetry * 100 + bits);
       Frame banded(Params(1920, 1080, 8, kRgb, Colorimetry::BT601));
       Frame single(Params(1920, 1080, 8, kRgb, Colorimetry::BT601));
@@ -64,7 +64,7 @@ TEST(QVARX422RowBands, FullFrameEqualsSingleBandAndReference) {
 TEST(QVARX422RowBands, FewerLinesThanBands) {
   // Every band but the last is empty; the last converts all lines.
   for (uint32_t height : {1u, 3u, 7u}) {
-    Frame source(Params(6, height, 8, kQvarx422Msb, Colorimetry::BT709));
+    Frame source(Params(6, height, 8, kQVARX422Msb, Colorimetry::BT709));
     source.FillRandom(height);
     Frame destination(Params(6, height, 8, kRgb, Colorimetry::BT601));
     ASSERT_EQ(RunBanded(source, destination, 8), 0);

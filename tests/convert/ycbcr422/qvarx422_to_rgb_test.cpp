@@ -14,7 +14,7 @@ namespace {
 Frame QVARXPairs(uint32_t bits, uint32_t width, uint32_t height,
                  std::initializer_list<uint32_t> words, uint32_t colorimetry = Colorimetry::BT601,
                  uint8_t fullRange = 1) {
-  Frame f(Params(width, height, bits, kQvarx422Msb, colorimetry, fullRange));
+  Frame f(Params(width, height, bits, kQVARX422Msb, colorimetry, fullRange));
   f.SetWords(words);
   return f;
 }
@@ -24,7 +24,7 @@ std::vector<uint32_t> Units(const Frame& f, uint32_t bits) {
   return std::vector<uint32_t>(f.bytes.begin(), f.bytes.end());
 }
 
-TEST(QVARX422ToRgb, FixedPointPairsPerColorimetry) {
+TEST(QVARX422ToRGB, FixedPointPairsPerColorimetry) {
   struct Case {
     uint32_t colorimetry, sourceBits;
     std::vector<uint32_t> words;
@@ -41,7 +41,7 @@ TEST(QVARX422ToRgb, FixedPointPairsPerColorimetry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "colorimetry " << c.colorimetry << ", " << c.sourceBits);
-    Frame source(Params(2, 1, c.sourceBits, kQvarx422Msb, c.colorimetry));
+    Frame source(Params(2, 1, c.sourceBits, kQVARX422Msb, c.colorimetry));
     source.SetWords({c.words[0], c.words[1], c.words[2], c.words[3]});
     Frame destination(Params(2, 1, 8, kRgb, Colorimetry::BT601));
     ASSERT_EQ(Convert(source, destination), 0);
@@ -50,7 +50,7 @@ TEST(QVARX422ToRgb, FixedPointPairsPerColorimetry) {
   }
 }
 
-TEST(QVARX422ToRgb, EachPixelOfAPairKeepsItsOwnLuma) {
+TEST(QVARX422ToRGB, EachPixelOfAPairKeepsItsOwnLuma) {
   // Both paths share the pair's chroma and differ only through the luma.
   Frame source = QVARXPairs(8, 2, 1, {0x5A00, 0x6400, 0xC800, 0x7000});
   Frame rgb8(Params(2, 1, 8, kRgb, Colorimetry::BT601));
@@ -73,7 +73,7 @@ TEST(QVARX422ToRgb, EachPixelOfAPairKeepsItsOwnLuma) {
   }
 }
 
-TEST(QVARX422ToRgb, FloatingPointReadsDeepSourcesAtSixteenBits) {
+TEST(QVARX422ToRGB, FloatingPointReadsDeepSourcesAtSixteenBits) {
   // BT.709 limited range at working depth 16, then shifted down to 12 bits.
   Frame source =
       QVARXPairs(10, 2, 1, {0x5A00, 0x6440, 0xC8C0, 0x7000}, Colorimetry::BT709, /*fullRange=*/0);
@@ -91,7 +91,7 @@ TEST(QVARX422ToRgb, FloatingPointReadsDeepSourcesAtSixteenBits) {
   EXPECT_EQ(rgb16.Words(), std::vector<uint32_t>(6, 65472));
 }
 
-TEST(QVARX422ToRgb, RangeIsIgnoredOnlyByTheFixedPointPath) {
+TEST(QVARX422ToRGB, RangeIsIgnoredOnlyByTheFixedPointPath) {
   Frame source = QVARXPairs(8, 2, 1, {0x8000, 0x1000, 0x8000, 0x1000}, Colorimetry::BT601,
                             /*fullRange=*/0);
   Frame rgb8(Params(2, 1, 8, kRgb, Colorimetry::BT601));
@@ -102,7 +102,7 @@ TEST(QVARX422ToRgb, RangeIsIgnoredOnlyByTheFixedPointPath) {
   EXPECT_EQ(rgb16.Words(), std::vector<uint32_t>(6, 0));
 }
 
-TEST(QVARX422ToRgb, UnknownColorimetry) {
+TEST(QVARX422ToRGB, UnknownColorimetry) {
   Frame source = QVARXPairs(8, 2, 1, {0x5A00, 0x6400, 0xC800, 0x7000}, Colorimetry::Unknown);
   Frame rgb8(Params(2, 1, 8, kRgb, Colorimetry::BT601));
   EXPECT_EQ(Convert(source, rgb8), PxktResult::kErrFailed);
@@ -128,7 +128,7 @@ TEST(QVARX422ToBgra8, HighBytesAtEightBitsFullRangeAndZeroAlpha) {
   }
 }
 
-TEST(QVARX422ToRgb, ResultCodesInTheOrderOfTheChecks) {
+TEST(QVARX422ToRGB, ResultCodesInTheOrderOfTheChecks) {
   struct Case {
     const char* name;
     uint32_t destinationBits;
@@ -150,7 +150,7 @@ TEST(QVARX422ToRgb, ResultCodesInTheOrderOfTheChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Frame source(Params(c.width, 2, 10, kQvarx422Msb, c.colorimetry), c.sourceBytes);
+    Frame source(Params(c.width, 2, 10, kQVARX422Msb, c.colorimetry), c.sourceBytes);
     Frame destination(Params(c.width, 2, c.destinationBits, kRgb, Colorimetry::BT601),
                       c.destinationBytes);
     EXPECT_EQ(Convert(source, destination), c.expected);
@@ -175,7 +175,7 @@ TEST(QVARX422ToBgra8, ResultCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Frame source(Params(c.width, 2, 8, kQvarx422Msb, Colorimetry::BT601), c.sourceBytes);
+    Frame source(Params(c.width, 2, 8, kQVARX422Msb, Colorimetry::BT601), c.sourceBytes);
     Frame destination(Params(c.width, 2, 8, kBgraMsb, Colorimetry::BT601), c.destinationBytes);
     EXPECT_EQ(Convert(source, destination), c.expected);
     if (c.expected != 0) {
@@ -186,7 +186,7 @@ TEST(QVARX422ToBgra8, ResultCodes) {
     }
   }
   // Empty buffers: the entry point refuses null data first; the function itself refuses size 0.
-  Frame source(Params(2, 1, 8, kQvarx422Msb, Colorimetry::BT601));
+  Frame source(Params(2, 1, 8, kQVARX422Msb, Colorimetry::BT601));
   Frame destination(Params(2, 1, 8, kBgraMsb, Colorimetry::BT601));
   PXKT_Image empty = *destination.get();
   empty.size = 0;

@@ -26,7 +26,7 @@ void SetUnits(Frame& f, const std::vector<uint32_t>& units) {
   }
 }
 
-TEST(YCbCr422ToRgb, PackedWorkedExamples) {
+TEST(YCbCr422ToRGB, PackedWorkedExamples) {
   struct Case {
     const char* name;
     Layout source;
@@ -70,7 +70,7 @@ TEST(YCbCr422ToRgb, PackedWorkedExamples) {
   }
 }
 
-TEST(YCbCr422ToRgb, PlanarToRgbaWritesAllOnesAlpha) {
+TEST(YCbCr422ToRGB, PlanarToRgbaWritesAllOnesAlpha) {
   // Y plane 100 x 4, Cb 90 x 2, Cr 200 x 2; BT.601 limited range.
   struct Case {
     uint32_t destinationBits;
@@ -89,7 +89,7 @@ TEST(YCbCr422ToRgb, PlanarToRgbaWritesAllOnesAlpha) {
 }
 
 // Pixel (x, y) takes its own luma and the chroma of its pair, as the layouts place them.
-TEST(YCbCr422ToRgb, MatchesPerPixelReference) {
+TEST(YCbCr422ToRGB, MatchesPerPixelReference) {
   struct Case {
     Layout source;
     uint32_t sourceBits;
@@ -135,7 +135,7 @@ TEST(YCbCr422ToRgb, MatchesPerPixelReference) {
   }
 }
 
-TEST(YCbCr422ToRgb, ResultCodes) {
+TEST(YCbCr422ToRGB, ResultCodes) {
   const CodeCase cases[] = {
       {"packed: short source", Params(2, 2, 10, kCbY0CrY1, Colorimetry::BT601), 15,
        Params(2, 2, 8, kRgb, Colorimetry::BT601), -1, PxktResult::kErrFailed},

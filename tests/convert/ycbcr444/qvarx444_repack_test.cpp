@@ -36,42 +36,42 @@ void RunBytesCases(const std::vector<BytesCase>& cases) {
 TEST(QVARX444ToYCbCr, ShiftsTheDepth) {
   RunBytesCases({
       {"8 to 16 bits",
-       Params(1, 1, 8, kQvarx444Msb),
+       Params(1, 1, 8, kQVARX444Msb),
        -1,
        {0x80, 0xEB, 0x80, 0x11},
        Params(1, 1, 16, kPacked444),
        -1,
        {0x00, 0xEB, 0x00, 0x80, 0x00, 0x80}},
       {"8 to 10 bits multiplies by 4",
-       Params(1, 1, 8, kQvarx444Msb),
+       Params(1, 1, 8, kQVARX444Msb),
        -1,
        {0xFF, 0xFF, 0x00, 0x00},
        Params(1, 1, 10, kPacked444),
        -1,
        {0xFC, 0x03, 0xFC, 0x03, 0x00, 0x00}},
       {"10 to 10 bits",
-       Params(1, 1, 10, kQvarx444Msb),
+       Params(1, 1, 10, kQVARX444Msb),
        -1,
        {0x80, 0xFF, 0x80, 0x1C},
        Params(1, 1, 10, kPacked444),
        -1,
        {0xFF, 0x03, 0x00, 0x02, 0x01, 0x02}},
       {"10 to 8 bits drops the low bits",
-       Params(1, 1, 10, kQvarx444Msb),
+       Params(1, 1, 10, kQVARX444Msb),
        -1,
        {0x80, 0xFF, 0x81, 0x3F},
        Params(1, 1, 8, kPacked444),
        -1,
        {0xFF, 0x80, 0x81}},
       {"16 to 8 bits",
-       Params(1, 1, 16, kQvarx444Msb),
+       Params(1, 1, 16, kQVARX444Msb),
        -1,
        {0x34, 0x12, 0xCD, 0xAB, 0xFF, 0x00},
        Params(1, 1, 8, kPacked444),
        -1,
        {0xAB, 0x12, 0x00}},
       {"12 to 12 bits keeps the top 12 bits of the word",
-       Params(1, 1, 12, kQvarx444Msb),
+       Params(1, 1, 12, kQVARX444Msb),
        -1,
        {0xC0, 0xAB, 0x3F, 0x12, 0xF0, 0xFF},
        Params(1, 1, 12, kPacked444),
@@ -83,21 +83,21 @@ TEST(QVARX444ToYCbCr, ShiftsTheDepth) {
 TEST(QVARX444ToCbYCr, ExpandsOrCopiesToSixteenBitWords) {
   RunBytesCases({
       {"8 bits: bytes become high bytes",
-       Params(1, 1, 8, kQvarx444Msb),
+       Params(1, 1, 8, kQVARX444Msb),
        -1,
        {0x10, 0x20, 0x30, 0x40},
        Params(1, 1, 16, kCbYCrMsb),
        -1,
        {0x00, 0x10, 0x00, 0x20, 0x00, 0x30}},
       {"10 bits: values move to bits 15..6",
-       Params(1, 1, 10, kQvarx444Msb),
+       Params(1, 1, 10, kQVARX444Msb),
        -1,
        {0x80, 0xFF, 0x80, 0x1C},
        Params(1, 1, 16, kCbYCrMsb),
        -1,
        {0x00, 0x80, 0xC0, 0xFF, 0x40, 0x80}},
       {"12 bits: copied",
-       Params(1, 1, 12, kQvarx444Msb),
+       Params(1, 1, 12, kQVARX444Msb),
        -1,
        {1, 2, 3, 4, 5, 6},
        Params(1, 1, 16, kCbYCrMsb),
@@ -110,42 +110,42 @@ TEST(QVARX444ToBgra8, MatrixAtEightBitsFromTheHighBytes) {
   const auto bgra = Params(1, 1, 8, kBgraMsb);
   RunBytesCases({
       {"8 bits",
-       Params(1, 1, 8, kQvarx444Msb, Colorimetry::BT601),
+       Params(1, 1, 8, kQVARX444Msb, Colorimetry::BT601),
        -1,
        {128, 200, 128, 7},
        bgra,
        -1,
        {200, 200, 200, 0}},
       {"10 bits ignores the low bits",
-       Params(1, 1, 10, kQvarx444Msb, Colorimetry::BT601),
+       Params(1, 1, 10, kQVARX444Msb, Colorimetry::BT601),
        -1,
        {128, 200, 128, 0x3F},
        bgra,
        -1,
        {200, 200, 200, 0}},
       {"16 bits takes the high bytes",
-       Params(1, 1, 16, kQvarx444Msb, Colorimetry::BT601),
+       Params(1, 1, 16, kQVARX444Msb, Colorimetry::BT601),
        -1,
        {0xFF, 128, 0xFF, 200, 0xFF, 128},
        bgra,
        -1,
        {200, 200, 200, 0}},
       {"B, G, R order",
-       Params(1, 1, 8, kQvarx444Msb, Colorimetry::BT709),
+       Params(1, 1, 8, kQVARX444Msb, Colorimetry::BT709),
        -1,
        {99, 54, 255, 0},
        bgra,
        -1,
        {0, 0, 254, 0}},
       {"always full range",
-       Params(1, 1, 8, kQvarx444Msb, Colorimetry::BT709, 0),
+       Params(1, 1, 8, kQVARX444Msb, Colorimetry::BT709, 0),
        -1,
        {128, 16, 128, 0},
        bgra,
        -1,
        {16, 16, 16, 0}},
       {"unknown colorimetry gives black",
-       Params(1, 1, 8, kQvarx444Msb, Colorimetry::Unknown),
+       Params(1, 1, 8, kQVARX444Msb, Colorimetry::Unknown),
        -1,
        {128, 200, 128, 0},
        bgra,
@@ -170,14 +170,15 @@ TEST(CbYCrToYCbCr, ReordersTheComponents) {
        Params(1, 1, 16, kPacked444Msb),
        -1,
        {0x22, 0x22, 0x11, 0x11, 0x33, 0x33}},
-      // 8 bits, and 10 bits in a smaller source, are read as 4-byte groups Cb, Y, Cr, X.
-      {"8 bits: one group per 4 source bytes",
+      // 8 bits: three bytes Cb, Y, Cr a pixel, every pixel of a library-sized frame.
+      {"8 bits: every pixel of the frame reordered",
        Params(4, 1, 8, kCbYCrMsb),
        -1,
-       {1, 2, 3, 0xEE, 4, 5, 6, 0xEE, 7, 8, 9, 0xEE},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
        Params(4, 1, 8, kPacked444Msb),
        -1,
-       {2, 1, 3, 5, 4, 6, 8, 7, 9}},
+       {2, 1, 3, 5, 4, 6, 8, 7, 9, 11, 10, 12}},
+      // 10 bits in a smaller source are read as 4-byte groups Cb, Y, Cr, X.
       {"10 bits: values in the low bits of words",
        Params(2, 1, 10, kCbYCrMsb),
        8,
@@ -197,10 +198,10 @@ TEST(CbYCrToYCbCr, ReordersTheComponents) {
 }
 
 TEST(QVARX444Repack, ResultCodes) {
-  const auto q8 = Params(2, 2, 8, kQvarx444Msb);
-  const auto q10 = Params(2, 2, 10, kQvarx444Msb);
-  const auto q16 = Params(2, 2, 16, kQvarx444Msb);
-  const auto q12 = Params(2, 2, 12, kQvarx444Msb);
+  const auto q8 = Params(2, 2, 8, kQVARX444Msb);
+  const auto q10 = Params(2, 2, 10, kQVARX444Msb);
+  const auto q16 = Params(2, 2, 16, kQVARX444Msb);
+  const auto q12 = Params(2, 2, 12, kQVARX444Msb);
   const auto ycc8 = Params(2, 2, 8, kPacked444);
   const auto bgra = Params(2, 2, 8, kBgraMsb);
   const auto c16 = Params(2, 2, 16, kCbYCrMsb);
@@ -223,7 +224,7 @@ TEST(QVARX444Repack, ResultCodes) {
       {"to BGRA 16, larger source than destination room", q16, 24, bgra, 12,
        PxktResult::kErrFailed},
       {"CbYCr 8, sizes differ", c8, 12, msb8, 16, PxktResult::kErrFailed},
-      {"CbYCr 8, not whole groups", c8, 10, msb8, 10, PxktResult::kErrFailed},
+      {"CbYCr 8, not whole pixels", c8, 10, msb8, 10, PxktResult::kErrFailed},
       {"CbYCr 10, source not whole groups", c10, 10, msb16, 24, PxktResult::kErrFailed},
       {"CbYCr 10, destination not whole pixels", c10, 16, msb16, 25, PxktResult::kErrFailed},
       {"CbYCr 10, words would overrun", c10, 16, msb16, 18, PxktResult::kErrFailed},
@@ -234,11 +235,11 @@ TEST(QVARX444Repack, ResultCodes) {
 }
 
 TEST(QVARX444Repack, RejectsUnsupportedDepthsAndEmptyBuffers) {
-  Frame q6(Params(1, 1, 6, kQvarx444Msb));
+  Frame q6(Params(1, 1, 6, kQVARX444Msb));
   Frame ycc(Params(1, 1, 8, kPacked444));
   EXPECT_EQ(pxkt::ConvertQVARX444ToYCbCr(q6.image, ycc.image), PxktResult::kErrMismatch);
 
-  Frame q8(Params(1, 1, 8, kQvarx444Msb));
+  Frame q8(Params(1, 1, 8, kQVARX444Msb));
   Frame bgra(Params(1, 1, 8, kBgraMsb));
   PXKT_Image empty = bgra.image;
   empty.size = 0;

@@ -23,7 +23,7 @@ struct QVARXCase {
   std::vector<uint32_t> rgb;
 };
 
-TEST(QVARX444ToRgb, WorkedExamples) {
+TEST(QVARX444ToRGB, WorkedExamples) {
   using namespace Colorimetry;
   const QVARXCase cases[] = {
       {8, BT709, 1, {0x80, 0xEB, 0x80, 0x00}, 8, {235, 235, 235}},
@@ -45,7 +45,7 @@ TEST(QVARX444ToRgb, WorkedExamples) {
     SCOPED_TRACE(::testing::Message()
                  << c.sourceBits << "->" << c.destinationBits << " colorimetry " << c.colorimetry);
     // Two lines of two pixels: with several bands every pixel still comes out the same.
-    Frame source(Params(2, 2, c.sourceBits, kQvarx444Msb, c.colorimetry, c.fullRange));
+    Frame source(Params(2, 2, c.sourceBits, kQVARX444Msb, c.colorimetry, c.fullRange));
     Frame destination(Params(2, 2, c.destinationBits, kRgb));
     for (size_t i = 0; i < 4; ++i) {
       for (size_t b = 0; b < c.pixel.size(); ++b) source.bytes[i * c.pixel.size() + b] = c.pixel[b];
@@ -55,11 +55,11 @@ TEST(QVARX444ToRgb, WorkedExamples) {
   }
 }
 
-TEST(QVARX444ToRgb, ResultCodes) {
+TEST(QVARX444ToRGB, ResultCodes) {
   {
     SCOPED_TRACE("unknown colorimetry to 8 bits");
     for (uint32_t colorimetry : {0u, 4u}) {
-      Frame source(Params(2, 2, 8, kQvarx444Msb, colorimetry));
+      Frame source(Params(2, 2, 8, kQVARX444Msb, colorimetry));
       Frame destination(Params(2, 2, 8, kRgb));
       EXPECT_EQ(Convert(source, destination), PxktResult::kErrNotRegistered);
       EXPECT_TRUE(destination.Untouched());
@@ -67,21 +67,21 @@ TEST(QVARX444ToRgb, ResultCodes) {
   }
   {
     SCOPED_TRACE("16-bit destination one byte short of width x height x 6");
-    Frame source(Params(2, 2, 8, kQvarx444Msb));
+    Frame source(Params(2, 2, 8, kQVARX444Msb));
     Frame destination(Params(2, 2, 16, kRgb), 23);
     EXPECT_EQ(Convert(source, destination), PxktResult::kErrMismatch);
     EXPECT_TRUE(destination.Untouched());
   }
   {
     SCOPED_TRACE("floating path: source one byte short");
-    Frame source(Params(2, 2, 12, kQvarx444Msb), 23);
+    Frame source(Params(2, 2, 12, kQVARX444Msb), 23);
     Frame destination(Params(2, 2, 16, kRgb));
     EXPECT_EQ(Convert(source, destination), PxktResult::kErrMismatch);
     EXPECT_TRUE(destination.Untouched());
   }
   {
     SCOPED_TRACE("a band whose destination is short fails alone");
-    Frame source(Params(4, 2, 8, kQvarx444Msb));
+    Frame source(Params(4, 2, 8, kQVARX444Msb));
     for (size_t i = 0; i < source.bytes.size(); i += 4) source.SetBytes({128, 200, 128, 0}, i);
     Frame destination(Params(4, 2, 8, kRgb), 23);
     EXPECT_EQ(pxkt::ConvertQVARX444ToRGBInBands(source.image, destination.image, 2),
@@ -128,11 +128,11 @@ std::vector<uint8_t> FixedPointReference(const Frame& source) {
   return out;
 }
 
-TEST(QVARX444ToRgb, RowBandsOnAFullFrameEqualOneBandAndThePlainReference) {
+TEST(QVARX444ToRGB, RowBandsOnAFullFrameEqualOneBandAndThePlainReference) {
   std::mt19937 rng(1080);
   std::uniform_int_distribution<uint32_t> byte(0, 255);
   for (uint32_t bits : {8u, 10u, 12u, 16u}) {
-    Frame source(Params(1920, 1080, bits, kQvarx444Msb));
+    Frame source(Params(1920, 1080, bits, kQVARX444Msb));
     for (uint8_t& b : source.bytes) b = static_cast<uint8_t>(byte(rng));
     for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
       SCOPED_TRACE(::testing::Message() << bits << " bits, colorimetry " << colorimetry);
@@ -162,7 +162,7 @@ Triple ReadFloatingSample(const uint8_t* p, uint32_t bits, int* n) {
   return {p[2] | (p[3] << 8), p[0] | (p[1] << 8), p[4] | (p[5] << 8)};
 }
 
-TEST(QVARX444ToRgb, FloatingPathMatchesThePlainFormulas) {
+TEST(QVARX444ToRGB, FloatingPathMatchesThePlainFormulas) {
   std::mt19937 rng(2160);
   std::uniform_int_distribution<uint32_t> byte(0, 255);
   for (uint32_t s : {8u, 10u, 12u, 16u}) {
@@ -171,7 +171,7 @@ TEST(QVARX444ToRgb, FloatingPathMatchesThePlainFormulas) {
         for (uint8_t fullRange : {0, 1}) {
           SCOPED_TRACE(::testing::Message() << s << "->" << d << " colorimetry " << colorimetry
                                             << " full " << int(fullRange));
-          Frame source(Params(8, 4, s, kQvarx444Msb, colorimetry, fullRange));
+          Frame source(Params(8, 4, s, kQVARX444Msb, colorimetry, fullRange));
           for (uint8_t& b : source.bytes) b = static_cast<uint8_t>(byte(rng));
           Frame destination(Params(8, 4, d, kRgb));
           ASSERT_EQ(Convert(source, destination), PxktResult::kOk);

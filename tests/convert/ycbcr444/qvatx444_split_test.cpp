@@ -41,11 +41,11 @@ TEST(YCbCr444ToQVATX, SplitsEveryPixel) {
     Frame source(c.source);
     for (size_t i = 0; i < c.ycbcr.size(); ++i) source.SetUnit(i, c.ycbcr[i]);
     // Exactly the bytes each part needs, so that a write past them shows.
-    Frame hi(Params(c.source.width, c.source.height, 16, kQvatxHi444Msb), c.hi.size());
+    Frame hi(Params(c.source.width, c.source.height, 16, kQVATXHi444Msb), c.hi.size());
     ASSERT_EQ(Convert(source, hi), PxktResult::kOk);
     EXPECT_EQ(hi.bytes, c.hi);
     if (c.lo.empty()) continue;
-    Frame lo(Params(c.source.width, c.source.height, 16, kQvatxLo444Msb), c.lo.size());
+    Frame lo(Params(c.source.width, c.source.height, 16, kQVATXLo444Msb), c.lo.size());
     ASSERT_EQ(Convert(source, lo), PxktResult::kOk);
     EXPECT_EQ(lo.bytes, c.lo);
     // Both parts together give back every bit of every word.
@@ -65,7 +65,7 @@ TEST(YCbCr444ToQVATX, ShortDestinationsAreRejectedUntouched) {
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     Frame source(Params(3, 1, bits[i], kPacked444Msb));
-    Layout f = kQvatxHi444Msb;
+    Layout f = kQVATXHi444Msb;
     f.order = orders[i];
     Frame destination(Params(3, 1, 16, f), needed[i] - 1);
     EXPECT_EQ(Convert(source, destination), PxktResult::kErrMismatch);

@@ -71,7 +71,7 @@ void RunPixelCases(const std::vector<PixelCase>& cases, bool colourOnSource) {
   }
 }
 
-TEST(YCbCr444ToRgb, WorkedExamples) {
+TEST(YCbCr444ToRGB, WorkedExamples) {
   using namespace Colorimetry;
   RunPixelCases(
       {
@@ -97,7 +97,7 @@ TEST(YCbCr444ToRgb, WorkedExamples) {
       true);
 }
 
-TEST(RgbToYCbCr444, WorkedExamples) {
+TEST(RGBToYCbCr444, WorkedExamples) {
   using namespace Colorimetry;
   RunPixelCases(
       {
@@ -117,7 +117,7 @@ TEST(RgbToYCbCr444, WorkedExamples) {
       false);
 }
 
-TEST(RgbToYCbCr444, PaddedSourceRowsGiveTheDenseResult) {
+TEST(RGBToYCbCr444, PaddedSourceRowsGiveTheDenseResult) {
   // 10-bit "RGBA" 2x2: rows of 16 bytes, padded to 22; the stride is size / height.
   const PXKT_ImageParameters rgba = Params(2, 2, 10, kRgba);
   const size_t rowBytes = 16, paddedRowBytes = 22;
@@ -140,7 +140,7 @@ TEST(RgbToYCbCr444, PaddedSourceRowsGiveTheDenseResult) {
   }
 }
 
-TEST(YCbCr444AndRgb, ResultCodes) {
+TEST(YCbCr444AndRGB, ResultCodes) {
   const auto packed8 = Params(2, 2, 8, kPacked444);
   const auto planar8 = Params(2, 2, 8, kPlanar444);
   const auto rgb8 = Params(2, 2, 8, kRgb);
@@ -195,7 +195,7 @@ std::vector<uint32_t> RandomUnits(std::mt19937& rng, uint32_t maxValue) {
   return v;
 }
 
-TEST(YCbCr444ToRgb, MatchesThePlainFormulasOverEveryColorimetryRangeAndDepth) {
+TEST(YCbCr444ToRGB, MatchesThePlainFormulasOverEveryColorimetryRangeAndDepth) {
   std::mt19937 rng(444);
   for (const Layout& format : {kPacked444, kPacked444Msb}) {
     for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
@@ -229,7 +229,7 @@ TEST(YCbCr444ToRgb, MatchesThePlainFormulasOverEveryColorimetryRangeAndDepth) {
   }
 }
 
-TEST(RgbToYCbCr444, MatchesThePlainFormulasOverEveryColorimetryRangeAndDepth) {
+TEST(RGBToYCbCr444, MatchesThePlainFormulasOverEveryColorimetryRangeAndDepth) {
   std::mt19937 rng(4444);
   for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
     for (uint8_t fullRange : {0, 1}) {

@@ -18,7 +18,7 @@ bool HasOddGeometry(const PXKT_Image& image) {
 uint32_t RgbComponents(uint32_t order) { return order == PixelOrder::RGBA ? 4 : 3; }
 
 template <typename S, typename D>
-void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t strideBytes,
+void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t strideBytes,
                     uint32_t components) {
   const uint32_t width = source.width;
   const uint32_t height = source.height;
@@ -29,7 +29,7 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
   const RgbToYCbCrRows<S> convert(destination.colorimetry, fromBits, toBits,
                                   destination.fullRange != 0);
   // 8-bit "RGB" to 8-bit planes: the lane kernel takes the bulk of each row.
-  const auto kernel = ActiveFastKernels().rgb8ToPlanar420;
+  const auto kernel = ActiveFastKernels().RGB8ToPlanar420;
   const RgbToYCbCr8Lanes* lanes =
       kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && fromBits == 8 && toBits == 8 &&
               components == 3
@@ -70,7 +70,7 @@ void RgbToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
 }
 
 template <typename S, typename D>
-void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t components) {
+void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t components) {
   const uint32_t width = source.width;
   const uint32_t height = source.height;
   const int depth = static_cast<int>(EffectiveDepth(source));
@@ -96,7 +96,7 @@ void Planar420ToRgb(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
     if (components == 4) StoreUnit<D>(rgb, out, kUnitAllOnes<D>);
   };
   // 8-bit planes to 8-bit "RGB": the lane kernel takes the bulk of each row.
-  const auto kernel = ActiveFastKernels().planar420ToRgb8;
+  const auto kernel = ActiveFastKernels().Planar420ToRGB8;
   const YCbCrToRgb8Lanes* lanes =
       kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 &&
               components == 3
@@ -150,16 +150,16 @@ int32_t ConvertRGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination)
   // The source may pad its rows: the stride comes from its size, and must hold a whole row.
   const uint64_t strideBytes = source.size / source.height;
   const uint64_t rowBytes =
-      static_cast<uint64_t>(source.width) * components * StorageBytes(source.bitsPerComponent);
-  const uint64_t destinationBytes = Planar420Layout(source.width, source.height).units *
-                                    StorageBytes(destination.bitsPerComponent);
+      uint64_t{source.width} * components * StorageBytes(source.bitsPerComponent);
+  const Extent destinationBytes = Planar420Layout(source.width, source.height).units *
+                                  StorageBytes(destination.bitsPerComponent);
   if (source.data == nullptr || strideBytes < rowBytes || !Covers(destination, destinationBytes)) {
     return PxktResult::kErrMismatch;
   }
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    RgbToPlanar420<S, D>(source, destination, strideBytes, components);
+    RGBToPlanar420<S, D>(source, destination, strideBytes, components);
   });
   return PxktResult::kOk;
 }
@@ -167,18 +167,17 @@ int32_t ConvertRGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination)
 int32_t ConvertPlanar420ToRGB(const PXKT_Image& source, PXKT_Image& destination) {
   if (HasOddGeometry(source)) return PxktResult::kErrMismatch;
   const uint32_t components = RgbComponents(destination.order);
-  const uint64_t pixels = static_cast<uint64_t>(source.width) * source.height;
-  const uint64_t sourceBytes =
+  const Extent sourceBytes =
       Planar420Layout(source.width, source.height).units * StorageBytes(source.bitsPerComponent);
-  const uint64_t destinationBytes =
-      pixels * components * StorageBytes(destination.bitsPerComponent);
+  const Extent destinationBytes =
+      FrameExtent(source, components, StorageBytes(destination.bitsPerComponent));
   if (!Covers(source, sourceBytes) || !Covers(destination, destinationBytes)) {
     return PxktResult::kErrMismatch;
   }
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    Planar420ToRgb<S, D>(source, destination, components);
+    Planar420ToRGB<S, D>(source, destination, components);
   });
   return PxktResult::kOk;
 }
