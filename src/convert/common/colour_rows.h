@@ -64,10 +64,12 @@ class UnitRescale {
   PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const {
     if (sizeof(S) == 1 && fast_ && v < 256) return table_[v];
     if (fast_) return rescale_(v);
-    return RescaleDepth(v, from_, to_);
+    return Plain(v);
   }
 
  private:
+  uint32_t Plain(uint32_t v) const { return RescaleDepth(v, from_, to_); }
+
   DepthRescale rescale_;
   int from_, to_;
   bool fast_;
@@ -129,7 +131,8 @@ class YCbCrToRgbRows {
   }
 
  private:
-  Rgb Computed(uint32_t y, uint32_t cb, uint32_t cr) const {
+  // The hoisted forms, the whole path of word sources: inlined as well.
+  PXKT_ALWAYS_INLINE Rgb Computed(uint32_t y, uint32_t cb, uint32_t cr) const {
     if (fast_) {
       const Rgb c =
           form_(static_cast<int32_t>(y), static_cast<int32_t>(cb), static_cast<int32_t>(cr));
@@ -137,6 +140,10 @@ class YCbCrToRgbRows {
               static_cast<int32_t>(rescale_(static_cast<uint32_t>(c.g))),
               static_cast<int32_t>(rescale_(static_cast<uint32_t>(c.b)))};
     }
+    return Plain(y, cb, cr);
+  }
+
+  Rgb Plain(uint32_t y, uint32_t cb, uint32_t cr) const {
     const Rgb c = YCbCrToRgbPixel(static_cast<int32_t>(y), static_cast<int32_t>(cb),
                                   static_cast<int32_t>(cr), colorimetry_, workingBits_, fullRange_);
     return {static_cast<int32_t>(RescaleDepth(c.r, workingBits_, toBits_)),
@@ -214,11 +221,15 @@ class RgbToYCbCrRows {
   }
 
  private:
-  YCbCr Computed(uint32_t r, uint32_t g, uint32_t b) const {
+  PXKT_ALWAYS_INLINE YCbCr Computed(uint32_t r, uint32_t g, uint32_t b) const {
     if (fast_) {
       return form_(static_cast<int32_t>(rescale_(r)), static_cast<int32_t>(rescale_(g)),
                    static_cast<int32_t>(rescale_(b)));
     }
+    return Plain(r, g, b);
+  }
+
+  YCbCr Plain(uint32_t r, uint32_t g, uint32_t b) const {
     return RgbToYCbCrPixel(static_cast<int32_t>(RescaleDepth(r, fromBits_, toBits_)),
                            static_cast<int32_t>(RescaleDepth(g, fromBits_, toBits_)),
                            static_cast<int32_t>(RescaleDepth(b, fromBits_, toBits_)), colorimetry_,

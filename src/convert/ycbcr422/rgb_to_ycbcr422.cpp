@@ -41,12 +41,12 @@ struct RgbRows {
         fullRange(destination.fullRange != 0),
         convert(colorimetry, fromBits, toBits, fullRange) {}
 
-  YCbCr Convert(uint64_t y, uint64_t x) const {
+  PXKT_ALWAYS_INLINE YCbCr Convert(uint64_t y, uint64_t x) const {
     const uint8_t* pixel = base + y * stride + x * pixelUnits * sizeof(S);
     return convert(LoadUnit<S>(pixel, 0), LoadUnit<S>(pixel, 1), LoadUnit<S>(pixel, 2));
   }
   // The luma alone, for the pixels whose chroma the layout drops.
-  uint32_t Luma(uint64_t y, uint64_t x) const {
+  PXKT_ALWAYS_INLINE uint32_t Luma(uint64_t y, uint64_t x) const {
     const uint8_t* pixel = base + y * stride + x * pixelUnits * sizeof(S);
     return static_cast<uint32_t>(
         convert.Luma(LoadUnit<S>(pixel, 0), LoadUnit<S>(pixel, 1), LoadUnit<S>(pixel, 2)));

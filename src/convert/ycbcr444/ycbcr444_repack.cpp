@@ -16,7 +16,9 @@ struct Change {
   int to;
   bool fast;
   DepthRescale rescale;
-  uint32_t operator()(uint32_t v) const { return fast ? rescale(v) : RescaleDepth(v, from, to); }
+  // Inlined into the walks; called out of line it was a call per sample.
+  PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const { return fast ? rescale(v) : Plain(v); }
+  uint32_t Plain(uint32_t v) const { return RescaleDepth(v, from, to); }
 };
 
 Change MakeChange(const PXKT_Image& source, const PXKT_Image& destination) {
