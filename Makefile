@@ -58,6 +58,8 @@ bench:
 	$(CONFIGURE) -S . -B build -DPXKT_BUILD_BENCH=ON
 	$(CMAKE) --build build -j $(JOBS) --target pxkt_bench
 	build/bench/pxkt_bench
+	build/bench/pxkt_bench --threads
+	build/bench/pxkt_bench --checksums
 	build/bench/pxkt_bench --census build/census.tsv
 	build/bench/pxkt_bench --census-ram build/census-ram.tsv
 

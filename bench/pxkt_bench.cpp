@@ -18,6 +18,8 @@ extern "C" {
 #include <vector>
 
 #include "census.h"
+#include "checksums.h"
+#include "threads.h"
 #include "engine/row_bands.h"
 #include "platform/worker_pool.h"
 #include "pxkt.h"
@@ -322,6 +324,14 @@ int main(int argc, char** argv) {
       (std::strcmp(argv[1], "--census") == 0 || std::strcmp(argv[1], "--census-ram") == 0)) {
     return pxkt_bench::RunCensus(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr,
                                  std::strcmp(argv[1], "--census-ram") == 0);
+  }
+  // --threads [pool|growth|scaling] prints the banded paths' tables alone.
+  if (argc >= 2 && std::strcmp(argv[1], "--threads") == 0) {
+    return pxkt_bench::RunThreadTables(argc >= 3 ? argv[2] : nullptr);
+  }
+  // --checksums prints the checksums against a one-core memcpy, from cache and from RAM.
+  if (argc >= 2 && std::strcmp(argv[1], "--checksums") == 0) {
+    return pxkt_bench::RunChecksumTable();
   }
   RegisterCases();
   benchmark::Initialize(&argc, argv);

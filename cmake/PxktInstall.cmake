@@ -22,9 +22,10 @@ install(FILES ${PROJECT_BINARY_DIR}/pxktConfig.cmake ${PROJECT_BINARY_DIR}/pxktC
   DESTINATION ${PXKT_CMAKE_DIR} COMPONENT development)
 
 # pxkt.pc finds the prefix from its own place, so an installed tree can be moved; with absolute
-# install directories it names them as they are.
+# install directories, or the system prefix /usr that packages use (where pkg-config drops its
+# own directories from the flags), it names them as they are.
 set(PXKT_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-if(IS_ABSOLUTE "${PXKT_PC_DIR}")
+if(IS_ABSOLUTE "${PXKT_PC_DIR}" OR CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(PXKT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
   file(RELATIVE_PATH PXKT_PC_UP "/${PXKT_PC_DIR}" "/")

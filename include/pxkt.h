@@ -9,6 +9,10 @@
 // one of the negative codes below, and leaves its outputs untouched when an argument check
 // fails; the comment of each entry point lists its codes. Nothing is logged.
 //
+// Size limits. A frame of more than 2^32 - 1 pixels, or whose layout takes 2^31 bytes or more,
+// is larger than the library holds: every entry point that takes such a frame refuses it with
+// -7 before reading it (PXKT_GetRequiredBufferSize gives 0 for it, PXKT_ChangeAlign null).
+//
 // Ownership. The caller owns every record it passes and every buffer it attaches itself
 // (data, size); the library only reads or writes such a buffer and keeps no pointer after a
 // call returns. Buffers the library hands out (PXKT_AllocImage, the file loaders,
@@ -21,12 +25,18 @@
 // read-only afterwards; records are not locked, so two calls must not write the same record,
 // or one write a record that another reads, at the same time.
 //
-// Exceptions. Only the file entry points raise, and only as their comments say:
-// PXKT_LoadFromFile and PXKT_LoadAndAllocateFromFile raise std::runtime_error when an
-// enciphered container (".binc") cannot be read; every file entry point raises
+// Exceptions. The entry points are C functions, but a C++ exception can leave some of them,
+// and a C host cannot catch one (the process ends): such a host calls them through a C++ shim
+// that catches std::exception. By design only the file entry points raise, as their comments
+// say: PXKT_LoadFromFile and PXKT_LoadAndAllocateFromFile raise std::runtime_error when an
+// enciphered container (".binc") cannot be read; every entry point that opens a file raises
 // std::range_error "Invalid UTF-8 in file name" for a path that is not UTF-8; and
 // PXKT_ExtractImageParams raises std::out_of_range "stoi argument out of range" for a
-// descriptor number beyond 32 bits. Every other entry point returns its codes only.
+// descriptor number beyond 32 bits. Beyond those, only a lack of resources raises: any entry
+// point may raise std::bad_alloc when memory runs out while it builds the process-wide tables
+// or working storage (frame buffers themselves fail with their result codes), and the first
+// conversion large enough for worker threads raises std::system_error if the system refuses
+// to start them.
 #ifndef PXKT_H
 #define PXKT_H
 
@@ -229,14 +239,16 @@ extern "C" {
 // Entry points: frame buffers
 
 // The number of bytes a frame with these parameters occupies (a PXKT_Image may be passed).
-// 0 when the combination has no defined layout (for example YCbCr with sampling 0); -2 when
-// params is null. Reads width, height, bitsPerComponent, colorFormat, sampling and order.
+// 0 when the combination has no defined layout (for example YCbCr with sampling 0) or is
+// beyond the size limits; -2 when params is null. Reads width, height, bitsPerComponent,
+// colorFormat, sampling and order.
 PXKT_API int64_t PXKT_GetRequiredBufferSize(const PXKT_ImageParameters* params);
 
 // Gives image the parameters *params and a new, uninitialised buffer of the required size,
 // which the caller releases with PXKT_FreeImage. A size-0 combination still succeeds with a
 // zero-length buffer. Returns 0; -2 image or params null; -1 image already has a buffer (data
-// not null or size not 0; the record is unchanged); -5 the buffer cannot be allocated.
+// not null or size not 0; the record is unchanged); -7 params beyond the size limits; -5 the
+// buffer cannot be allocated.
 PXKT_API int32_t PXKT_AllocImage(const PXKT_ImageParameters* params, PXKT_Image* image);
 
 // Releases image's buffer with std::free (a null data is fine) and resets the record to the
@@ -248,22 +260,29 @@ PXKT_API int32_t PXKT_FreeImage(PXKT_Image* image);
 
 // Converts source into destination, whose parameters say the target format and whose buffer
 // the caller provides (neither is resized). Returns 0; -2 source, source->data, destination or
-// destination->data null; -7 width or height differ; -4 no conversion is registered for the
-// format pair (destination untouched); otherwise the conversion's own result: -5 or -7 when a
-// buffer is smaller than its format needs or a parameter (colorimetry, depth) is unsupported.
-// Large capture-layout conversions run on worker threads and finish before the call returns.
+// destination->data null; -7 width or height differ, or a frame is beyond the size limits;
+// -4 no conversion is registered for the format pair (destination untouched); otherwise the
+// conversion's own result, -5 or -7 by conversion, when a buffer is smaller than its format
+// needs or the geometry does not suit a layout (an odd width for 4:2:2 pairs, odd sizes for
+// 4:2:0). Between RGB and YCbCr a colorimetry outside BT601..BT2020 gives zero components and
+// 0, except from the "QVARX" capture layouts to 8-bit RGB, which refuse it: -4 from 4:4:4, -5
+// from 4:2:2 and 4:2:0. Large capture-layout conversions run on worker threads and finish
+// before the call returns.
 PXKT_API int32_t PXKT_Convert(const PXKT_Image* source, PXKT_Image* destination);
 
 // As PXKT_Convert, but subsamples chroma with a three-tap filter instead of decimating. Only
-// planar "YCbCr" 4:4:4 to planar "YCbCr" 4:2:2 or 4:2:0 qualifies (-4 for any other pair);
-// bitsPerComponent and alignment are not checked here. Returns the codes of PXKT_Convert.
+// planar "YCbCr" 4:4:4 to planar "YCbCr" 4:2:2 or 4:2:0 qualifies; the depth is not changed,
+// and alignment is not looked at. Returns 0; -2 and the first -7 as PXKT_Convert; -4 any other
+// pair; -7 one frame stores bytes (8 bits or less) and the other words, a buffer is smaller
+// than its frame's required size, an odd width, or an odd height.
 PXKT_API int32_t PXKT_Convert_3Tap(const PXKT_Image* source, PXKT_Image* destination);
 
 // A new buffer of image->size bytes holding image's buffer with every storage word moved
 // between MSB and LSB alignment (to the other of the two). The caller owns it and releases it
 // with PXKT_ReleaseBuffer (or attaches it to a record and calls PXKT_FreeImage). Returns null,
-// with no code, when image or its data is null, alignment is Unknown, size is 0 or 2^31 or
-// more, no changer is registered for the depth (for example 7 bits) or the change fails.
+// with no code, when image or its data is null, alignment is Unknown, the frame is beyond the
+// size limits, size is 0 or 2^31 or more, no changer is registered for the depth (for example
+// 7 bits) or the change fails.
 PXKT_API uint8_t* PXKT_ChangeAlign(const PXKT_Image* image);
 
 // Converts one pixel's components between RGB and YCbCr or between depths, with the frame
@@ -280,43 +299,51 @@ PXKT_API int32_t PXKT_ConvertPixel(const PixelData* input, const PXKT_ImageParam
 
 // Reads the pixel at line, column (from 0) into *pixel in the order PixelData describes.
 // Returns 0; -2 image or pixel null; -7 line >= height or column >= width (negative values
-// fail too); -4 no reader for the frame's format; -1 the pixel lies beyond image->size (also
-// when data is null). pixel's content is undefined on failure.
+// fail too), or the frame is beyond the size limits; -4 no reader for the frame's format;
+// when the pixel's bytes lie beyond image->size (or data is null) -1 for packed and "QVARX"
+// 4:4:4, packed and "QVARX" 4:2:2 and raw "QVARX" frames, -7 for planar, plain raw,
+// "TalvikRaw" and 4:2:0 "QVARX" frames; 4:2:0 "QVARX" frames also give -7 when width and
+// height are both odd, -5 when one of them is. pixel's content is undefined on failure.
 PXKT_API int32_t PXKT_GetPixelData(const PXKT_Image* image, PixelData* pixel, int32_t line,
                                    int32_t column);
 
 // Compares two frames channel by channel with info->tolerance and adds the result to *info
 // (see CompareInfo). second is read in first's layout; the comparer is chosen by first's
-// format. Returns 0; -2 any pointer null; -7 width, height, sampling or packing differ;
-// -4 no comparer for first's format; -7 a buffer is smaller than the frame, or the geometry
-// does not suit the layout (an odd width for 4:2:2, odd sizes for 4:2:0).
+// format. Returns 0; -2 any pointer null; -7 width, height, sampling or packing differ, or a
+// frame is beyond the size limits; -4 no comparer for first's format; -7 a buffer is smaller
+// than the frame, or the geometry does not suit the layout (an odd width for 4:2:2, odd sizes
+// for 4:2:0).
 PXKT_API int32_t PXKT_CompareImages(const PXKT_Image* first, const PXKT_Image* second,
                                     CompareInfo* info);
 
 // The per-component CRC-16 (CRC-16/UMTS) of the frame into *crc. Raw and Y-only frames
 // without a layout of their own are checksummed as their conversion to packed "RGB". Returns
-// 0; -2 image, image->data or crc null; -7 image->size is not the required size of image's
-// parameters; -4 no calculator and no conversion to RGB for the format.
+// 0; -2 image, image->data or crc null, or such a raw or Y-only frame has no pixels; -7
+// image->size is not the required size of image's parameters (or the layout needs more), or
+// the frame is beyond the size limits; -4 no calculator and no conversion to RGB for the format.
 PXKT_API int32_t PXKT_CalculateCRC16(const PXKT_Image* image, PXKT_CRC16* crc);
 
-// The CRC-32C of the whole buffer (size bytes from data) into *crc; the parameters are not
-// read. Returns 0; -2 image null, or data null with a size above 0; -7 crc null.
+// The CRC-32C of the whole buffer (size bytes from data) into *crc; the parameters are read
+// only for the size limits. Returns 0; -2 image null, or data null with a size above 0; -7 crc
+// null, or the frame is beyond the size limits.
 PXKT_API int32_t PXKT_CalculateCRCFast(const PXKT_Image* image, uint32_t* crc);
 
 // Entry points: test patterns
 
 // Draws pattern (Pattern::Ramps for RGB frames, Pattern::ColourBars for YCbCr frames) into the
-// caller's frame, which must have its buffer. 4:2:2 and 4:2:0 frames are drawn at 4:4:4 in a
-// working frame and converted (decimating chroma). Returns 0; -2 image null, or data null on a
-// frame drawn directly; -6 unknown pattern; -7 the pattern does not support the frame's format
-// (ramps: RGB at 6, 8, 10, 12 or 16 bits; bars: YCbCr BT601 or BT709 at 8, 10, 12 or 16 bits)
-// or the buffer is too small; -5 for a subsampled frame whose drawing or conversion fails, or
-// whose data is null.
+// caller's frame, which must have its buffer. Frames other than 4:2:2 and 4:2:0 YCbCr are drawn
+// directly, three samples a pixel whatever their packing and order say: ramps as packed R, G,
+// B, bars as planes Y, Cb, Cr. 4:2:2 and 4:2:0 frames are drawn at 4:4:4 in a working frame and
+// converted (decimating chroma). Returns 0; -2 image null, or data null on a frame drawn
+// directly; -6 unknown pattern; -7 the pattern does not support the frame's format (ramps: RGB
+// at 6, 8, 10, 12 or 16 bits; bars: YCbCr BT601 or BT709 at 8, 10, 12 or 16 bits), the buffer
+// is too small, or the frame is beyond the size limits. A 4:2:2 or 4:2:0 frame gives -5 for
+// every failure after the size limits (an unknown pattern, a null data, a failed conversion).
 PXKT_API int32_t PXKT_GeneratePattern(PXKT_Image* image, uint32_t pattern);
 
-// As PXKT_GeneratePattern, but subsampled frames take their chroma through the three-tap
-// filter of PXKT_Convert_3Tap, so only planar "YCbCr" 4:2:2 and 4:2:0 frames succeed there
-// (-5 for others, and for Ramps). Returns the codes of PXKT_GeneratePattern.
+// As PXKT_GeneratePattern, but 4:2:2 and 4:2:0 frames take their chroma through the three-tap
+// filter of PXKT_Convert_3Tap, so only planar "YCbCr" ones succeed there (-5 for others, and
+// for Ramps). Returns the codes of PXKT_GeneratePattern.
 PXKT_API int32_t PXKT_GeneratePattern_3Tap(PXKT_Image* image, uint32_t pattern);
 
 // Entry points: frame files
@@ -328,17 +355,20 @@ PXKT_API int32_t PXKT_GeneratePattern_3Tap(PXKT_Image* image, uint32_t pattern);
 // enciphered containers, read with the key of PXKT_SetContainerKey. The buffer takes the
 // file's length (a short file loads, and later size checks reject it) and is released with
 // PXKT_FreeImage. Returns 0; -2 path null or empty, image null, or the raw file is empty;
-// -7 the name has no valid descriptor (zero area, depth 0, unknown colour format) or the file
-// cannot be opened; -1 the file cannot be read (a PPM file cannot be opened or is malformed).
-// Raises std::runtime_error for a container, before image is touched: "No container key" (no
-// key set), "Cannot open file", "Not encrypted or wrong format" (no "ENCR" magic, or shorter
-// than its header), "Unsupported version"; and std::range_error for a path not in UTF-8.
+// -7 the name has no valid descriptor (zero area, depth 0, unknown colour format, a number
+// beyond 32 bits), the frame is beyond the size limits, or the raw file or container cannot be
+// opened; -1 the buffer cannot be allocated or the file cannot be read in full (image then has
+// the file's parameters and no buffer), and for a PPM file also when it cannot be opened or
+// its header is malformed. Raises std::runtime_error for a container with a valid name,
+// before image is touched: "No container key" (no key set), "Not encrypted or wrong format"
+// (no "ENCR" magic, or shorter than its header), "Unsupported version", "Cannot open file"
+// (the file went away after the first open); and std::range_error for a path not in UTF-8.
 PXKT_API int32_t PXKT_LoadFromFile(const char* path, PXKT_Image* image);
 
 // As PXKT_LoadFromFile into a new record with the default parameters. Returns the record,
 // which the caller owns with its buffer and releases with PXKT_ReleaseImage; null when path
-// is null or the load returns a negative code. Raises as PXKT_LoadFromFile does (the new
-// record is released first).
+// is null or empty, the record cannot be allocated, or the load returns a negative code.
+// Raises as PXKT_LoadFromFile does (the new record is released first).
 PXKT_API PXKT_Image* PXKT_LoadAndAllocateFromFile(const char* path);
 
 // Saves image to path as fileType. FileTypeRaw writes the buffer as is, under the name
@@ -346,12 +376,16 @@ PXKT_API PXKT_Image* PXKT_LoadAndAllocateFromFile(const char* path);
 // or ".yuv" is kept); option not 0 writes an enciphered container with the extension ".binc"
 // instead, with the key of PXKT_SetContainerKey. FileTypePpm writes a "P6" file (an RGB-order
 // LSB frame directly, any other converted to RGB at its depth); FileTypeBmp writes a 24-bit
-// BMP (8-bit RGB-order frames directly, others converted to 8-bit RGB); both need option 0.
-// Files are replaced whole: a failed save leaves an existing file as it was. Returns 0;
-// -7 path or image null, option not 0 for PPM or BMP, or a container save without a key;
-// -2 path empty, data null, or (PPM, BMP) size or area 0; -6 unknown fileType or an empty
-// raw file name; -4 no conversion to RGB for the frame; -5 the working RGB frame has no size;
-// -1 the file cannot be created or written.
+// BMP (8-bit RGB-order frames directly, others converted to 8-bit RGB); both need option 0,
+// and both append ".ppm" or ".bmp" to a path that lacks it (an empty path so names a hidden
+// file in the current directory). Files are replaced whole: a failed save leaves an existing
+// file as it was. Returns 0; -7 path or image null, the frame beyond the size limits, option
+// not 0 for any fileType but FileTypeRaw, a container save without a key, or a BMP frame
+// whose buffer is smaller than its rows; -2 (raw) path empty or data null, (PPM, BMP) data
+// null or size or area 0; -6 unknown fileType or no descriptor for the raw file name; for a
+// converted frame PXKT_Convert's codes (-4 no conversion to RGB for it) and -5 the working RGB
+// frame has no size or cannot be allocated; -1 the file cannot be created or written. Raises
+// std::range_error for a path not in UTF-8.
 PXKT_API int32_t PXKT_SaveToFile(const char* path, const PXKT_Image* image, uint32_t fileType,
                                  uint8_t option);
 

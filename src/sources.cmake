@@ -70,3 +70,4 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/streams/aci_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/streams/talvik_payload.cpp
 )
+pxkt_require_listed(${CMAKE_CURRENT_LIST_DIR} RECURSE SOURCES ${PXKT_SOURCES})

@@ -15,15 +15,16 @@ struct BandLayout {
   uint32_t linesPerBand;
 };
 
-// When nonzero, row-band runs started from this thread use this many tasks instead of one per
+// When nonzero, row-band runs started from this thread use this many tasks instead of two per
 // hardware thread (benchmarks and tests compare single-band with banded runs through it).
 uint32_t& RowBandTaskOverride();
 
-// Task count and band height for `height` lines; taskCount 0 asks the hardware.
+// Task count and band height for `height` lines; taskCount 0 asks the hardware (two bands per
+// hardware thread, at most one per line or line pair).
 BandLayout PlanRowBands(uint32_t height, bool evenBands, uint32_t taskCount);
 
 // L: source bytes per line; P: destination bytes per pixel. Returns 0 when every band returned
-// 0, else -5. taskCount 0 uses one task per hardware thread.
+// 0, else -5. taskCount 0 uses two tasks per hardware thread.
 int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source, PXKT_Image& destination,
                       uint32_t lineBytes, uint32_t pixelBytes, bool evenBands,
                       uint32_t taskCount = 0);

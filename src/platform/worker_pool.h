@@ -13,4 +13,8 @@ unsigned HardwareThreads();
 // finished. Tasks must not throw.
 void RunTasks(std::function<void()>* tasks, size_t count);
 
+// Calls body(context, i) once for every i below count, spread over the pool and the calling
+// thread, and returns when all calls have finished. body must not throw.
+void RunIndexed(size_t count, void (*body)(void* context, size_t index), void* context);
+
 }  // namespace pxkt

@@ -54,9 +54,14 @@ TEST_F(CliTest, AReadOnlyFrameWithoutADescriptorIsToldTheDescriptorIsMissing) {
   ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
   WriteBytes(dir_ / "plain.bin", {1, 2, 3});
   ASSERT_EQ(chmod((dir_ / "plain.bin").c_str(), 0444), 0);
+  // The build may lie under a directory closed to other users (root's home on a fresh
+  // machine), so the unprivileged run takes a copy of the tool from the scratch directory.
+  const std::string tool = dir_ / "pxkt";
+  std::filesystem::copy_file(ToolPath(), tool);
+  ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
   RunOptions options = In(dir_.path());
   options.unprivileged = true;
-  const RunResult r = RunTool({"info", "plain.bin"}, options);
+  const RunResult r = RunProgram(tool, {"info", "plain.bin"}, options);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(Contains(r.err, "a raw frame's name needs a descriptor")) << r.err;
   EXPECT_FALSE(Contains(r.err, "writable")) << r.err;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/worker_pool.h"
+
 namespace {
 
 using pxkt::PlanRowBands;
@@ -54,6 +56,22 @@ TEST(RowBandPlan, EveryLineIsCoveredExactlyOnce) {
       }
     }
   }
+}
+
+TEST(RowBandPlan, TheDefaultPlanLeavesNoBandEmpty) {
+  // Two bands per hardware thread, but never more bands than lines (or line pairs).
+  const uint32_t threads = pxkt::HardwareThreads();
+  for (uint32_t height = 1; height <= 2200; ++height) {
+    for (bool even : {false, true}) {
+      const pxkt::BandLayout layout = PlanRowBands(height, even, 0);
+      ASSERT_GE(layout.tasks, 1u);
+      EXPECT_LE(layout.tasks, 2 * threads) << height;
+      if (layout.tasks == 1) continue;
+      ASSERT_GE(layout.linesPerBand, even ? 2u : 1u) << height << " " << even;
+      ASSERT_LT(uint64_t{layout.tasks - 1} * layout.linesPerBand, height) << height << " " << even;
+    }
+  }
+  EXPECT_EQ(PlanRowBands(1080, false, 0).tasks, std::min(2 * threads, 1080u));
 }
 
 struct BandRecord {
