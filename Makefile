@@ -61,6 +61,7 @@ bench:
 	build/bench/pxkt_bench --threads
 	build/bench/pxkt_bench --checksums
 	build/bench/pxkt_bench --census build/census.tsv
+	build/bench/pxkt_bench --census-ram build/census-ram.tsv
 
 # Debian packages in build-package/packages: libpxktN (the shared library), libpxkt-dev (header,
 # CMake package, pxkt.pc) and pxkt (the tool), laid out for /usr.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,23 +87,37 @@ double BestMilliseconds(F&& run) {
   return best;
 }
 
+// From RAM, each run takes the next of enough buffer sets that together they are three times
+// the last-level cache (32 MB here), as captured frames arrive; otherwise every run reuses one.
+constexpr size_t kRotationBytes = 96u << 20;
+
+size_t CopiesFor(size_t bytes, bool fromRam) {
+  if (!fromRam || bytes == 0) return 1;
+  return std::max<size_t>(2, (kRotationBytes + bytes - 1) / bytes);
+}
+
 // A one-core memcpy of as many bytes as a conversion's source and destination hold together,
-// between two buffers of that size.
-double MemcpyMilliseconds(size_t bytes) {
-  static std::map<size_t, double> measured;
-  const auto found = measured.find(bytes);
+// between two buffers of that size, rotating through as many buffer pairs as the conversion.
+double MemcpyMilliseconds(size_t bytes, bool fromRam) {
+  static std::map<std::pair<size_t, bool>, double> measured;
+  const auto found = measured.find({bytes, fromRam});
   if (found != measured.end()) return found->second;
-  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+  const size_t copies = CopiesFor(bytes, fromRam);
+  std::vector<std::vector<uint8_t>> from(copies, std::vector<uint8_t>(bytes, 1));
+  std::vector<std::vector<uint8_t>> to(copies, std::vector<uint8_t>(bytes, 2));
+  size_t next = 0;
   const double ms = BestMilliseconds([&] {
-    std::memcpy(to.data(), from.data(), bytes);
-    asm volatile("" : : "r"(to.data()) : "memory");
+    std::memcpy(to[next].data(), from[next].data(), bytes);
+    asm volatile("" : : "r"(to[next].data()) : "memory");
+    next = (next + 1) % copies;
   });
-  measured[bytes] = ms;
+  measured[{bytes, fromRam}] = ms;
   return ms;
 }
 
 struct Row {
   std::string name;
+  std::string function;
   size_t bytes = 0;
   double memcpyMs = 0, oneCoreMs = 0, bandedMs = 0;
   double OneCoreRatio() const { return oneCoreMs / memcpyMs; }
@@ -127,7 +142,7 @@ void PrintDistribution(const char* label, const std::vector<double>& ratios) {
 
 }  // namespace
 
-int RunCensus(const char* dataPath) {
+int RunCensus(const char* dataPath, const char* filter, bool fromRam) {
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
   std::vector<pxkt::FormatKeyPair> keys = registry.ConversionKeys();
   std::sort(keys.begin(), keys.end(),
@@ -140,6 +155,13 @@ int RunCensus(const char* dataPath) {
   std::mt19937 rng(7);
   for (const pxkt::FormatKeyPair& key : keys) {
     const std::string name = KeyName(key.source) + " -> " + KeyName(key.destination);
+    const pxkt::RegisteredConversion* served =
+        registry.FindRegistration(key.source, key.destination);
+    const std::string function = served != nullptr && served->name != nullptr ? served->name : "?";
+    if (filter != nullptr && name.find(filter) == std::string::npos &&
+        function.find(filter) == std::string::npos) {
+      continue;
+    }
     LibraryFrame source(ParamsOf(key.source));
     LibraryFrame destination(ParamsOf(key.destination));
     if (!source.ok || !destination.ok) {
@@ -154,13 +176,38 @@ int RunCensus(const char* dataPath) {
     }
     Row row;
     row.name = name;
+    row.function = function;
     row.bytes = static_cast<size_t>(source.image.size + destination.image.size);
-    const auto convert = [&] { PXKT_Convert(&source.image, &destination.image); };
+    // Further frame pairs for the rotation from RAM, each source a copy of the first.
+    std::vector<std::unique_ptr<LibraryFrame>> sources, destinations;
+    const size_t copies = CopiesFor(row.bytes, fromRam);
+    bool allocated = true;
+    for (size_t c = 1; c < copies && allocated; ++c) {
+      sources.push_back(std::make_unique<LibraryFrame>(ParamsOf(key.source)));
+      destinations.push_back(std::make_unique<LibraryFrame>(ParamsOf(key.destination)));
+      allocated = sources.back()->ok && destinations.back()->ok;
+      if (allocated) {
+        std::memcpy(sources.back()->image.data, source.image.data, source.image.size);
+      }
+    }
+    if (!allocated) {
+      failed.push_back(name + " (no frames to rotate)");
+      continue;
+    }
+    size_t next = 0;
+    const auto convert = [&] {
+      if (next == 0) {
+        PXKT_Convert(&source.image, &destination.image);
+      } else {
+        PXKT_Convert(&sources[next - 1]->image, &destinations[next - 1]->image);
+      }
+      next = (next + 1) % copies;
+    };
     pxkt::RowBandTaskOverride() = 1;
     row.oneCoreMs = BestMilliseconds(convert);
     pxkt::RowBandTaskOverride() = 0;
     row.bandedMs = BestMilliseconds(convert);
-    row.memcpyMs = MemcpyMilliseconds(row.bytes);
+    row.memcpyMs = MemcpyMilliseconds(row.bytes, fromRam);
     rows.push_back(row);
     std::fprintf(stderr, "\r%zu/%zu", rows.size() + failed.size(), keys.size());
   }
@@ -172,8 +219,9 @@ int RunCensus(const char* dataPath) {
     oneCore.push_back(r.OneCoreRatio());
     banded.push_back(r.BandedRatio());
   }
-  std::printf("Census: %zu pairs on %ux%u frames, time / one-core memcpy of the same bytes\n",
-              rows.size(), kWidth, kHeight);
+  std::printf("Census: %zu pairs on %ux%u frames, time / one-core memcpy of the same bytes, %s\n",
+              rows.size(), kWidth, kHeight,
+              fromRam ? "from RAM (frames rotating through 96 MB)" : "the same frames repeated");
   PrintDistribution("one core", oneCore);
   PrintDistribution("banded", banded);
   std::sort(rows.begin(), rows.end(),
@@ -191,10 +239,12 @@ int RunCensus(const char* dataPath) {
   if (dataPath != nullptr) {
     FILE* out = std::fopen(dataPath, "w");
     if (out == nullptr) return 1;
-    std::fprintf(out, "# one-core-ratio banded-ratio one-core-ms banded-ms memcpy-ms bytes pair\n");
+    std::fprintf(
+        out, "# one-core-ratio banded-ratio one-core-ms banded-ms memcpy-ms bytes pair function\n");
     for (const Row& r : rows) {
-      std::fprintf(out, "%.3f\t%.3f\t%.4f\t%.4f\t%.4f\t%zu\t%s\n", r.OneCoreRatio(),
-                   r.BandedRatio(), r.oneCoreMs, r.bandedMs, r.memcpyMs, r.bytes, r.name.c_str());
+      std::fprintf(out, "%.3f\t%.3f\t%.4f\t%.4f\t%.4f\t%zu\t%s\t%s\n", r.OneCoreRatio(),
+                   r.BandedRatio(), r.oneCoreMs, r.bandedMs, r.memcpyMs, r.bytes, r.name.c_str(),
+                   r.function.c_str());
     }
     std::fclose(out);
   }

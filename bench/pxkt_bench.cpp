@@ -317,9 +317,13 @@ void PrintTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --census [FILE] runs the census alone, writing one line per pair to FILE when given.
-  if (argc >= 2 && std::strcmp(argv[1], "--census") == 0) {
-    return pxkt_bench::RunCensus(argc >= 3 ? argv[2] : nullptr);
+  // --census [FILE [TEXT]] runs the census alone, writing one line per pair to FILE when given;
+  // with TEXT only the pairs whose name or function contains it. --census-ram does the same with
+  // the frames and the memcpy buffers rotating through three times the last-level cache.
+  if (argc >= 2 &&
+      (std::strcmp(argv[1], "--census") == 0 || std::strcmp(argv[1], "--census-ram") == 0)) {
+    return pxkt_bench::RunCensus(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr,
+                                 std::strcmp(argv[1], "--census-ram") == 0);
   }
   // --threads [pool|growth|scaling] prints the banded paths' tables alone.
   if (argc >= 2 && std::strcmp(argv[1], "--threads") == 0) {

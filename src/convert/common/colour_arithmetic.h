@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "convert/common/exact_rounding.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -106,71 +107,163 @@ inline uint32_t RescaleDepth(uint32_t v, int fromBits, int toBits) {
   if (fromBits <= 0 || toBits <= 0 || fromBits > 16 || toBits > 16) return v;
   if (fromBits < toBits) {
     const float factor = detail::Factors().factor[fromBits][toBits];
-    return static_cast<uint32_t>(static_cast<int64_t>(std::roundf(static_cast<float>(v) * factor)));
+    return static_cast<uint32_t>(
+        static_cast<int64_t>(RoundHalfAway(static_cast<float>(v) * factor)));
   }
   if (fromBits > toBits) return v >> (fromBits - toBits);
   return v;
 }
 
+// The forward matrix for one colorimetry, depth and range, its constants worked out once so a
+// row loop repeats only the per-pixel steps; the results are RgbToYCbCrPixel's.
+class RgbToYCbCrForm {
+ public:
+  RgbToYCbCrForm(uint32_t colorimetry, int bits, bool fullRange)
+      : valid_(IsValidColorimetry(colorimetry) && bits > 0 && bits <= 16), fullRange_(fullRange) {
+    if (!valid_) return;
+    k_ = &kColorimetryTable[colorimetry - 1];
+    f_ = &detail::LimitedForwardFor(colorimetry);
+    maxValue_ = (int64_t{1} << bits) - 1;
+    halfValue_ = int64_t{1} << (bits - 1);
+    offset_ = 16.0 * PowerOfTwo(bits - 8);
+    half_ = static_cast<float>(PowerOfTwo(bits - 1));
+  }
+
+  bool valid() const { return valid_; }
+  bool fullRange() const { return fullRange_; }
+  const ColorimetryCoefficients& coefficients() const { return *k_; }
+  const detail::LimitedForward& limited() const { return *f_; }
+
+  // The luma of the full-range matrix from its three products, summed in the formula's order.
+  int32_t FullLumaOf(double gTerm, double rTerm, double bTerm) const {
+    return static_cast<int32_t>(RoundInRange((gTerm + rTerm) + bTerm, maxValue_));
+  }
+  // The luma of the limited-range matrix from its three single-precision products.
+  int32_t LimitedLumaOf(float gTerm, float rTerm, float bTerm) const {
+    const float yf = (((gTerm + rTerm) + bTerm) * 219.0f) / 255.0f;
+    return static_cast<int32_t>(FloorInRange((static_cast<double>(yf) + offset_) + 0.5, maxValue_));
+  }
+
+  // A full-range chroma from the difference of its component and the unclamped luma.
+  int32_t FullChroma(int64_t difference, double scale) const {
+    const int64_t c = RoundToInteger(static_cast<double>(difference) / scale) + halfValue_;
+    return static_cast<int32_t>(detail::Clamp(c, maxValue_));
+  }
+
+  int32_t Luma(int32_t r, int32_t g, int32_t b) const {
+    if (!valid_) return 0;
+    if (fullRange_) return FullLumaOf(g * k_->kg, r * k_->kr, b * k_->kb);
+    const float rf = static_cast<float>(r), gf = static_cast<float>(g), bf = static_cast<float>(b);
+    return LimitedLumaOf(f_->kg * gf, rf * f_->kr, bf * f_->kb);
+  }
+
+  // The full-range result from the luma's three double products and the rescaled R and B.
+  YCbCr FullOf(double gTerm, double rTerm, double bTerm, int32_t r, int32_t b) const {
+    const int64_t y = RoundToInteger((gTerm + rTerm) + bTerm);
+    return {static_cast<int32_t>(detail::Clamp(y, maxValue_)), FullChroma(b - y, k_->cbScale),
+            FullChroma(r - y, k_->crScale)};
+  }
+  // The limited-range result from the nine single-precision products of its rows.
+  YCbCr LimitedOf(float gY, float rY, float bY, float gCb, float rCb, float bCb, float gCr,
+                  float rCr, float bCr) const {
+    const float yf = (((gY + rY) + bY) * 219.0f) / 255.0f;
+    const float cbf = (((gCb - rCb) + bCb) * 224.0f) / 255.0f + half_;
+    const float crf = (((gCr + rCr) - bCr) * 224.0f) / 255.0f + half_;
+    return {
+        static_cast<int32_t>(FloorInRange((static_cast<double>(yf) + offset_) + 0.5, maxValue_)),
+        static_cast<int32_t>(FloorInRange(static_cast<double>(cbf) + 0.5, maxValue_)),
+        static_cast<int32_t>(FloorInRange(static_cast<double>(crf) + 0.5, maxValue_))};
+  }
+
+  YCbCr operator()(int32_t r, int32_t g, int32_t b) const {
+    if (!valid_) return {0, 0, 0};
+    if (fullRange_) return FullOf(g * k_->kg, r * k_->kr, b * k_->kb, r, b);
+    const detail::LimitedForward& f = *f_;
+    const float rf = static_cast<float>(r), gf = static_cast<float>(g), bf = static_cast<float>(b);
+    return LimitedOf(f.kg * gf, rf * f.kr, bf * f.kb, f.cbG * gf, f.cbR * rf, bf * 0.5f, f.crG * gf,
+                     rf * 0.5f, f.crB * bf);
+  }
+
+ private:
+  bool valid_;
+  bool fullRange_;
+  const ColorimetryCoefficients* k_ = nullptr;
+  const detail::LimitedForward* f_ = nullptr;
+  int64_t maxValue_ = 0, halfValue_ = 0;
+  double offset_ = 0;
+  float half_ = 0;
+};
+
 inline YCbCr RgbToYCbCrPixel(int32_t r, int32_t g, int32_t b, uint32_t colorimetry, int bits,
                              bool fullRange) {
-  if (!IsValidColorimetry(colorimetry) || bits <= 0 || bits > 16) return {0, 0, 0};
-  const int64_t maxValue = (int64_t{1} << bits) - 1;
-  const int64_t halfValue = int64_t{1} << (bits - 1);
-  if (fullRange) {
-    const ColorimetryCoefficients& k = kColorimetryTable[colorimetry - 1];
-    const int64_t y = static_cast<int64_t>(std::round((g * k.kg + r * k.kr) + b * k.kb));
-    const int64_t cb =
-        static_cast<int64_t>(std::round(static_cast<double>(b - y) / k.cbScale)) + halfValue;
-    const int64_t cr =
-        static_cast<int64_t>(std::round(static_cast<double>(r - y) / k.crScale)) + halfValue;
-    return {static_cast<int32_t>(detail::Clamp(y, maxValue)),
-            static_cast<int32_t>(detail::Clamp(cb, maxValue)),
-            static_cast<int32_t>(detail::Clamp(cr, maxValue))};
-  }
-  const detail::LimitedForward& f = detail::LimitedForwardFor(colorimetry);
-  const float rf = static_cast<float>(r), gf = static_cast<float>(g), bf = static_cast<float>(b);
-  const float yf = ((((f.kg * gf) + (rf * f.kr)) + (bf * f.kb)) * 219.0f) / 255.0f;
-  const double offset = 16.0 * std::ldexp(1.0, bits - 8);
-  const int64_t y = static_cast<int64_t>(std::floor((static_cast<double>(yf) + offset) + 0.5));
-  const float half = static_cast<float>(std::ldexp(1.0, bits - 1));
-  const float cbf = ((((f.cbG * gf) - (f.cbR * rf)) + (bf * 0.5f)) * 224.0f) / 255.0f + half;
-  const float crf = ((((f.crG * gf) + (rf * 0.5f)) - (f.crB * bf)) * 224.0f) / 255.0f + half;
-  const int64_t cb = static_cast<int64_t>(std::floor(static_cast<double>(cbf) + 0.5));
-  const int64_t cr = static_cast<int64_t>(std::floor(static_cast<double>(crf) + 0.5));
-  return {static_cast<int32_t>(detail::Clamp(y, maxValue)),
-          static_cast<int32_t>(detail::Clamp(cb, maxValue)),
-          static_cast<int32_t>(detail::Clamp(cr, maxValue))};
+  return RgbToYCbCrForm(colorimetry, bits, fullRange)(r, g, b);
 }
+
+// The inverse matrix for one colorimetry, depth and range. Each component's contribution depends
+// on that component alone, so a caller may also take the terms from tables (Terms below) and
+// finish with Combine: the same operations in the same order, so the same results.
+class YCbCrToRgbForm {
+ public:
+  struct Terms {
+    double y;         // the expanded luma
+    double crR, crG;  // crScale * cr', and the green row's cr' term
+    double cbG, cbB;  // the green row's cb' term, and cbScale * cb'
+  };
+
+  YCbCrToRgbForm(uint32_t colorimetry, int bits, bool fullRange)
+      : valid_(IsValidColorimetry(colorimetry) && bits > 0 && bits <= 16), fullRange_(fullRange) {
+    if (!valid_) return;
+    k_ = &kColorimetryTable[colorimetry - 1];
+    ig_ = &detail::InverseGreenFor(colorimetry);
+    half_ = static_cast<int64_t>(PowerOfTwo(bits - 1));
+    yOffset_ = PowerOfTwo(bits - 8) * 16.0;
+    maxValue_ = static_cast<int64_t>(PowerOfTwo(bits) - 1.0);
+  }
+
+  bool valid() const { return valid_; }
+
+  double LumaTerm(int32_t y) const {
+    if (fullRange_) return static_cast<double>(int64_t{y});
+    return static_cast<double>(
+        static_cast<int64_t>(std::floor((static_cast<double>(y) - yOffset_) * kExpandY + 0.5)));
+  }
+  double ChromaOffset(int32_t c) const {
+    const int64_t p = c - half_;
+    if (fullRange_) return static_cast<double>(p);
+    return static_cast<double>(static_cast<int64_t>(
+        std::floor(static_cast<double>(static_cast<float>(p) * kExpandC) + 0.5)));
+  }
+  double CrRed(double crd) const { return crd * k_->crScale; }
+  double CrGreen(double crd) const { return ig_->crFactor * crd; }
+  double CbGreen(double cbd) const { return ig_->cbFactor * cbd; }
+  double CbBlue(double cbd) const { return cbd * k_->cbScale; }
+
+  Rgb Combine(double ypd, double crR, double crG, double cbG, double cbB) const {
+    return {static_cast<int32_t>(RoundInRange(crR + ypd, maxValue_)),
+            static_cast<int32_t>(RoundInRange((ypd - crG) - cbG, maxValue_)),
+            static_cast<int32_t>(RoundInRange(cbB + ypd, maxValue_))};
+  }
+
+  Rgb operator()(int32_t y, int32_t cb, int32_t cr) const {
+    if (!valid_) return {0, 0, 0};
+    const double ypd = LumaTerm(y);
+    const double cbd = ChromaOffset(cb);
+    const double crd = ChromaOffset(cr);
+    return Combine(ypd, CrRed(crd), CrGreen(crd), CbGreen(cbd), CbBlue(cbd));
+  }
+
+ private:
+  bool valid_;
+  bool fullRange_;
+  const ColorimetryCoefficients* k_ = nullptr;
+  const detail::InverseGreen* ig_ = nullptr;
+  int64_t half_ = 0, maxValue_ = 0;
+  double yOffset_ = 0;
+};
 
 inline Rgb YCbCrToRgbPixel(int32_t y, int32_t cb, int32_t cr, uint32_t colorimetry, int bits,
                            bool fullRange) {
-  if (!IsValidColorimetry(colorimetry) || bits <= 0 || bits > 16) return {0, 0, 0};
-  const ColorimetryCoefficients& k = kColorimetryTable[colorimetry - 1];
-  const int64_t half = static_cast<int64_t>(std::ldexp(1.0, bits - 1));
-  int64_t yp = y;
-  int64_t cbp = cb - half;
-  int64_t crp = cr - half;
-  if (!fullRange) {
-    yp = static_cast<int64_t>(
-        std::floor((static_cast<double>(y) - std::ldexp(1.0, bits - 8) * 16.0) * kExpandY + 0.5));
-    cbp = static_cast<int64_t>(
-        std::floor(static_cast<double>(static_cast<float>(cbp) * kExpandC) + 0.5));
-    crp = static_cast<int64_t>(
-        std::floor(static_cast<double>(static_cast<float>(crp) * kExpandC) + 0.5));
-  }
-  const detail::InverseGreen& ig = detail::InverseGreenFor(colorimetry);
-  const double ypd = static_cast<double>(yp);
-  const double cbd = static_cast<double>(cbp);
-  const double crd = static_cast<double>(crp);
-  const int64_t rr = static_cast<int64_t>(std::round(crd * k.crScale + ypd));
-  const int64_t gg =
-      static_cast<int64_t>(std::round((ypd - ig.crFactor * crd) - ig.cbFactor * cbd));
-  const int64_t bb = static_cast<int64_t>(std::round(cbd * k.cbScale + ypd));
-  const int64_t maxValue = static_cast<int64_t>(std::ldexp(1.0, bits) - 1.0);
-  return {static_cast<int32_t>(detail::Clamp(rr, maxValue)),
-          static_cast<int32_t>(detail::Clamp(gg, maxValue)),
-          static_cast<int32_t>(detail::Clamp(bb, maxValue))};
+  return YCbCrToRgbForm(colorimetry, bits, fullRange)(y, cb, cr);
 }
 
 }  // namespace pxkt

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/raw/raw_qvarx_walk.h"
+#include "engine/fast_paths.h"
 #include "engine/row_bands.h"
 #include "layout/extent.h"
 #include "layout/group_codecs.h"
@@ -28,6 +29,28 @@ const uint8_t* RawQVARXLine(const PXKT_Image& source, uint32_t y) {
 // The depth at which a raw "QVARX" sample is read: its byte, its 10-bit value or its word.
 uint32_t RawQVARXReadDepth(uint32_t bits) { return bits <= 8 ? 8 : (bits <= 10 ? 10 : 16); }
 
+// Samples [x, width) of one line to grey pixels at `out`, read at a fixed depth (so the sample
+// read takes no branch): the byte of an 8-bit group, the 10-bit value of a 10-bit group, or the
+// word. These are RawQVARXSample(line, x, bits) >> (16 - ReadDepth).
+template <typename D, uint32_t ReadDepth, typename Rescale>
+void GreyRow(const uint8_t* line, uint32_t x, uint32_t width, uint8_t* out,
+             const Rescale& rescale) {
+  for (; x < width; ++x, out += 3 * sizeof(D)) {
+    uint32_t v;
+    if constexpr (ReadDepth == 16) {
+      v = LoadLe16(line + 2 * static_cast<uint64_t>(x));
+    } else if constexpr (ReadDepth == 8) {
+      v = line[4 * static_cast<uint64_t>(x / 3) + x % 3];
+    } else {
+      v = Group10Component(line + 4 * static_cast<uint64_t>(x / 3), x % 3);
+    }
+    const uint32_t g = rescale(v);
+    StoreUnit<D>(out, 0, g);
+    StoreUnit<D>(out, 1, g);
+    StoreUnit<D>(out, 2, g);
+  }
+}
+
 template <typename D>
 void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
   const uint32_t n = source.bitsPerComponent;
@@ -36,6 +59,8 @@ void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
   // bits of a 10-bit sample.
   const auto kernel =
       sizeof(D) == 1 && toDepth == 8 && n <= 10 ? ActiveFastKernels().RawQVARXToGrey8 : nullptr;
+  const UnitRescale<uint16_t> rescale(static_cast<int>(from), static_cast<int>(toDepth));
+  const UnitRescale<uint8_t> bytes(static_cast<int>(from), static_cast<int>(toDepth));
   size_t o = 0;
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* line = RawQVARXLine(source, y);
@@ -44,9 +69,21 @@ void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
       x = static_cast<uint32_t>(kernel(line, out + o, source.width));
       o += 3 * static_cast<size_t>(x);
     }
+    if (FastPathsEnabled()) {
+      uint8_t* const at = out + o * sizeof(D);
+      if (from == 8) {
+        GreyRow<D, 8>(line, x, source.width, at, bytes);
+      } else if (from == 10) {
+        GreyRow<D, 10>(line, x, source.width, at, rescale);
+      } else {
+        GreyRow<D, 16>(line, x, source.width, at, rescale);
+      }
+      o += 3 * static_cast<size_t>(source.width - x);
+      continue;
+    }
     for (; x < source.width; ++x, o += 3) {
       const uint32_t v = RawQVARXSample(line, x, n) >> (16 - from);
-      const uint32_t g = RescaleDepth(v, static_cast<int>(from), static_cast<int>(toDepth));
+      const uint32_t g = rescale(v);
       StoreUnit<D>(out, o, g);
       StoreUnit<D>(out, o + 1, g);
       StoreUnit<D>(out, o + 2, g);
@@ -188,8 +225,9 @@ int32_t PlainRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   const int to = destination.bitsPerComponent;
   DispatchStorage(source.bitsPerComponent, 8, [&](auto s, auto) {
     using S = typename decltype(s)::type;
+    const UnitRescale<S> rescale(from, to);
     for (uint64_t i = 0; i < pixels; ++i) {
-      WriteGrey3(destination.data + 3 * i, RescaleDepth(LoadUnit<S>(source.data, i), from, to));
+      WriteGrey3(destination.data + 3 * i, rescale(LoadUnit<S>(source.data, i)));
     }
   });
   return PxktResult::kOk;

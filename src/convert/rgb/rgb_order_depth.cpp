@@ -1,8 +1,10 @@
 #include "convert/rgb/rgb_order_depth.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/rescale_tables.h"
 #include "convert/common/storage.h"
@@ -76,11 +78,83 @@ bool WidenRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const Re
   return true;
 }
 
+// RepackRows with the layouts as constants and `value(row, i)` the rescaled unit i of a row, so
+// the loop holds no per-unit branch or call. `Swap` exchanges the first and third components.
+template <typename D, uint32_t FromUnits, uint32_t ToUnits, bool Swap, typename Value>
+void RepackRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, Value value) {
+  constexpr uint32_t kFirst = Swap ? 2 : 0, kThird = Swap ? 0 : 2;
+  const uint64_t width = source.width;
+  for (uint32_t y = 0; y < source.height; ++y) {
+    const uint8_t* row = source.data + stride * y;
+    uint8_t* o = out + y * width * ToUnits * sizeof(D);
+    for (uint64_t x = 0; x < width; ++x) {
+      const uint64_t i = x * FromUnits, at = x * ToUnits;
+      const uint32_t first = value(row, i + kFirst), second = value(row, i + 1),
+                     third = value(row, i + kThird);
+      StoreUnit<D>(o, at, first);
+      StoreUnit<D>(o, at + 1, second);
+      StoreUnit<D>(o, at + 2, third);
+      if (ToUnits == 4) StoreUnit<D>(o, at + 3, kUnitAllOnes<D>);
+    }
+  }
+}
+
+template <typename D, typename Value>
+void RepackRowsFast(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan,
+                    Value value) {
+  const bool swap = plan.from.r != plan.to.r;
+  const uint32_t units = plan.from.units * 10 + plan.to.units;
+  if (units == 33) {
+    swap ? RepackRowsAs<D, 3, 3, true>(source, out, stride, value)
+         : RepackRowsAs<D, 3, 3, false>(source, out, stride, value);
+  } else if (units == 34) {
+    swap ? RepackRowsAs<D, 3, 4, true>(source, out, stride, value)
+         : RepackRowsAs<D, 3, 4, false>(source, out, stride, value);
+  } else if (units == 43) {
+    swap ? RepackRowsAs<D, 4, 3, true>(source, out, stride, value)
+         : RepackRowsAs<D, 4, 3, false>(source, out, stride, value);
+  } else {
+    swap ? RepackRowsAs<D, 4, 4, true>(source, out, stride, value)
+         : RepackRowsAs<D, 4, 4, false>(source, out, stride, value);
+  }
+}
+
+// An unchanged three-unit layout at an unchanged depth and unit is a copy of each row (a fourth
+// unit is not copied: the destination's alpha is all ones).
+template <typename S, typename D>
+bool CopyRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
+  if (sizeof(S) != sizeof(D) || plan.fromDepth != plan.toDepth || plan.to.units != 3 ||
+      !SameLayout(plan.from, plan.to)) {
+    return false;
+  }
+  const uint64_t rowBytes = static_cast<uint64_t>(source.width) * plan.from.units * sizeof(S);
+  for (uint32_t y = 0; y < source.height; ++y) {
+    std::memcpy(out + y * rowBytes, source.data + stride * y, rowBytes);
+  }
+  return true;
+}
+
 // Source rows are `stride` bytes apart (a source may pad its rows); the destination is dense.
 template <typename S, typename D>
 void RepackRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
   const Rescale<S> rescale(static_cast<int>(plan.fromDepth), static_cast<int>(plan.toDepth));
   if (WidenRows<S, D>(source, out, stride, plan, rescale)) return;
+  if (FastPathsEnabled()) {
+    if (CopyRows<S, D>(source, out, stride, plan)) return;
+    if constexpr (sizeof(S) == 1) {
+      if (const uint32_t* table = rescale.table) {
+        RepackRowsFast<D>(source, out, stride, plan,
+                          [table](const uint8_t* row, uint64_t i) { return table[row[i]]; });
+        return;
+      }
+    } else {
+      const DepthRescale words(static_cast<int>(plan.fromDepth), static_cast<int>(plan.toDepth));
+      RepackRowsFast<D>(source, out, stride, plan, [words](const uint8_t* row, uint64_t i) {
+        return words(LoadUnit<uint16_t>(row, i));
+      });
+      return;
+    }
+  }
   size_t o = 0;
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* row = source.data + stride * y;

@@ -1,6 +1,6 @@
 #include "convert/rgb/rgb_to_luma.h"
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
 #include "model/image_model.h"
 
@@ -12,15 +12,14 @@ template <typename S, typename D>
 void LumaPlane(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
   const int from = source.bitsPerComponent;
   const int to = destination.bitsPerComponent;
-  const bool fullRange = destination.fullRange != 0;
+  const RgbToYCbCrRows<S> convert(destination.colorimetry, from, to, destination.fullRange != 0);
+  // The addresses as values: a byte store may alias the records.
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
   for (uint64_t i = 0; i < pixels; ++i) {
-    const int32_t r = static_cast<int32_t>(RescaleDepth(LoadUnit<S>(source.data, 3 * i), from, to));
-    const int32_t g =
-        static_cast<int32_t>(RescaleDepth(LoadUnit<S>(source.data, 3 * i + 1), from, to));
-    const int32_t b =
-        static_cast<int32_t>(RescaleDepth(LoadUnit<S>(source.data, 3 * i + 2), from, to));
-    const YCbCr ycc = RgbToYCbCrPixel(r, g, b, destination.colorimetry, to, fullRange);
-    StoreUnit<D>(destination.data, i, static_cast<uint32_t>(ycc.y));
+    const int32_t y = convert.Luma(LoadUnit<S>(in, 3 * i), LoadUnit<S>(in, 3 * i + 1),
+                                   LoadUnit<S>(in, 3 * i + 2));
+    StoreUnit<D>(out, i, static_cast<uint32_t>(y));
   }
 }
 

@@ -82,19 +82,18 @@ PXKT_AVX2_INLINE __m128i FullLuma4(const ForwardLanes& k, __m128i r, __m128i g, 
 PXKT_AVX2_INLINE __m128i Low(__m256i v) { return _mm256_castsi256_si128(v); }
 PXKT_AVX2_INLINE __m128i High(__m256i v) { return _mm256_extracti128_si256(v, 1); }
 
-// floor((double(x) + offset) + 0.5) of eight single-precision values; the offset is added only
-// where the formula adds one.
+// floor((double(x) + offset) + 0.5) of eight single-precision values, the integral offset added
+// only where the formula adds one. The values here lie between 0 and 256 (the limited-range rows
+// of 8-bit RGB): there x minus its floor is exact, so comparing that fraction with one half gives
+// floor(x + 0.5) without leaving single precision, and the integral offset adds after.
 template <bool Offset>
-PXKT_AVX2_INLINE __m256i FloorHalf(__m256 x, __m256d offset) {
-  __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
-  __m256d high = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
-  if constexpr (Offset) {
-    low = _mm256_add_pd(low, offset);
-    high = _mm256_add_pd(high, offset);
-  }
-  const __m256d half = _mm256_set1_pd(0.5);
-  return _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(high, half))),
-                          _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(low, half))));
+PXKT_AVX2_INLINE __m256i FloorHalf(__m256 x, int offset) {
+  const __m256 whole = _mm256_floor_ps(x);
+  const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(x, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+  // A true comparison is all ones, -1 as an integer.
+  __m256i v = _mm256_sub_epi32(_mm256_cvttps_epi32(whole), _mm256_castps_si256(up));
+  if constexpr (Offset) v = _mm256_add_epi32(v, _mm256_set1_epi32(offset));
+  return v;
 }
 
 // Full-range luma of eight pixels through the four-decimal factors: floor((N + 5000) / 10^4) in
@@ -126,7 +125,7 @@ PXKT_AVX2_INLINE __m256i ForwardLuma(const ForwardLanes& k, const Rgb32& p) {
         _mm256_add_ps(_mm256_mul_ps(k.fkg, g), _mm256_mul_ps(r, k.fkr)), _mm256_mul_ps(b, k.fkb));
     const __m256 y =
         _mm256_div_ps(_mm256_mul_ps(sum, _mm256_set1_ps(219.0f)), _mm256_set1_ps(255.0f));
-    return FloorHalf<true>(y, _mm256_set1_pd(16.0));
+    return FloorHalf<true>(y, 16);
   } else {
     return FullLuma(k, p);
   }
@@ -153,11 +152,9 @@ PXKT_AVX2_INLINE void ForwardChroma(const ForwardLanes& k, const Rgb32& p, __m25
         _mm256_sub_ps(_mm256_mul_ps(k.cbG, g), _mm256_mul_ps(k.cbR, r)), _mm256_mul_ps(b, half));
     const __m256 red = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(k.crG, g), _mm256_mul_ps(r, half)),
                                      _mm256_mul_ps(k.crB, b));
-    const __m256d none = _mm256_setzero_pd();
-    cb = FloorHalf<false>(_mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(blue, scale), full), centre),
-                          none);
-    cr = FloorHalf<false>(_mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(red, scale), full), centre),
-                          none);
+    cb =
+        FloorHalf<false>(_mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(blue, scale), full), centre), 0);
+    cr = FloorHalf<false>(_mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(red, scale), full), centre), 0);
   } else {
     cb = Quotient<Exceptions>(_mm256_sub_epi32(p.b, luma), k.cbSlope, k.cbPlus, k.cbMinus);
     cr = Quotient<Exceptions>(_mm256_sub_epi32(p.r, luma), k.crSlope, k.crPlus, k.crMinus);
@@ -222,24 +219,23 @@ PXKT_AVX2_INLINE void RunForwardBlocks(const RgbToYCbCr8Lanes& lanes, Args... ar
 }
 
 // One row to planar 4:2:0: the luma of every pixel, and on odd rows (cb non-null) the chroma of
-// the odd pixels, the bottom-right ones of their blocks.
+// the odd pixels, the bottom-right ones of their blocks. Sixteen pixels at a time, so their
+// values stay in registers.
 template <bool Limited, bool Exceptions>
 struct ToPlanar420Loop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
                             uint8_t* cr, uint64_t blocks) {
-    for (uint64_t i = 0; i < blocks; ++i, in += 96, y += 32) {
-      const ForwardBlock f = LoadForwardBlock<Limited>(k, in);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(y),
-                          PackBytes32(f.luma[0], f.luma[1], f.luma[2], f.luma[3]));
+    for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, y += 16) {
+      const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
+      const __m256i la = ForwardLuma<Limited>(k, a), lb = ForwardLuma<Limited>(k, b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y), PackBytes16(la, lb));
       if (cb == nullptr) continue;
-      __m256i blue[2], red[2];
-      for (int h = 0; h < 2; ++h) {
-        const Rgb32 odd = EveryOther(1, f.pixels[2 * h], f.pixels[2 * h + 1]);
-        ForwardChroma<Limited, Exceptions>(k, odd, EveryOther<1>(f.luma[2 * h], f.luma[2 * h + 1]),
-                                           blue[h], red[h]);
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + 16 * i), PackBytes16(blue[0], blue[1]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + 16 * i), PackBytes16(red[0], red[1]));
+      __m256i blue, red;
+      ForwardChroma<Limited, Exceptions>(k, EveryOther(1, a, b), EveryOther<1>(la, lb), blue, red);
+      // Blue's eight bytes, then red's.
+      const __m128i both = PackBytes16(blue, red);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 8 * i), both);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + 8 * i), _mm_srli_si128(both, 8));
     }
   }
 };
@@ -262,21 +258,19 @@ PXKT_AVX2_INLINE __m256i Bytes4(__m256i b0, __m256i b1, __m256i b2, __m256i b3) 
                                          _mm256_slli_epi32(ClampToByte(b3), 24)));
 }
 
-// Pairs of "CbY0CrY1": the even pixel's chroma and both lumas.
+// Pairs of "CbY0CrY1": the even pixel's chroma and both lumas, sixteen pixels at a time.
 template <bool Limited, bool Exceptions>
 struct ToCbY0CrY1Loop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* out,
                             uint64_t blocks) {
-    for (uint64_t i = 0; i < blocks; ++i, in += 96, out += 64) {
-      const ForwardBlock f = LoadForwardBlock<Limited>(k, in);
-      for (int h = 0; h < 2; ++h) {
-        const Rgb32 even = EveryOther(0, f.pixels[2 * h], f.pixels[2 * h + 1]);
-        const __m256i y0 = EveryOther<0>(f.luma[2 * h], f.luma[2 * h + 1]);
-        const __m256i y1 = EveryOther<1>(f.luma[2 * h], f.luma[2 * h + 1]);
-        __m256i blue, red;
-        ForwardChroma<Limited, Exceptions>(k, even, y0, blue, red);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * h), Bytes4(blue, y0, red, y1));
-      }
+    for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, out += 32) {
+      const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
+      const __m256i la = ForwardLuma<Limited>(k, a), lb = ForwardLuma<Limited>(k, b);
+      const __m256i y0 = EveryOther<0>(la, lb);
+      const __m256i y1 = EveryOther<1>(la, lb);
+      __m256i blue, red;
+      ForwardChroma<Limited, Exceptions>(k, EveryOther(0, a, b), y0, blue, red);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Bytes4(blue, y0, red, y1));
     }
   }
 };

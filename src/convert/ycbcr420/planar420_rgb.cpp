@@ -1,5 +1,5 @@
 // Packed RGB to and from planar YCbCr 4:2:0, through the shared colour arithmetic.
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -26,6 +26,8 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
   const int toBits = destination.bitsPerComponent;
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t chromaWidth = width / 2;
+  const RgbToYCbCrRows<S> convert(destination.colorimetry, fromBits, toBits,
+                                  destination.fullRange != 0);
   // 8-bit "RGB" to 8-bit planes: the lane kernel takes the bulk of each row.
   const auto kernel = ActiveFastKernels().RGB8ToPlanar420;
   const RgbToYCbCr8Lanes* lanes =
@@ -45,20 +47,24 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
                      odd ? destination.data + planes.cbOffset + chroma : nullptr,
                      odd ? destination.data + planes.crOffset + chroma : nullptr, pairs, *lanes));
     }
+    // The address as a value: a byte store may alias the record.
+    uint8_t* const yc = destination.data;
     uint64_t in = static_cast<uint64_t>(x) * components;
     for (; x < width; ++x, in += components) {
-      const uint32_t r = RescaleDepth(LoadUnit<S>(row, in), fromBits, toBits);
-      const uint32_t g = RescaleDepth(LoadUnit<S>(row, in + 1), fromBits, toBits);
-      const uint32_t b = RescaleDepth(LoadUnit<S>(row, in + 2), fromBits, toBits);
-      const YCbCr v =
-          RgbToYCbCrPixel(r, g, b, destination.colorimetry, toBits, destination.fullRange != 0);
-      StoreUnit<D>(destination.data, static_cast<uint64_t>(y) * width + x, v.y);
-      // Every pixel of a block overwrites its chroma, so only the last one, bottom-right, stays.
-      if ((x & 1u) != 0 && (y & 1u) != 0) {
-        const uint64_t c = (y / 2) * chromaWidth + x / 2;
-        StoreUnit<D>(destination.data, planes.cbOffset + c, v.cb);
-        StoreUnit<D>(destination.data, planes.crOffset + c, v.cr);
+      // A block's chroma is its bottom-right pixel's; the other three need their luma alone.
+      const bool last = (x & 1u) != 0 && (y & 1u) != 0;
+      const uint32_t r = LoadUnit<S>(row, in), g = LoadUnit<S>(row, in + 1),
+                     b = LoadUnit<S>(row, in + 2);
+      if (!last) {
+        StoreUnit<D>(yc, static_cast<uint64_t>(y) * width + x,
+                     static_cast<uint32_t>(convert.Luma(r, g, b)));
+        continue;
       }
+      const YCbCr v = convert(r, g, b);
+      StoreUnit<D>(yc, static_cast<uint64_t>(y) * width + x, v.y);
+      const uint64_t c = (y / 2) * chromaWidth + x / 2;
+      StoreUnit<D>(yc, planes.cbOffset + c, v.cb);
+      StoreUnit<D>(yc, planes.crOffset + c, v.cr);
     }
   }
 }
@@ -71,17 +77,23 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
   const int toBits = destination.bitsPerComponent;
   const Planar420Planes planes = Planar420Layout(width, height);
   const uint64_t chromaWidth = width / 2;
+  const YCbCrToRgbRows<S> convert(source.colorimetry, depth, toBits, source.fullRange != 0);
+  const uint8_t* const source8 = source.data;
+  uint8_t* const rgb8 = destination.data;
   const auto pixel = [&](uint32_t y, uint32_t x) {
+    // The addresses as values: a byte store may alias any object, so whatever is read through a
+    // reference is read again after each store.
+    const uint8_t* const in = source8;
+    uint8_t* const rgb = rgb8;
+    const uint64_t cbOffset = planes.cbOffset, crOffset = planes.crOffset;
     const uint64_t c = (y / 2) * chromaWidth + x / 2;
-    const Rgb p = YCbCrToRgbPixel(LoadUnit<S>(source.data, static_cast<uint64_t>(y) * width + x),
-                                  LoadUnit<S>(source.data, planes.cbOffset + c),
-                                  LoadUnit<S>(source.data, planes.crOffset + c), source.colorimetry,
-                                  depth, source.fullRange != 0);
+    const Rgb p = convert(LoadUnit<S>(in, static_cast<uint64_t>(y) * width + x),
+                          LoadUnit<S>(in, cbOffset + c), LoadUnit<S>(in, crOffset + c));
     uint64_t out = (static_cast<uint64_t>(y) * width + x) * components;
-    StoreUnit<D>(destination.data, out++, RescaleDepth(p.r, depth, toBits));
-    StoreUnit<D>(destination.data, out++, RescaleDepth(p.g, depth, toBits));
-    StoreUnit<D>(destination.data, out++, RescaleDepth(p.b, depth, toBits));
-    if (components == 4) StoreUnit<D>(destination.data, out, kUnitAllOnes<D>);
+    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.r));
+    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.g));
+    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.b));
+    if (components == 4) StoreUnit<D>(rgb, out, kUnitAllOnes<D>);
   };
   // 8-bit planes to 8-bit "RGB": the lane kernel takes the bulk of each row.
   const auto kernel = ActiveFastKernels().Planar420ToRGB8;
@@ -107,7 +119,25 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
           });
       continue;
     }
-    for (uint32_t x = 0; x < width; ++x) pixel(y, x);
+    // The width is even: pairs of pixels share their chroma.
+    const uint8_t* const in = source8;
+    uint8_t* const rgb = rgb8;
+    const uint64_t row = static_cast<uint64_t>(y) * width;
+    const uint64_t cbRow = planes.cbOffset + (y / 2) * chromaWidth;
+    const uint64_t crRow = planes.crOffset + (y / 2) * chromaWidth;
+    for (uint64_t k = 0; k < chromaWidth; ++k) {
+      Rgb a, b;
+      convert.Pair(LoadUnit<S>(in, row + 2 * k), LoadUnit<S>(in, row + 2 * k + 1),
+                   LoadUnit<S>(in, cbRow + k), LoadUnit<S>(in, crRow + k), a, b);
+      uint64_t out = (row + 2 * k) * components;
+      for (const Rgb& p : {a, b}) {
+        StoreUnit<D>(rgb, out, static_cast<uint32_t>(p.r));
+        StoreUnit<D>(rgb, out + 1, static_cast<uint32_t>(p.g));
+        StoreUnit<D>(rgb, out + 2, static_cast<uint32_t>(p.b));
+        if (components == 4) StoreUnit<D>(rgb, out + 3, kUnitAllOnes<D>);
+        out += components;
+      }
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // Planar 4:2:0 to the 4:2:2 and 4:4:4 layouts: chroma repeated over the pixels it covers, every
 // sample rescaled to the destination depth, no colour matrix.
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
@@ -29,9 +29,8 @@ void Upsample(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t chromaWidth = width / 2;
   const uint8_t* in = source.data;
   uint8_t* out = destination.data;
-  auto sample = [&](uint64_t unit) {
-    return RescaleDepth(LoadUnit<S>(in, unit), fromBits, toBits);
-  };
+  const UnitRescale<S> rescale(fromBits, toBits);
+  auto sample = [&](uint64_t unit) { return rescale(LoadUnit<S>(in, unit)); };
   for (uint32_t y = 0; y < height; ++y) {
     const uint64_t row = static_cast<uint64_t>(y) * width;
     const uint64_t chromaRow = (y / 2) * chromaWidth;

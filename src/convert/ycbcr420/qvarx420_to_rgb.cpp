@@ -2,7 +2,7 @@
 // integer arithmetic shared with the 4:2:2 capture path, in bands of whole row pairs so every
 // band holds both chroma rows of its pixels. Deeper destinations go through the floating-point
 // colour arithmetic on the calling thread.
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
@@ -130,6 +130,8 @@ int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t groupsPerRow = source.width / 2;
   const bool fullRange = source.fullRange != 0;
   uint8_t* out = destination.data;
+  // Tables at a working depth of 8 bits, the hoisted forms above it.
+  const YCbCrToRgbRows<uint8_t> convert(source.colorimetry, depth, toBits, fullRange);
   for (uint64_t g = 0; g < groups; ++g) {
     const QVARX420Samples v = LoadQVARX420Group(source.data + g * groupBytes, bits);
     const uint64_t cbGroup = QVARX420CbGroup(g, groupsPerRow);
@@ -137,10 +139,10 @@ int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
     const uint32_t cr =
         LoadQVARX420Group(source.data + (cbGroup + groupsPerRow) * groupBytes, bits).c;
     for (uint32_t luma : {v.y0, v.y1}) {
-      const Rgb p = YCbCrToRgbPixel(luma, cb, cr, source.colorimetry, depth, fullRange);
-      StoreLe16(out, RescaleDepth(p.r, depth, toBits));
-      StoreLe16(out + 2, RescaleDepth(p.g, depth, toBits));
-      StoreLe16(out + 4, RescaleDepth(p.b, depth, toBits));
+      const Rgb p = convert(luma, cb, cr);
+      StoreLe16(out, static_cast<uint32_t>(p.r));
+      StoreLe16(out + 2, static_cast<uint32_t>(p.g));
+      StoreLe16(out + 4, static_cast<uint32_t>(p.b));
       out += 6;
     }
   }

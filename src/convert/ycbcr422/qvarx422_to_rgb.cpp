@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
@@ -78,14 +78,14 @@ void FloatingPointToRgb16(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pairs = PixelCount(source) / 2;
   const uint8_t* in = source.data;
   uint8_t* out = destination.data;
+  const YCbCrToRgbRows<S> convert(source.colorimetry, workingBits, toBits, source.fullRange != 0);
   for (uint64_t p = 0; p < pairs; ++p, in += kQVARX422GroupBytes) {
     const PairSamples s = LoadQVARX422Pair<S>(in);
     for (uint32_t luma : {s.y0, s.y1}) {
-      const Rgb rgb =
-          YCbCrToRgbPixel(luma, s.cb, s.cr, source.colorimetry, workingBits, source.fullRange != 0);
-      StoreLe16(out, RescaleDepth(rgb.r, workingBits, toBits));
-      StoreLe16(out + 2, RescaleDepth(rgb.g, workingBits, toBits));
-      StoreLe16(out + 4, RescaleDepth(rgb.b, workingBits, toBits));
+      const Rgb rgb = convert(luma, s.cb, s.cr);
+      StoreLe16(out, static_cast<uint32_t>(rgb.r));
+      StoreLe16(out + 2, static_cast<uint32_t>(rgb.g));
+      StoreLe16(out + 4, static_cast<uint32_t>(rgb.b));
       out += 6;
     }
   }

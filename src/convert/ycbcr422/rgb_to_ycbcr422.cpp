@@ -1,6 +1,6 @@
 #include "convert/ycbcr422/rgb_to_ycbcr422.h"
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -29,6 +29,7 @@ struct RgbRows {
   int fromBits, toBits;
   uint32_t colorimetry;
   bool fullRange;
+  RgbToYCbCrRows<S> convert;
 
   RgbRows(const PXKT_Image& source, const PXKT_Image& destination)
       : base(source.data),
@@ -37,14 +38,18 @@ struct RgbRows {
         fromBits(source.bitsPerComponent),
         toBits(destination.bitsPerComponent),
         colorimetry(destination.colorimetry),
-        fullRange(destination.fullRange != 0) {}
+        fullRange(destination.fullRange != 0),
+        convert(colorimetry, fromBits, toBits, fullRange) {}
 
-  YCbCr Convert(uint64_t y, uint64_t x) const {
+  PXKT_ALWAYS_INLINE YCbCr Convert(uint64_t y, uint64_t x) const {
     const uint8_t* pixel = base + y * stride + x * pixelUnits * sizeof(S);
-    const int32_t r = static_cast<int32_t>(RescaleDepth(LoadUnit<S>(pixel, 0), fromBits, toBits));
-    const int32_t g = static_cast<int32_t>(RescaleDepth(LoadUnit<S>(pixel, 1), fromBits, toBits));
-    const int32_t b = static_cast<int32_t>(RescaleDepth(LoadUnit<S>(pixel, 2), fromBits, toBits));
-    return RgbToYCbCrPixel(r, g, b, colorimetry, toBits, fullRange);
+    return convert(LoadUnit<S>(pixel, 0), LoadUnit<S>(pixel, 1), LoadUnit<S>(pixel, 2));
+  }
+  // The luma alone, for the pixels whose chroma the layout drops.
+  PXKT_ALWAYS_INLINE uint32_t Luma(uint64_t y, uint64_t x) const {
+    const uint8_t* pixel = base + y * stride + x * pixelUnits * sizeof(S);
+    return static_cast<uint32_t>(
+        convert.Luma(LoadUnit<S>(pixel, 0), LoadUnit<S>(pixel, 1), LoadUnit<S>(pixel, 2)));
   }
 };
 
@@ -76,14 +81,14 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
       unit += 2 * x;
     }
     for (; x < source.width; ++x) {
-      const YCbCr c = rows.Convert(y, x);
       if (even) {
+        const YCbCr c = rows.Convert(y, x);
         StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
         StoreUnit<D>(out, unit + 1, static_cast<uint32_t>(c.y) << shift);
         if (unit + 2 < capacity) StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
         unit += 3;
       } else {
-        StoreUnit<D>(out, unit++, static_cast<uint32_t>(c.y) << shift);
+        StoreUnit<D>(out, unit++, rows.Luma(y, x) << shift);
       }
       even = !even;
     }
@@ -96,11 +101,12 @@ void RgbToPlanarPairs(const PXKT_Image& source, PXKT_Image& destination) {
   const Planar422<D> out(destination.data, Geometry(source));
   for (uint64_t y = 0; y < source.height; ++y) {
     for (uint64_t k = 0; k < source.width / 2; ++k) {
-      const YCbCr even = rows.Convert(y, 2 * k);
+      // The planar layout keeps the odd pixel's chroma; the even pixel gives its luma alone.
+      const uint32_t evenLuma = rows.Luma(y, 2 * k);
       const YCbCr odd = rows.Convert(y, 2 * k + 1);
       out.Write(y, k,
-                {static_cast<uint32_t>(odd.cb), static_cast<uint32_t>(even.y),
-                 static_cast<uint32_t>(odd.cr), static_cast<uint32_t>(odd.y)});
+                {static_cast<uint32_t>(odd.cb), evenLuma, static_cast<uint32_t>(odd.cr),
+                 static_cast<uint32_t>(odd.y)});
     }
   }
 }

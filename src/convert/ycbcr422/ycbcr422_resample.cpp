@@ -1,6 +1,6 @@
 #include "convert/ycbcr422/ycbcr422_resample.h"
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
@@ -13,14 +13,11 @@ void ResamplePairs(const PXKT_Image& source, PXKT_Image& destination) {
   const Geometry g(source);
   const In<S> in(source.data, g);
   const Out<D> out(destination.data, g);
-  const int fromBits = source.bitsPerComponent;
-  const int toBits = destination.bitsPerComponent;
+  const UnitRescale<S> rescale(source.bitsPerComponent, destination.bitsPerComponent);
   for (uint64_t y = 0; y < g.height; ++y) {
     for (uint64_t k = 0; k < g.width / 2; ++k) {
       const PairSamples s = in.Read(y, k);
-      out.Write(y, k,
-                {RescaleDepth(s.cb, fromBits, toBits), RescaleDepth(s.y0, fromBits, toBits),
-                 RescaleDepth(s.cr, fromBits, toBits), RescaleDepth(s.y1, fromBits, toBits)});
+      out.Write(y, k, {rescale(s.cb), rescale(s.y0), rescale(s.cr), rescale(s.y1)});
     }
   }
 }

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -26,6 +26,7 @@ struct PairToRgb {
   const int workingBits, toBits;
   const uint32_t colorimetry;
   const bool fullRange, alpha;
+  const YCbCrToRgbRows<S> convert;
 
   PairToRgb(const PXKT_Image& source, PXKT_Image& destination, const Geometry& g)
       : in(source.data, g),
@@ -35,17 +36,23 @@ struct PairToRgb {
         toBits(destination.bitsPerComponent),
         colorimetry(source.colorimetry),
         fullRange(source.fullRange != 0),
-        alpha(destination.order == PixelOrder::RGBA) {}
+        alpha(destination.order == PixelOrder::RGBA),
+        convert(colorimetry, workingBits, toBits, fullRange) {}
 
   void operator()(uint64_t y, uint64_t k) const {
     const PairSamples s = in.Read(y, k);
-    uint64_t unit = (y * pairsPerRow + k) * (alpha ? 8 : 6);
-    for (uint32_t luma : {s.y0, s.y1}) {
-      const Rgb rgb = YCbCrToRgbPixel(luma, s.cb, s.cr, colorimetry, workingBits, fullRange);
-      StoreUnit<D>(out, unit++, RescaleDepth(rgb.r, workingBits, toBits));
-      StoreUnit<D>(out, unit++, RescaleDepth(rgb.g, workingBits, toBits));
-      StoreUnit<D>(out, unit++, RescaleDepth(rgb.b, workingBits, toBits));
-      if (alpha) StoreUnit<D>(out, unit++, kUnitAllOnes<D>);
+    // The address as a value: a byte store may alias this object, whose fields would be read
+    // again after each store.
+    uint8_t* const rgbOut = out;
+    const bool withAlpha = alpha;
+    uint64_t unit = (y * pairsPerRow + k) * (withAlpha ? 8 : 6);
+    Rgb first, second;
+    convert.Pair(s.y0, s.y1, s.cb, s.cr, first, second);
+    for (const Rgb& rgb : {first, second}) {
+      StoreUnit<D>(rgbOut, unit++, static_cast<uint32_t>(rgb.r));
+      StoreUnit<D>(rgbOut, unit++, static_cast<uint32_t>(rgb.g));
+      StoreUnit<D>(rgbOut, unit++, static_cast<uint32_t>(rgb.b));
+      if (withAlpha) StoreUnit<D>(rgbOut, unit++, kUnitAllOnes<D>);
     }
   }
 };

@@ -3,8 +3,13 @@
 #include <cstring>
 #include <type_traits>
 
-#include "convert/common/colour_arithmetic.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
+#include "engine/fast_paths.h"
 #include "engine/registration.h"
 #include "layout/planes.h"
 #include "model/image_model.h"
@@ -49,6 +54,23 @@ struct Planes {
   uint64_t cb, cr;
 };
 
+// Bytes 0, 2, 4, ... of `in` to `count` bytes of `out`, sixteen at a time with SSE2 (part of
+// baseline x86-64); returns how many it took.
+uint64_t EvenBytes(const uint8_t* in, uint8_t* out, uint64_t count) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  for (; k + 16 <= count; k += 16) {
+    const __m128i a =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * k)), low);
+    const __m128i b =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * k + 16)), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(a, b));
+  }
+#endif
+  return k;
+}
+
 // Copies `count` samples, rescaling each; equal depths and storage make it a plain copy.
 template <typename S, typename D>
 void RescaleRun(const uint8_t* src, uint64_t from, uint8_t* dst, uint64_t to, uint64_t count,
@@ -57,8 +79,18 @@ void RescaleRun(const uint8_t* src, uint64_t from, uint8_t* dst, uint64_t to, ui
     if (count != 0) std::memcpy(dst + to * sizeof(D), src + from * sizeof(S), count * sizeof(S));
     return;
   }
+  // Every other byte at an unchanged depth: the samples themselves. The last sample of a run is
+  // read alone, so the vector loop stays inside the run's 2 * count - 1 bytes.
+  if (sizeof(S) == 1 && sizeof(D) == 1 && s == d && step == 2 && FastPathsEnabled() && count > 0) {
+    uint8_t* o = dst + to;
+    const uint8_t* in = src + from;
+    uint64_t k = EvenBytes(in, o, count - 1);
+    for (; k < count; ++k) o[k] = in[2 * k];
+    return;
+  }
+  const UnitRescale<S> rescale(s, d);
   for (uint64_t k = 0; k < count; ++k) {
-    StoreUnit<D>(dst, to + k, RescaleDepth(LoadUnit<S>(src, from + k * step), s, d));
+    StoreUnit<D>(dst, to + k, rescale(LoadUnit<S>(src, from + k * step)));
   }
 }
 
@@ -85,6 +117,31 @@ void Decimate444(const PXKT_Image& source, PXKT_Image& destination, Chroma chrom
   }
 }
 
+// FilterChromaRow for bytes from the second output on, eight at a time with SSE2: the same
+// integer sums in 16-bit lanes. Returns the column after the last one it filtered. Reads stay
+// inside the row's `w` bytes (and the row below's).
+uint32_t FilterChromaBytes(const uint8_t* row, const uint8_t* below, uint8_t* dst, uint64_t out,
+                           uint32_t w) {
+  uint32_t x = 2;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  const auto taps = [&](const uint8_t* r, uint32_t at) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at - 1));
+    const __m128i even = _mm_and_si128(here, low);
+    const __m128i odd = _mm_srli_epi16(here, 8);
+    const __m128i left = _mm_and_si128(before, low);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(left, _mm_add_epi16(even, even)), odd), 2);
+  };
+  for (; x + 16 <= w; x += 16) {
+    __m128i value = taps(row, x);
+    if (below != nullptr) value = _mm_srli_epi16(_mm_add_epi16(value, taps(below, x)), 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + out + x / 2), _mm_packus_epi16(value, value));
+  }
+#endif
+  return x;
+}
+
 // [1 2 1] / 4 around each even column of a chroma row, the first sample repeated at the left
 // edge; for 4:2:0 the mean of the filtered row and the row below it.
 template <typename T>
@@ -93,12 +150,17 @@ void FilterChromaRow(const uint8_t* row, const uint8_t* below, uint8_t* dst, uin
   const auto tap = [](const uint8_t* r, uint32_t left, uint32_t x) {
     return (LoadUnit<T>(r, left) + 2 * LoadUnit<T>(r, x) + LoadUnit<T>(r, x + 1)) >> 2;
   };
-  for (uint32_t x = 0; x < w; x += 2) {
+  const auto one = [&](uint32_t x) {
     const uint32_t left = x == 0 ? 0 : x - 1;
     uint32_t value = tap(row, left, x);
     if (below != nullptr) value = (value + tap(below, left, x)) >> 1;
     StoreUnit<T>(dst, out + x / 2, value);
-  }
+  };
+  if (w == 0) return;
+  one(0);
+  uint32_t x =
+      sizeof(T) == 1 && FastPathsEnabled() ? FilterChromaBytes(row, below, dst, out, w) : 2;
+  for (; x < w; x += 2) one(x);
 }
 
 template <typename T>

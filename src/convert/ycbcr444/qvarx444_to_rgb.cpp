@@ -1,6 +1,6 @@
 #include "convert/ycbcr444/qvarx444_to_rgb.h"
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
@@ -64,15 +64,16 @@ int32_t FloatingPoint(const PXKT_Image& source, PXKT_Image& destination, int wor
   if (!Covers(source, ExtentOf(pixels, Reader::kPixelBytes))) return PxktResult::kErrMismatch;
   const int destinationBits = destination.bitsPerComponent;
   const bool fullRange = source.fullRange != 0;
+  // Tables at a working depth of 8 bits, the hoisted forms above it.
+  const YCbCrToRgbRows<uint8_t> convert(source.colorimetry, workingBits, destinationBits,
+                                        fullRange);
   for (uint64_t i = 0; i < pixels; ++i) {
     const CbYCrSample v = Reader::Read(source.data + i * Reader::kPixelBytes);
-    const Rgb c =
-        YCbCrToRgbPixel(static_cast<int32_t>(v.y), static_cast<int32_t>(v.cb),
-                        static_cast<int32_t>(v.cr), source.colorimetry, workingBits, fullRange);
+    const Rgb c = convert(v.y, v.cb, v.cr);
     uint8_t* out = destination.data + 6 * i;
-    StoreLe16(out, RescaleDepth(c.r, workingBits, destinationBits));
-    StoreLe16(out + 2, RescaleDepth(c.g, workingBits, destinationBits));
-    StoreLe16(out + 4, RescaleDepth(c.b, workingBits, destinationBits));
+    StoreLe16(out, static_cast<uint32_t>(c.r));
+    StoreLe16(out + 2, static_cast<uint32_t>(c.g));
+    StoreLe16(out + 4, static_cast<uint32_t>(c.b));
   }
   return PxktResult::kOk;
 }

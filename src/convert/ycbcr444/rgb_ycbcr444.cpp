@@ -1,6 +1,6 @@
 #include "convert/ycbcr444/rgb_ycbcr444.h"
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -21,14 +21,6 @@ struct ToRgb {
   int workingBits;
   int destinationBits;
   bool fullRange;
-
-  Rgb operator()(uint32_t y, uint32_t cb, uint32_t cr) const {
-    const Rgb c = YCbCrToRgbPixel(static_cast<int32_t>(y), static_cast<int32_t>(cb),
-                                  static_cast<int32_t>(cr), colorimetry, workingBits, fullRange);
-    return {static_cast<int32_t>(RescaleDepth(c.r, workingBits, destinationBits)),
-            static_cast<int32_t>(RescaleDepth(c.g, workingBits, destinationBits)),
-            static_cast<int32_t>(RescaleDepth(c.b, workingBits, destinationBits))};
-  }
 };
 
 ToRgb MakeToRgb(const PXKT_Image& source, const PXKT_Image& destination) {
@@ -42,13 +34,6 @@ struct ToYCbCr {
   int sourceBits;
   int destinationBits;
   bool fullRange;
-
-  YCbCr operator()(uint32_t r, uint32_t g, uint32_t b) const {
-    return RgbToYCbCrPixel(static_cast<int32_t>(RescaleDepth(r, sourceBits, destinationBits)),
-                           static_cast<int32_t>(RescaleDepth(g, sourceBits, destinationBits)),
-                           static_cast<int32_t>(RescaleDepth(b, sourceBits, destinationBits)),
-                           colorimetry, destinationBits, fullRange);
-  }
 };
 
 ToYCbCr MakeToYCbCr(const PXKT_Image& source, const PXKT_Image& destination) {
@@ -69,13 +54,17 @@ const YCbCrToRgb8Lanes* InverseLanes(const ToRgb& convert, bool kernel) {
 template <typename S, typename D>
 void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
   const ToRgb convert = MakeToRgb(source, destination);
-  const auto pixel = [&](uint64_t i) {
+  const YCbCrToRgbRows<S> rows(convert.colorimetry, convert.workingBits, convert.destinationBits,
+                               convert.fullRange);
+  // The addresses as values: a byte store may alias anything read through a reference.
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
+  const auto pixel = [&rows, in, out](uint64_t i) {
     const uint64_t at = 3 * i;
-    const Rgb c = convert(LoadUnit<S>(source.data, at), LoadUnit<S>(source.data, at + 1),
-                          LoadUnit<S>(source.data, at + 2));
-    StoreUnit<D>(destination.data, at, c.r);
-    StoreUnit<D>(destination.data, at + 1, c.g);
-    StoreUnit<D>(destination.data, at + 2, c.b);
+    const Rgb c = rows(LoadUnit<S>(in, at), LoadUnit<S>(in, at + 1), LoadUnit<S>(in, at + 2));
+    StoreUnit<D>(out, at, c.r);
+    StoreUnit<D>(out, at + 1, c.g);
+    StoreUnit<D>(out, at + 2, c.b);
   };
   const auto kernel = ActiveFastKernels().YCbCr444ToRGB8;
   if (const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr)) {
@@ -95,14 +84,19 @@ template <typename S, typename D>
 void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels,
                  uint32_t destinationUnits) {
   const ToRgb convert = MakeToRgb(source, destination);
-  const auto pixel = [&](uint64_t i) {
-    const Rgb c = convert(LoadUnit<S>(source.data, i), LoadUnit<S>(source.data, pixels + i),
-                          LoadUnit<S>(source.data, 2 * pixels + i));
+  const YCbCrToRgbRows<S> rows(convert.colorimetry, convert.workingBits, convert.destinationBits,
+                               convert.fullRange);
+  // The addresses as values: a byte store may alias anything read through a reference.
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
+  const auto pixel = [&rows, in, out, pixels, destinationUnits](uint64_t i) {
+    const Rgb c =
+        rows(LoadUnit<S>(in, i), LoadUnit<S>(in, pixels + i), LoadUnit<S>(in, 2 * pixels + i));
     const uint64_t at = destinationUnits * i;
-    StoreUnit<D>(destination.data, at, c.r);
-    StoreUnit<D>(destination.data, at + 1, c.g);
-    StoreUnit<D>(destination.data, at + 2, c.b);
-    if (destinationUnits == 4) StoreUnit<D>(destination.data, at + 3, kUnitAllOnes<D>);
+    StoreUnit<D>(out, at, c.r);
+    StoreUnit<D>(out, at + 1, c.g);
+    StoreUnit<D>(out, at + 2, c.b);
+    if (destinationUnits == 4) StoreUnit<D>(out, at + 3, kUnitAllOnes<D>);
   };
   const auto kernel = ActiveFastKernels().Planar444ToRGB8;
   const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
@@ -124,15 +118,20 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
 // `fast(row, index, available)` may convert the first pixels of each row and returns how many;
 // `available` counts the buffer's bytes from the row's start.
 template <typename S, typename Store, typename Fast>
-void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& convert, Store store, Fast fast) {
+void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, Store store, Fast fast) {
+  const RgbToYCbCrRows<S> convert(forward.colorimetry, forward.sourceBits, forward.destinationBits,
+                                  forward.fullRange);
   const uint64_t stride = RowStride(source);
   const uint32_t units = RgbUnitsPerPixel(source);
+  // Held as values: the stores may alias the record.
+  const uint32_t width = source.width;
+  const uint8_t* const data = source.data;
   uint64_t index = 0;
   for (uint32_t y = 0; y < source.height; ++y) {
-    const uint8_t* row = source.data + y * stride;
+    const uint8_t* row = data + y * stride;
     uint32_t x = static_cast<uint32_t>(fast(row, index, source.size - y * stride));
     index += x;
-    for (; x < source.width; ++x, ++index) {
+    for (; x < width; ++x, ++index) {
       const uint64_t at = static_cast<uint64_t>(units) * x;
       store(index,
             convert(LoadUnit<S>(row, at), LoadUnit<S>(row, at + 1), LoadUnit<S>(row, at + 2)));
@@ -202,12 +201,13 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
     using D = typename decltype(d)::type;
     const auto kernel = ActiveFastKernels().RGB8ToYCbCr444;
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
+    uint8_t* const out = destination.data;
     WalkRgbRows<S>(
         source, convert,
-        [&](uint64_t i, const YCbCr& c) {
-          StoreUnit<D>(destination.data, 3 * i, c.y);
-          StoreUnit<D>(destination.data, 3 * i + 1, c.cb);
-          StoreUnit<D>(destination.data, 3 * i + 2, c.cr);
+        [out](uint64_t i, const YCbCr& c) {
+          StoreUnit<D>(out, 3 * i, c.y);
+          StoreUnit<D>(out, 3 * i + 1, c.cb);
+          StoreUnit<D>(out, 3 * i + 2, c.cr);
         },
         [&](const uint8_t* row, uint64_t index, uint64_t available) -> uint64_t {
           if (lanes == nullptr) return 0;
@@ -231,10 +231,10 @@ int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination)
     using D = typename decltype(d)::type;
     const auto kernel = ActiveFastKernels().RGB8ToYCbCr444;
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
-    uint8_t* out = destination.data;
+    uint8_t* const out = destination.data;
     WalkRgbRows<S>(
         source, convert,
-        [&](uint64_t i, const YCbCr& c) {
+        [out, pixels](uint64_t i, const YCbCr& c) {
           StoreUnit<D>(out, i, c.y);
           StoreUnit<D>(out, pixels + i, c.cb);
           StoreUnit<D>(out, 2 * pixels + i, c.cr);

@@ -1,6 +1,6 @@
 #include "convert/ycbcr444/ycbcr444_repack.h"
 
-#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "layout/planes.h"
@@ -14,11 +14,16 @@ namespace {
 struct Change {
   int from;
   int to;
-  uint32_t operator()(uint32_t v) const { return RescaleDepth(v, from, to); }
+  bool fast;
+  DepthRescale rescale;
+  // Inlined into the walks; called out of line it was a call per sample.
+  PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const { return fast ? rescale(v) : Plain(v); }
+  uint32_t Plain(uint32_t v) const { return RescaleDepth(v, from, to); }
 };
 
 Change MakeChange(const PXKT_Image& source, const PXKT_Image& destination) {
-  return {source.bitsPerComponent, destination.bitsPerComponent};
+  const int from = source.bitsPerComponent, to = destination.bitsPerComponent;
+  return {from, to, FastPathsEnabled(), DepthRescale(from, to)};
 }
 
 template <typename Walk>
@@ -61,10 +66,13 @@ int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) 
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
+    // The addresses as values: a byte store may alias the records.
+    const uint8_t* const in = source.data;
+    uint8_t* const out = destination.data;
     for (uint64_t i = 0; i < pixels; ++i) {
-      StoreUnit<D>(destination.data, i, change(LoadUnit<S>(source.data, 3 * i)));
-      StoreUnit<D>(destination.data, pixels + i, change(LoadUnit<S>(source.data, 3 * i + 1)));
-      StoreUnit<D>(destination.data, 2 * pixels + i, change(LoadUnit<S>(source.data, 3 * i + 2)));
+      StoreUnit<D>(out, i, change(LoadUnit<S>(in, 3 * i)));
+      StoreUnit<D>(out, pixels + i, change(LoadUnit<S>(in, 3 * i + 1)));
+      StoreUnit<D>(out, 2 * pixels + i, change(LoadUnit<S>(in, 3 * i + 2)));
     }
   });
 }
@@ -77,10 +85,13 @@ int32_t Planar444ToPacked444(const PXKT_Image& source, PXKT_Image& destination) 
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
+    // The addresses as values: a byte store may alias the records.
+    const uint8_t* const in = source.data;
+    uint8_t* const out = destination.data;
     for (uint64_t i = 0; i < pixels; ++i) {
-      StoreUnit<D>(destination.data, 3 * i, change(LoadUnit<S>(source.data, i)));
-      StoreUnit<D>(destination.data, 3 * i + 1, change(LoadUnit<S>(source.data, pixels + i)));
-      StoreUnit<D>(destination.data, 3 * i + 2, change(LoadUnit<S>(source.data, 2 * pixels + i)));
+      StoreUnit<D>(out, 3 * i, change(LoadUnit<S>(in, i)));
+      StoreUnit<D>(out, 3 * i + 1, change(LoadUnit<S>(in, pixels + i)));
+      StoreUnit<D>(out, 3 * i + 2, change(LoadUnit<S>(in, 2 * pixels + i)));
     }
   });
 }
@@ -98,13 +109,15 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
+    // The addresses as values: a byte store may alias the records.
+    const uint8_t* const in = source.data;
+    uint8_t* const out = destination.data;
     for (uint64_t k = 0; k < pixels; ++k) {
-      StoreUnit<D>(destination.data, k, change(LoadUnit<S>(source.data, 3 * k)));
+      StoreUnit<D>(out, k, change(LoadUnit<S>(in, 3 * k)));
       const uint64_t c = k / 2;
       if ((k & 1u) != 0 || c >= chroma) continue;
-      StoreUnit<D>(destination.data, pixels + c, change(LoadUnit<S>(source.data, 3 * k + 1)));
-      StoreUnit<D>(destination.data, pixels + chroma + c,
-                   change(LoadUnit<S>(source.data, 3 * k + 2)));
+      StoreUnit<D>(out, pixels + c, change(LoadUnit<S>(in, 3 * k + 1)));
+      StoreUnit<D>(out, pixels + chroma + c, change(LoadUnit<S>(in, 3 * k + 2)));
     }
   });
 }
@@ -123,15 +136,18 @@ int32_t Packed444ToPlanar420(const PXKT_Image& source, PXKT_Image& destination) 
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
+    // The addresses as values: a byte store may alias the records.
+    const uint8_t* const in = source.data;
+    uint8_t* const out = destination.data;
     uint64_t k = 0;
     for (uint32_t y = 0; y < source.height; ++y) {
-      const uint8_t* row = source.data + y * stride;
+      const uint8_t* row = in + y * stride;
       for (uint32_t x = 0; x < source.width; ++x, ++k) {
         const uint64_t at = 3ull * x;
         const uint64_t c = (y / 2) * chromaWidth + x / 2;
-        StoreUnit<D>(destination.data, k, change(LoadUnit<S>(row, at)));
-        StoreUnit<D>(destination.data, pixels + c, change(LoadUnit<S>(row, at + 1)));
-        StoreUnit<D>(destination.data, pixels + chroma + c, change(LoadUnit<S>(row, at + 2)));
+        StoreUnit<D>(out, k, change(LoadUnit<S>(row, at)));
+        StoreUnit<D>(out, pixels + c, change(LoadUnit<S>(row, at + 1)));
+        StoreUnit<D>(out, pixels + chroma + c, change(LoadUnit<S>(row, at + 2)));
       }
     }
   });
@@ -150,13 +166,14 @@ int32_t Packed444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
+    // The addresses as values: a byte store may alias the records.
+    const uint8_t* const in = source.data;
+    uint8_t* const out = destination.data;
     for (uint64_t k = 0; k + 1 < pixels; k += 2) {
       const uint64_t at = 3 * k;
-      StorePair<D>(
-          destination.data, 2 * k, change(LoadUnit<S>(source.data, at)),
-          change(LoadUnit<S>(source.data, at + 3)), change(LoadUnit<S>(source.data, at + 1)),
-          change(LoadUnit<S>(source.data, at + 4)), change(LoadUnit<S>(source.data, at + 2)),
-          change(LoadUnit<S>(source.data, at + 5)));
+      StorePair<D>(out, 2 * k, change(LoadUnit<S>(in, at)), change(LoadUnit<S>(in, at + 3)),
+                   change(LoadUnit<S>(in, at + 1)), change(LoadUnit<S>(in, at + 4)),
+                   change(LoadUnit<S>(in, at + 2)), change(LoadUnit<S>(in, at + 5)));
     }
   });
 }
@@ -173,14 +190,16 @@ int32_t Planar444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
+    // The addresses as values: a byte store may alias the records.
+    const uint8_t* const in = source.data;
+    uint8_t* const out = destination.data;
     // The planes are dense and the width even, so the pairs of every row follow each other.
     for (uint64_t k = 0; k + 1 < pixels; k += 2) {
       const uint64_t cb = pixels + k;
       const uint64_t cr = 2 * pixels + k;
-      StorePair<D>(destination.data, 2 * k, change(LoadUnit<S>(source.data, k)),
-                   change(LoadUnit<S>(source.data, k + 1)), change(LoadUnit<S>(source.data, cb)),
-                   change(LoadUnit<S>(source.data, cb + 1)), change(LoadUnit<S>(source.data, cr)),
-                   change(LoadUnit<S>(source.data, cr + 1)));
+      StorePair<D>(out, 2 * k, change(LoadUnit<S>(in, k)), change(LoadUnit<S>(in, k + 1)),
+                   change(LoadUnit<S>(in, cb)), change(LoadUnit<S>(in, cb + 1)),
+                   change(LoadUnit<S>(in, cr)), change(LoadUnit<S>(in, cr + 1)));
     }
   });
 }
