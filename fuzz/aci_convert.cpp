@@ -9,17 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz_check.h"
 #include "pxkt.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                     \
-  do {                                                                            \
-    if (!(condition)) {                                                           \
-      std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 struct Run {
   AciConvertResult result{};

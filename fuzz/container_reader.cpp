@@ -11,17 +11,10 @@
 #include <string>
 #include <typeinfo>
 
+#include "fuzz_check.h"
 #include "pxkt.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                     \
-  do {                                                                            \
-    if (!(condition)) {                                                           \
-      std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 const char* const kDescriptors[] = {
     "[4x2_rgb_8bpc_Packed_RGB_LSB]",

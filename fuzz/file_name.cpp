@@ -11,17 +11,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "fuzz_check.h"
 #include "pxkt.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                     \
-  do {                                                                            \
-    if (!(condition)) {                                                           \
-      std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 bool EndsWithNoCase(const std::string& s, const char* suffix) {
   const std::string tail(suffix);

@@ -8,17 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "pxkt.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                     \
-  do {                                                                            \
-    if (!(condition)) {                                                           \
-      std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 std::string TemporaryPath() {
   const char* dir = std::getenv("TMPDIR");

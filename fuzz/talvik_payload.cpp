@@ -9,17 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "pxkt.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                     \
-  do {                                                                            \
-    if (!(condition)) {                                                           \
-      std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 bool SameBytes(const uint8_t* a, const uint8_t* b, size_t count) {
   return count == 0 || std::memcmp(a, b, count) == 0;

@@ -100,6 +100,11 @@ TEST_F(CliTest, CompareReportsPsnrPositionsAndADiffPictureOfPlanarFrames) {
     expected.push_back(diff == 0 ? 0 : static_cast<uint8_t>(std::lround(255.0 * diff / 9)));
   }
   EXPECT_EQ(BmpGreys(ReadBytes(dir_ / "d.bmp"), kWidth, kHeight), expected);
+  // The PNG diff picture holds the same pixels as the BMP one checked above.
+  const RunResult png = RunTool({"compare", fileA, fileB, "--diff", dir_ / "d.png"});
+  EXPECT_EQ(png.exitCode, 1) << png.err;
+  const RunResult samePicture = RunTool({"compare", dir_ / "d.png", dir_ / "d.bmp"});
+  EXPECT_EQ(samePicture.exitCode, 0) << samePicture.err << samePicture.out;
 
   const RunResult j = RunTool({"compare", fileA, fileB, "--json", "--tolerance", "3"});
   EXPECT_EQ(j.exitCode, 1) << j.err;
@@ -160,7 +165,7 @@ TEST_F(CliTest, CompareRefusesWhatItCannotCompareWithExitStatusTwo) {
 
   const RunResult picture = RunTool({"compare", rgb, rgb, "--diff", dir_ / "d.gif"});
   EXPECT_EQ(picture.exitCode, 2);
-  EXPECT_TRUE(Contains(picture.err, "--diff writes a .bmp or .ppm picture, not ")) << picture.err;
+  EXPECT_TRUE(Contains(picture.err, "--diff writes a .png, .bmp or .ppm picture, not ")) << picture.err;
 
   // 4:2:2 pairs need an even pixel count, in the repack and in the comparer.
   const std::string planar =

@@ -410,9 +410,9 @@ int RunCompare(const Args& args) {
   const uint32_t tolerance =
       args.Has("--tolerance") ? ParseUnsigned(args.Value("--tolerance"), "--tolerance") : 0;
   const std::string diffPath = args.Value("--diff");
-  if (args.Has("--diff") && !EndsWithNoCase(diffPath, ".bmp") &&
-      !EndsWithNoCase(diffPath, ".ppm")) {
-    throw UsageError("--diff writes a .bmp or .ppm picture, not '" + diffPath + "'");
+  if (args.Has("--diff") && !EndsWithNoCase(diffPath, ".png") &&
+      !EndsWithNoCase(diffPath, ".bmp") && !EndsWithNoCase(diffPath, ".ppm")) {
+    throw UsageError("--diff writes a .png, .bmp or .ppm picture, not '" + diffPath + "'");
   }
   KeySource keys(args.Value("--key-file"));
   if (args.Has("--frames")) return CompareSequences(args, tolerance, keys);
@@ -439,7 +439,7 @@ Command CompareCommand() {
   Command c;
   c.name = "compare";
   c.usage =
-      "pxkt compare A B [--tolerance N] [--diff OUT.bmp] [--json] [--no-clobber] "
+      "pxkt compare A B [--tolerance N] [--diff OUT.png] [--json] [--no-clobber] "
       "[--format DESCRIPTOR] [--frame N|--frames A:B] [--key-file FILE]";
   c.summary = "where and how much two frames differ: counts, first mismatch, PSNR, a picture";
   c.help =
@@ -452,7 +452,7 @@ Command CompareCommand() {
       "pixels. Any layout with a pixel reader can be compared.\n\n"
       "Options:\n"
       "  --tolerance N    the largest difference that still counts as equal (default 0)\n"
-      "  --diff OUT       a picture (.bmp or .ppm) of where the frames differ: each pixel's\n"
+      "  --diff OUT       a picture (.png, .bmp or .ppm) of where the frames differ: each pixel's\n"
       "                   largest component difference as grey, the largest white,\n"
       "                   unchanged pixels black\n"
       "  --json           the results as one JSON object (see the README for the schema)\n"
