@@ -23,6 +23,12 @@ bool EitherOutsideDataModel(const PXKT_Image& a, const PXKT_Image& b) {
   return !InsideDataModel(a) || !InsideDataModel(b);
 }
 
+PXKT_Image WithFewEmptyLines(const PXKT_Image& image) {
+  PXKT_Image few = image;
+  ShortenEmptyFrame(few);
+  return few;
+}
+
 // The one pair the three-tap path serves: planar "YCbCr" 4:4:4 to planar 4:2:2 or 4:2:0.
 bool IsPlanarYCbCr(const PXKT_Image& image) {
   return image.colorFormat == ColorFormat::YCbCr && image.packing == Packing::Planar &&
@@ -66,6 +72,10 @@ int32_t PXKT_Convert(const PXKT_Image* source, PXKT_Image* destination) {
   if (ConvertArgumentsMissing(source, destination)) return PxktResult::kErrNullArgument;
   if (GeometryDiffers(*source, *destination)) return PxktResult::kErrMismatch;
   if (EitherOutsideDataModel(*source, *destination)) return PxktResult::kErrMismatch;
+  if (source->width == 0) {
+    PXKT_Image few = WithFewEmptyLines(*destination);
+    return ConversionRegistry().Convert(WithFewEmptyLines(*source), few);
+  }
   return ConversionRegistry().Convert(*source, *destination);
 }
 
@@ -77,12 +87,10 @@ int32_t PXKT_Convert_3Tap(const PXKT_Image* source, PXKT_Image* destination) {
       !IsPlanarYCbCr(*destination)) {
     return PxktResult::kErrNotRegistered;
   }
-  if (destination->sampling == Sampling::Sampling422) {
-    return SubsamplePlanar422(*source, *destination, ThreeTap);
-  }
-  if (destination->sampling == Sampling::Sampling420) {
-    return SubsamplePlanar420(*source, *destination, ThreeTap);
-  }
+  const PXKT_Image from = WithFewEmptyLines(*source);
+  PXKT_Image to = WithFewEmptyLines(*destination);
+  if (destination->sampling == Sampling::Sampling422) return SubsamplePlanar422(from, to, ThreeTap);
+  if (destination->sampling == Sampling::Sampling420) return SubsamplePlanar420(from, to, ThreeTap);
   return PxktResult::kErrNotRegistered;
 }
 

@@ -26,13 +26,17 @@ extern "C" {
 int32_t PXKT_GeneratePattern(PXKT_Image* image, uint32_t pattern) {
   if (image == nullptr) return PxktResult::kErrNullArgument;
   if (!InsideDataModel(*image)) return PxktResult::kErrMismatch;
-  return DecimatingGenerator().Generate(*image, pattern);
+  PXKT_Image frame = *image;
+  ShortenEmptyFrame(frame);
+  return DecimatingGenerator().Generate(frame, pattern);
 }
 
 int32_t PXKT_GeneratePattern_3Tap(PXKT_Image* image, uint32_t pattern) {
   if (image == nullptr) return PxktResult::kErrNullArgument;
   if (!InsideDataModel(*image)) return PxktResult::kErrMismatch;
-  return ThreeTapGenerator().Generate(*image, pattern);
+  PXKT_Image frame = *image;
+  ShortenEmptyFrame(frame);
+  return ThreeTapGenerator().Generate(frame, pattern);
 }
 
 }  // extern "C"

@@ -113,6 +113,10 @@ bool InsideDataModel(const PXKT_ImageParameters& params) {
   return PixelCount(params) <= kMaxFramePixels && LayoutSize(params) <= kMaxFrameBytes;
 }
 
+void ShortenEmptyFrame(PXKT_ImageParameters& params) {
+  if (params.width == 0 && params.height > 8) params.height = 4 + params.height % 4;
+}
+
 uint64_t RequiredBufferSize(const PXKT_ImageParameters& params) {
   return InsideDataModel(params) ? LayoutSize(params) : 0;
 }

@@ -151,6 +151,35 @@ TEST(DataModel, SmallAndDegenerateFramesConvertWithoutOverrunningHonestBuffers) 
   }
 }
 
+// A frame of width 0 has no pixels, yet the converters walk the lines it names: 2^32 - 1 empty
+// lines once took seconds a pair (and fuzz runs timed out). The entry point answers for such a
+// frame what the converter answers for its lines walked one by one.
+TEST(DataModel, FramesWithoutPixelsConvertAsTheirLinesWalkedWould) {
+  const pxkt::ConverterRegistry& registry = pxkt::ConversionRegistry();
+  for (const FormatKeyPair& pair : registry.ConversionKeys()) {
+    for (uint32_t height : {9u, 10u, 11u, 12u, 21u, 38u}) {
+      for (size_t bytes : {size_t{0}, size_t{1}, size_t{64}}) {
+        std::vector<uint8_t> in(bytes + 1, 0x33), out(bytes + 1), outDirect(bytes + 1);
+        PXKT_Image source = Over(Params(pair.source, {0, height}), in);
+        PXKT_Image destination = Over(Params(pair.destination, {0, height}), out);
+        PXKT_Image direct = Over(Params(pair.destination, {0, height}), outDirect);
+        source.size = destination.size = direct.size = bytes;
+        EXPECT_EQ(PXKT_Convert(&source, &destination), registry.Convert(source, direct))
+            << Describe(pair.source) << " -> " << Describe(pair.destination) << " height "
+            << height << ", " << bytes << " bytes";
+        EXPECT_EQ(out, outDirect);
+      }
+    }
+    std::vector<uint8_t> in(64, 0x33), out(64);
+    PXKT_Image source = Over(Params(pair.source, {0, 4294967295u}), in);
+    PXKT_Image destination = Over(Params(pair.destination, {0, 4294967295u}), out);
+    EXPECT_LE(PXKT_Convert(&source, &destination), 0);
+    // Patterns are drawn line by line too.
+    EXPECT_LE(PXKT_GeneratePattern(&destination, 0), 0);
+    EXPECT_LE(PXKT_GeneratePattern_3Tap(&destination, 1), 0);
+  }
+}
+
 TEST(DataModel, InspectionPatternsAndFilesRefuseFramesOutside) {
   std::vector<uint8_t> bytes(64, 1);
   PXKT_Image image = Over(Rgb16({2147352580u, 1073807362u}), bytes);
