@@ -28,6 +28,15 @@ PXKT_ImageParameters Rgb8(uint32_t width, uint32_t height) {
                 PixelOrder::RGB, Alignment::LSB);
 }
 
+std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    bytes[i] = static_cast<uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
 Buffer::Buffer(const PXKT_ImageParameters& params, std::vector<uint8_t> content)
     : bytes(std::move(content)) {
   static_cast<PXKT_ImageParameters&>(image) = params;

@@ -20,6 +20,9 @@ PXKT_ImageParameters Params(uint32_t width, uint32_t height, uint32_t bits, uint
                             uint32_t colorimetry = 0);
 PXKT_ImageParameters Rgb8(uint32_t width, uint32_t height);
 
+// Bytes that vary in every position, so that a wrong layout or a lost field shows.
+std::vector<uint8_t> Noise(size_t size, uint32_t seed);
+
 // A frame over a vector, for in-process reference results.
 struct Buffer {
   std::vector<uint8_t> bytes;

@@ -24,16 +24,6 @@ std::string Hex32(uint32_t value) {
   return text;
 }
 
-// Bytes that vary in every position, so that a wrong layout or a lost field shows.
-std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    bytes[i] = static_cast<uint8_t>(seed >> 24);
-  }
-  return bytes;
-}
-
 std::string NameFor(const std::string& base, const PXKT_ImageParameters& params) {
   return PXKT_GenerateFileName(base.c_str(), &params);
 }

@@ -24,15 +24,6 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    bytes[i] = static_cast<uint8_t>(seed >> 24);
-  }
-  return bytes;
-}
-
 // Noise with each 16-bit sample cut to `bits`, so that every sample is valid at its depth.
 std::vector<uint8_t> Samples(size_t size, uint32_t bits, uint32_t seed) {
   std::vector<uint8_t> bytes = Noise(size, seed);

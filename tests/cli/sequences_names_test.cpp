@@ -11,15 +11,6 @@
 namespace pxkt_cli_test {
 namespace {
 
-std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    bytes[i] = static_cast<uint8_t>(seed >> 24);
-  }
-  return bytes;
-}
-
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t size) {
   return std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + from + size);
 }
