@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "picture_files.h"
+
 namespace pxkt_cli {
 
 namespace {
@@ -66,16 +68,8 @@ void LoadBmp(const std::string& path, Frame& frame) {
   if (offset > b.size() || b.size() - offset < row * static_cast<size_t>(height)) {
     throw Failure(what + " (the file ends before its last row)");
   }
-  PXKT_ImageParameters p{};
-  p.width = static_cast<uint32_t>(width);
-  p.height = static_cast<uint32_t>(height);
-  p.bitsPerComponent = 8;
-  p.colorFormat = ColorFormat::RGB;
-  p.sampling = Sampling::Sampling444;
-  p.packing = Packing::Packed;
-  p.order = PixelOrder::RGB;
-  p.alignment = Alignment::LSB;
-  p.fullRange = 1;
+  const PXKT_ImageParameters p =
+      pxkt_io::RgbParameters(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 8);
   const int32_t rc = AllocateCleared(p, frame);
   if (rc != PxktResult::kOk) throw Failure(path + ": " + CodeText(rc));
   for (uint32_t y = 0; y < p.height; ++y) {

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "frame_io.h"
 #include "frames.h"
+#include "picture_files.h"
 
 namespace pxkt_cli {
 
@@ -185,16 +186,7 @@ uint8_t DiffLevel(uint32_t difference, uint32_t largest) {
 
 std::string WriteDiff(const std::string& path, const PXKT_ImageParameters& like,
                       const Statistics& s, Existing existing) {
-  PXKT_ImageParameters p{};
-  p.width = like.width;
-  p.height = like.height;
-  p.bitsPerComponent = 8;
-  p.colorFormat = ColorFormat::RGB;
-  p.sampling = Sampling::Sampling444;
-  p.packing = Packing::Packed;
-  p.order = PixelOrder::RGB;
-  p.alignment = Alignment::LSB;
-  p.fullRange = 1;
+  const PXKT_ImageParameters p = pxkt_io::RgbParameters(like.width, like.height, 8);
   Frame picture;
   const int32_t rc = AllocateCleared(p, picture);
   if (rc != PxktResult::kOk) throw Failure("cannot make the diff picture: " + CodeText(rc));

@@ -11,6 +11,7 @@
 #include "api/process_registries.h"
 #include "commands.h"
 #include "frames.h"
+#include "picture_files.h"
 
 namespace pxkt_cli {
 
@@ -63,16 +64,7 @@ PXKT_ImageParameters ParametersOf(const DemoFormat& f) {
 }
 
 PXKT_ImageParameters Rgb8(const PXKT_ImageParameters& like) {
-  PXKT_ImageParameters p = like;
-  p.bitsPerComponent = 8;
-  p.colorFormat = ColorFormat::RGB;
-  p.colorimetry = Colorimetry::Unknown;
-  p.sampling = Sampling::Sampling444;
-  p.packing = Packing::Packed;
-  p.order = PixelOrder::RGB;
-  p.alignment = Alignment::LSB;
-  p.fullRange = 1;
-  return p;
+  return pxkt_io::RgbParameters(like.width, like.height, 8);
 }
 
 bool Registered(const PXKT_ImageParameters& from, const PXKT_ImageParameters& to) {

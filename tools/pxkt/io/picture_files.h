@@ -25,6 +25,9 @@ struct DecodedFrame {
   std::vector<uint8_t> bytes;  // the frame buffer in the library's layout
 };
 
+// Packed "RGB" LSB, full range, of `bits` a component: what pictures are read as and drawn in.
+PXKT_ImageParameters RgbParameters(uint32_t width, uint32_t height, uint8_t bits);
+
 // Whether this build reads and writes PNG (it links libpng).
 bool PngAvailable();
 bool LooksLikePng(const uint8_t* data, size_t size);

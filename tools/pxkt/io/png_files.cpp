@@ -11,10 +11,6 @@
 
 namespace pxkt_io {
 
-namespace {
-
-const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
 PXKT_ImageParameters RgbParameters(uint32_t width, uint32_t height, uint8_t bits) {
   PXKT_ImageParameters p{};
   p.width = width;
@@ -28,6 +24,10 @@ PXKT_ImageParameters RgbParameters(uint32_t width, uint32_t height, uint8_t bits
   p.fullRange = 1;
   return p;
 }
+
+namespace {
+
+const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 bool IsGrey(const PXKT_ImageParameters& p) {
   return p.colorFormat == ColorFormat::YOnly && p.order == PixelOrder::YOnly &&
