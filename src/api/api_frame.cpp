@@ -23,12 +23,6 @@ bool EitherOutsideDataModel(const PXKT_Image& a, const PXKT_Image& b) {
   return !InsideDataModel(a) || !InsideDataModel(b);
 }
 
-PXKT_Image WithFewEmptyLines(const PXKT_Image& image) {
-  PXKT_Image few = image;
-  ShortenEmptyFrame(few);
-  return few;
-}
-
 // The one pair the three-tap path serves: planar "YCbCr" 4:4:4 to planar 4:2:2 or 4:2:0.
 bool IsPlanarYCbCr(const PXKT_Image& image) {
   return image.colorFormat == ColorFormat::YCbCr && image.packing == Packing::Planar &&
@@ -72,11 +66,8 @@ int32_t PXKT_Convert(const PXKT_Image* source, PXKT_Image* destination) {
   if (ConvertArgumentsMissing(source, destination)) return PxktResult::kErrNullArgument;
   if (GeometryDiffers(*source, *destination)) return PxktResult::kErrMismatch;
   if (EitherOutsideDataModel(*source, *destination)) return PxktResult::kErrMismatch;
-  if (source->width == 0) {
-    PXKT_Image few = WithFewEmptyLines(*destination);
-    return ConversionRegistry().Convert(WithFewEmptyLines(*source), few);
-  }
-  return ConversionRegistry().Convert(*source, *destination);
+  PXKT_Image to = WithFewEmptyLines(*destination);
+  return ConversionRegistry().Convert(WithFewEmptyLines(*source), to);
 }
 
 int32_t PXKT_Convert_3Tap(const PXKT_Image* source, PXKT_Image* destination) {

@@ -26,16 +26,14 @@ extern "C" {
 int32_t PXKT_GeneratePattern(PXKT_Image* image, uint32_t pattern) {
   if (image == nullptr) return PxktResult::kErrNullArgument;
   if (!InsideDataModel(*image)) return PxktResult::kErrMismatch;
-  PXKT_Image frame = *image;
-  ShortenEmptyFrame(frame);
+  PXKT_Image frame = WithFewEmptyLines(*image);
   return DecimatingGenerator().Generate(frame, pattern);
 }
 
 int32_t PXKT_GeneratePattern_3Tap(PXKT_Image* image, uint32_t pattern) {
   if (image == nullptr) return PxktResult::kErrNullArgument;
   if (!InsideDataModel(*image)) return PxktResult::kErrMismatch;
-  PXKT_Image frame = *image;
-  ShortenEmptyFrame(frame);
+  PXKT_Image frame = WithFewEmptyLines(*image);
   return ThreeTapGenerator().Generate(frame, pattern);
 }
 

@@ -113,8 +113,10 @@ bool InsideDataModel(const PXKT_ImageParameters& params) {
   return PixelCount(params) <= kMaxFramePixels && LayoutSize(params) <= kMaxFrameBytes;
 }
 
-void ShortenEmptyFrame(PXKT_ImageParameters& params) {
-  if (params.width == 0 && params.height > 8) params.height = 4 + params.height % 4;
+PXKT_Image WithFewEmptyLines(const PXKT_Image& image) {
+  PXKT_Image few = image;
+  if (few.width == 0 && few.height > 8) few.height = 4 + few.height % 4;
+  return few;
 }
 
 uint64_t RequiredBufferSize(const PXKT_ImageParameters& params) {

@@ -35,9 +35,9 @@ constexpr uint64_t kMaxFrameBytes = 0x7FFFFFFFull;
 bool InsideDataModel(const PXKT_ImageParameters& params);
 
 // A frame of width 0 holds no pixels however many lines it names, yet the walks over its lines
-// would still take their time: entry points hand on a few lines of the same residue mod 4,
-// which give the same result at once.
-void ShortenEmptyFrame(PXKT_ImageParameters& params);
+// would still take their time: entry points hand on a copy with a few lines of the same
+// residue mod 4, which gives the same result at once. Other frames come back unchanged.
+PXKT_Image WithFewEmptyLines(const PXKT_Image& image);
 
 // Bytes a frame with these parameters occupies; 0 when the combination has no layout, and for
 // every frame outside the data model.
