@@ -65,7 +65,7 @@ int32_t PXKT_FreeImage(PXKT_Image* image) {
 int32_t PXKT_Convert(const PXKT_Image* source, PXKT_Image* destination) {
   if (ConvertArgumentsMissing(source, destination)) return PxktResult::kErrNullArgument;
   if (GeometryDiffers(*source, *destination)) return PxktResult::kErrMismatch;
-  if (EitherOutsideDataModel(*source, *destination)) return PxktResult::kErrMismatch;
+  // The registry refuses frames outside the data model before it dispatches.
   PXKT_Image to = WithFewEmptyLines(*destination);
   return ConversionRegistry().Convert(WithFewEmptyLines(*source), to);
 }

@@ -68,7 +68,6 @@ int32_t PXKT_GetPixelData(const PXKT_Image* image, PixelData* pixel, int32_t lin
       static_cast<uint32_t>(column) >= image->width) {
     return PxktResult::kErrMismatch;
   }
-  if (!InsideDataModel(*image)) return PxktResult::kErrMismatch;
   return PixelReaderRegistry().GetPixelData(*image, *pixel, line, column);
 }
 
@@ -80,7 +79,6 @@ int32_t PXKT_CompareImages(const PXKT_Image* first, const PXKT_Image* second, Co
       first->sampling != second->sampling || first->packing != second->packing) {
     return PxktResult::kErrMismatch;
   }
-  if (!InsideDataModel(*first) || !InsideDataModel(*second)) return PxktResult::kErrMismatch;
   return ComparerRegistry().CompareImages(*first, *second, info);
 }
 

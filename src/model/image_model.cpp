@@ -65,8 +65,7 @@ uint64_t RawSize(uint32_t order, uint32_t n, uint64_t pixels, uint64_t width, ui
     case PixelOrder::YOnly:
       return SizeRuleUnitBytes(n) * pixels;
     case PixelOrder::QVARX:
-      if (n <= 10) return RawQVARXLineBytes(width, n) * height;
-      return 2 * pixels;
+      return RawQVARXLineBytes(static_cast<uint32_t>(width), n) * height;
     case PixelOrder::RGB:
       // Above 10 bits this is the grey preview the raw converters write: three words a sample.
       if (n > 10) return 6 * pixels;

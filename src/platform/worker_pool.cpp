@@ -233,16 +233,11 @@ unsigned HardwareThreads() {
 void RunIndexed(size_t count, void (*body)(void*, size_t), void* context) {
   if (count == 0) return;
   // A job's parts are counted in 32 bits; no caller comes near that.
-  if (count == 1 || tInsideJob || count > UINT32_MAX) {
+  if (count == 1 || tInsideJob || count > UINT32_MAX || !Pool().HasWorkers()) {
     for (size_t i = 0; i < count; ++i) body(context, i);
     return;
   }
-  WorkerPool& pool = Pool();
-  if (!pool.HasWorkers()) {
-    for (size_t i = 0; i < count; ++i) body(context, i);
-    return;
-  }
-  pool.Run(count, body, context);
+  Pool().Run(count, body, context);
 }
 
 void RunTasks(std::function<void()>* tasks, size_t count) {
