@@ -246,15 +246,7 @@ int32_t ConvertChained(const PXKT_Image& source, const PXKT_ImageParameters& par
   Route route;
   const bool found = !library && graph.FindRoute({from}, to, threeTap, route);
   if (library || (threeTap && (!found || !ThreeTapProblem(route).empty()))) {
-    const int32_t allocated = AllocateCleared(parameters, destination);
-    if (allocated != PxktResult::kOk) return allocated;
-    const auto start = std::chrono::steady_clock::now();
-    const int32_t rc = threeTap ? PXKT_Convert_3Tap(&source, destination.get())
-                                : PXKT_Convert(&source, destination.get());
-    milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                             start)
-                       .count();
-    return rc;
+    return ConvertImage(source, parameters, threeTap, destination, milliseconds);
   }
   const std::string pair = FormatDescriptorOf(source) + " to " +
                            FormatDescriptorOf(parameters);

@@ -130,6 +130,11 @@ std::string JsonString(const std::string& text) {
   return json + "\"";
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
   if (text.size() < suffix.size()) return false;
   const size_t start = text.size() - suffix.size();

@@ -59,6 +59,7 @@ uint32_t ParseUnsigned(const std::string& text, const std::string& what);
 std::string JsonString(const std::string& text);
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix);
+std::string Lower(std::string text);
 
 // Opens a regular file for reading without blocking on a FIFO or device; -1 with `problem`
 // set to the cause ("not a regular file" or the system's text) when it cannot.

@@ -416,7 +416,7 @@ int RunCompare(const Args& args) {
   LoadOneFrame(args, pathB, input, keys, second);
   const Report report =
       CompareFrames(first, second, tolerance, pathA, pathB, args.Has("--diff") ? diffPath : "",
-                    args.Has("--no-clobber") ? Existing::Keep : Existing::Note);
+                    ExistingOf(args));
   if (args.Has("--json")) {
     PrintJson(report, tolerance);
   } else {

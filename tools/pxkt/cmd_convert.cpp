@@ -146,7 +146,7 @@ int RunConvert(const Args& args) {
   }
   request.input = InputOptionsOf(args, args.Has("--format") ? "format" : "from");
   request.args = &args;
-  if (args.Has("--no-clobber")) request.existing = Existing::Keep;
+  request.existing = ExistingOf(args);
   std::string type = args.Value("--type");
   const std::string to = args.Value("--to");
   if (to == "y4m" || to == "png") {

@@ -149,7 +149,7 @@ int RunPattern(const Args& args) {
   }
   const std::string written =
       SaveFrames(out, kind, false, plainName, keys, {*frame.get()}, "25:1",
-                 args.Has("--no-clobber") ? Existing::Keep : Existing::Note);
+                 ExistingOf(args));
   // Standard output carries the frame, so the report goes to the error stream.
   FILE* report = out == "-" ? stderr : stdout;
   const bool plain = plainName && out != "-" && kind == OutputKind::Raw;

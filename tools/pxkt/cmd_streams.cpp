@@ -56,10 +56,6 @@ void WriteBytes(const std::string& path, const uint8_t* data, size_t size, Exist
   }
 }
 
-Existing ExistingOf(const Args& args) {
-  return args.Has("--no-clobber") ? Existing::Keep : Existing::Note;
-}
-
 void PrintSegment(const char* label, const AciSegment& s) {
   std::printf("%s format 0x%02X, from payload byte %u, %u samples per block, %u block%s, %u bits\n",
               label, s.format, s.startOffset, s.samplesPerBlock, s.blockCount,

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "api/process_registries.h"
+#include "files/file_name_descriptor.h"
 
 namespace pxkt_cli {
 
@@ -21,22 +22,11 @@ auto Ordering(const FormatKey& k) {
                          k.bitsPerComponent);
 }
 
+bool KeyBefore(const FormatKey& a, const FormatKey& b) { return Ordering(a) < Ordering(b); }
+
 PXKT_ImageParameters ParametersOf(const FormatKey& key) {
   return pxkt::MakeKey(key.bitsPerComponent, key.colorFormat, key.sampling, key.packing,
                        key.order, key.alignment);
-}
-
-// The library's descriptor without brackets, geometry and ending; "" when it has none.
-std::string DescriptorText(PXKT_ImageParameters params) {
-  params.width = 0;
-  params.height = 0;
-  const std::string name = PXKT_GenerateFileName("", &params);
-  const std::string start = "[0x0_", ending = "].bin";
-  if (name.size() < start.size() + ending.size() || name.compare(0, start.size(), start) != 0 ||
-      name.compare(name.size() - ending.size(), ending.size(), ending) != 0) {
-    return "";
-  }
-  return name.substr(start.size(), name.size() - start.size() - ending.size());
 }
 
 // The any-layout keys of the alignment changers.
@@ -136,10 +126,9 @@ ConversionGraph::ConversionGraph(const pxkt::ConverterRegistry& registry) : regi
       keys.push_back(named);
     }
   }
-  auto less = [](const FormatKey& a, const FormatKey& b) { return Ordering(a) < Ordering(b); };
   auto same = [](const FormatKey& a, const FormatKey& b) { return a == b; };
   for (std::vector<FormatKey>* list : {&keys, &produced_}) {
-    std::sort(list->begin(), list->end(), less);
+    std::sort(list->begin(), list->end(), KeyBefore);
     list->erase(std::unique(list->begin(), list->end(), same), list->end());
   }
   for (const FormatKey& key : keys) Add(key);
@@ -183,27 +172,21 @@ const ConversionGraph& ConversionGraph::Registered() {
 
 size_t ConversionGraph::Add(const FormatKey& key) {
   keys_.push_back(key);
-  const std::string descriptor = DescriptorText(ParametersOf(key));
+  const std::string descriptor = pxkt::FormatDescriptorBody(ParametersOf(key));
   names_.push_back(descriptor.empty() ? "~" : descriptor);  // nameless ones sort last
   edges_.emplace_back();
   return keys_.size() - 1;
 }
 
 size_t ConversionGraph::IndexOf(const FormatKey& key) const {
-  auto it = std::lower_bound(keys_.begin(), keys_.end(), key, [](const FormatKey& a,
-                                                                 const FormatKey& b) {
-    return Ordering(a) < Ordering(b);
-  });
+  auto it = std::lower_bound(keys_.begin(), keys_.end(), key, KeyBefore);
   return it != keys_.end() && *it == key ? static_cast<size_t>(it - keys_.begin()) : kNone;
 }
 
 bool ConversionGraph::Knows(const FormatKey& key) const { return IndexOf(key) != kNone; }
 
 bool ConversionGraph::Produced(const FormatKey& key) const {
-  return std::binary_search(produced_.begin(), produced_.end(), key,
-                            [](const FormatKey& a, const FormatKey& b) {
-                              return Ordering(a) < Ordering(b);
-                            });
+  return std::binary_search(produced_.begin(), produced_.end(), key, KeyBefore);
 }
 
 bool ConversionGraph::Realigned(const FormatKey& key, FormatKey& from) const {
@@ -378,7 +361,7 @@ std::string RouteFormatName(const FormatKey& key, uint32_t colorimetry) {
   if (key.colorFormat == ColorFormat::YCbCr || key.colorFormat == ColorFormat::YOnly) {
     params.colorimetry = colorimetry;
   }
-  const std::string descriptor = DescriptorText(params);
+  const std::string descriptor = pxkt::FormatDescriptorBody(params);
   if (!descriptor.empty()) return descriptor;
   return "(colour format " + std::to_string(key.colorFormat) + ", order " +
          std::to_string(key.order) + ", " + std::to_string(key.bitsPerComponent) + " bits)";

@@ -28,7 +28,6 @@ struct Route {
   std::vector<StepKind> steps;           // steps[i] turns formats[i] into formats[i + 1]
   size_t source = 0;                     // which of the offered sources the route starts from
 
-  size_t StepCount() const { return steps.size(); }
 };
 
 // 0 for 4:4:4 and for formats without chroma, 1 for 4:2:2, 2 for 4:2:0.
@@ -81,7 +80,6 @@ class ConversionGraph {
                  bool threeTap, Route& route, bool keepChroma = true) const;
 
   // Every real format some registered pair produces, in a fixed order.
-  const std::vector<pxkt::FormatKey>& ProducedFormats() const { return produced_; }
   size_t FormatCount() const { return keys_.size(); }
   const pxkt::FormatKey& FormatAt(size_t i) const { return keys_[i]; }
 

@@ -8,11 +8,6 @@ namespace pxkt_cli {
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool AllDigits(const std::string& text) {
   if (text.empty()) return false;
   for (char c : text) {

@@ -132,11 +132,6 @@ std::string SizeHint(const PXKT_Image& source) {
          std::to_string(required);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool NeedsColorimetry(const PXKT_ImageParameters& p) {
   return (p.colorFormat == ColorFormat::YCbCr || p.colorFormat == ColorFormat::YOnly) &&
          p.colorimetry == Colorimetry::Unknown;
@@ -367,17 +362,31 @@ OutputKind OutputKindOf(const std::string& path, const std::string& type) {
                    " is none of .png, .y4m, .ppm, .bmp, .bin, .yuv or .binc (--type sets it)");
 }
 
-std::string RawNameFor(const std::string& path, const PXKT_ImageParameters& params, bool encrypt) {
+namespace {
+
+// The base name a raw save hands the library: `path` without an old descriptor or raw ending,
+// and "frame" where nothing of the name is left.
+std::string RawTarget(const std::string& path) {
   static const char* const kRawEndings[] = {".binc", ".bin", ".yuv"};
   std::string target = StripDescriptorAndExtension(path, kRawEndings, std::size(kRawEndings));
   if (target.size() == LastComponentStart(target)) target += "frame";
-  std::string written = PXKT_GenerateFileName(target.c_str(), &params);
+  return target;
+}
+
+}  // namespace
+
+std::string RawNameFor(const std::string& path, const PXKT_ImageParameters& params, bool encrypt) {
+  std::string written = PXKT_GenerateFileName(RawTarget(path).c_str(), &params);
   if (encrypt) {
     const size_t dot = written.find_last_of('.');
     if (dot != std::string::npos && dot >= LastComponentStart(written)) written.resize(dot);
     written += ".binc";
   }
   return written;
+}
+
+Existing ExistingOf(const Args& args) {
+  return args.Has("--no-clobber") ? Existing::Keep : Existing::Note;
 }
 
 void CheckOutput(const std::string& path, Existing existing) {
@@ -419,9 +428,7 @@ std::string SaveFrame(const std::string& path, OutputKind kind, bool encrypt, Ke
     fileType = FileType::FileTypePpm;
     if (!EndsWithNoCase(path, ".ppm")) written += ".ppm";
   } else {
-    static const char* const kRawEndings[] = {".binc", ".bin", ".yuv"};
-    target = StripDescriptorAndExtension(path, kRawEndings, std::size(kRawEndings));
-    if (target.size() == LastComponentStart(target)) target += "frame";
+    target = RawTarget(path);
     written = RawNameFor(path, image, encrypt);
   }
   CheckOutput(written, existing);

@@ -82,6 +82,9 @@ OutputKind OutputKindOf(const std::string& path, const std::string& type);
 // What SaveFrame does with a file that is already there.
 enum class Existing { Note, Keep, Replace };
 
+// What --no-clobber asks of the command's outputs.
+Existing ExistingOf(const Args& args);
+
 // Raises Failure for an existing file with Existing::Keep and prints a note on stderr with
 // Existing::Note.
 void CheckOutput(const std::string& path, Existing existing);
