@@ -22,8 +22,9 @@ std::vector<std::string> Entries(const std::string& dir) {
 TEST_F(CliTest, FifosAsFramesOrKeyFilesAreRefusedAtOnce) {
   const std::string frame = "f[2x1_rgb_8bpc_Packed_RGB_LSB].bin";
   const std::string picture = "p.ppm";
+  const std::string bitmap = "b.bmp";
   const std::string key = "key";
-  for (const std::string& name : {frame, picture, key}) {
+  for (const std::string& name : {frame, picture, bitmap, key}) {
     ASSERT_EQ(mkfifo((dir_ / name).c_str(), 0644), 0) << name;
   }
   struct Case {
@@ -33,6 +34,7 @@ TEST_F(CliTest, FifosAsFramesOrKeyFilesAreRefusedAtOnce) {
   const Case cases[] = {
       {{"info", frame}, "pxkt info: cannot open " + frame + ": not a regular file\n"},
       {{"info", picture}, "pxkt info: cannot open " + picture + ": not a regular file\n"},
+      {{"info", bitmap}, "pxkt info: cannot open " + bitmap + ": not a regular file\n"},
       {{"convert", frame, "out", "--to", "rgb_16bpc_Packed_RGB_LSB"},
        "pxkt convert: cannot open " + frame + ": not a regular file\n"},
       {{"info", "x.bin", "--key-file", key},

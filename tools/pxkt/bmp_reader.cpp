@@ -1,11 +1,14 @@
 #include "bmp_reader.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "cli.h"
 #include "picture_files.h"
 
 namespace pxkt_cli {
@@ -26,8 +29,15 @@ uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw Failure("cannot open " + path + ": " + std::strerror(errno));
+  // A FIFO or device named like a picture would block; only regular files are read.
+  std::string problem;
+  const int fd = OpenRegularFile(path, problem);
+  if (fd < 0) throw Failure("cannot open " + path + ": " + problem);
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    throw Failure("cannot open " + path + ": " + std::strerror(errno));
+  }
   std::vector<uint8_t> bytes;
   uint8_t chunk[64 * 1024];
   size_t n = 0;
