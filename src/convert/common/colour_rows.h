@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/rescale_tables.h"
 #include "engine/fast_paths.h"
 
 // The per-pixel members are always inlined into the loops that call them, so their results stay
@@ -50,19 +51,20 @@ class DepthRescale {
   int shift_ = 0;
 };
 
-// RescaleDepth on values read from storage S: byte values through a table of their 256 results,
-// word values by DepthRescale; the plain function while the fast paths are off.
+// RescaleDepth on values read from storage S: byte values through the library's table of their
+// 256 results, word values by DepthRescale; the plain function while the fast paths are off.
 template <typename S>
 class UnitRescale {
  public:
   UnitRescale(int fromBits, int toBits)
-      : rescale_(fromBits, toBits), from_(fromBits), to_(toBits), fast_(FastPathsEnabled()) {
-    if (!fast_ || sizeof(S) != 1) return;
-    for (uint32_t v = 0; v < 256; ++v) table_[v] = rescale_(v);
-  }
+      : rescale_(fromBits, toBits),
+        from_(fromBits),
+        to_(toBits),
+        fast_(FastPathsEnabled()),
+        table_(sizeof(S) == 1 && fast_ ? RescaleTable8(fromBits, toBits) : nullptr) {}
 
   PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const {
-    if (sizeof(S) == 1 && fast_ && v < 256) return table_[v];
+    if (sizeof(S) == 1 && table_ != nullptr && v < 256) return table_[v];
     if (fast_) return rescale_(v);
     return Plain(v);
   }
@@ -73,7 +75,7 @@ class UnitRescale {
   DepthRescale rescale_;
   int from_, to_;
   bool fast_;
-  uint32_t table_[sizeof(S) == 1 ? 256 : 1];
+  const uint32_t* table_;
 };
 
 // YCbCrToRgbPixel at `workingBits`, each component then rescaled to `toBits`. S is the source

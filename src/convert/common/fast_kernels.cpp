@@ -50,11 +50,17 @@ std::atomic<const FastKernels*>& Override() {
   return table;
 }
 
+// The table this processor runs: the AVX2 rows where it has them, else the C rows.
+const FastKernels& ProcessorKernels() {
+  static const FastKernels best = CpuHasAvx2() ? Avx2FastKernels() : CFastKernels();
+  return best;
+}
+
 }  // namespace
 
 const FastKernels& ActiveFastKernels() {
   static const FastKernels none{};
-  static const FastKernels best = CpuHasAvx2() ? Avx2FastKernels() : CFastKernels();
+  const FastKernels& best = ProcessorKernels();
   if (!FastPathsEnabled()) return none;
   const FastKernels* table = Override().load(std::memory_order_acquire);
   return table != nullptr ? *table : best;
@@ -62,7 +68,7 @@ const FastKernels& ActiveFastKernels() {
 
 const char* ActiveRowSuffix(const char* kernel) {
   static const FastKernels c = CFastKernels();
-  static const FastKernels avx2 = CpuHasAvx2() ? Avx2FastKernels() : CFastKernels();
+  const FastKernels& avx2 = ProcessorKernels();
   if (kernel == nullptr) return nullptr;
   const FastKernels& active = ActiveFastKernels();
   for (const NamedEntry& e : kNamedEntries) {

@@ -5,18 +5,17 @@
 #include <cstdint>
 
 #include "convert/common/fast_kernels.h"
+#include "convert/common/fixed_point_ycbcr.h"
 
 namespace pxkt {
 
 namespace {
 
-uint8_t Byte(int64_t v) { return static_cast<uint8_t>(detail::Clamp(v, 255)); }
-
 // One pixel of the fixed-point capture path: its luma plus its pair's offsets, saturated.
 void FixedPixel(const PixelOffsets& o, uint32_t y, uint8_t* rgb) {
-  rgb[0] = Byte(int64_t{y} + o.r);
-  rgb[1] = Byte(int64_t{y} + o.g);
-  rgb[2] = Byte(int64_t{y} + o.b);
+  rgb[0] = ClampByte(int64_t{y} + o.r);
+  rgb[1] = ClampByte(int64_t{y} + o.g);
+  rgb[2] = ClampByte(int64_t{y} + o.b);
 }
 
 // The 4:2:2 group is four words; the top eight bits of each are its high byte.
@@ -155,10 +154,10 @@ Chroma8 ForwardChroma(const RgbToYCbCr8Lanes& k, int32_t r, int32_t g, int32_t b
     const float red = ((f.crG * gf) + (rf * 0.5f)) - (f.crB * bf);
     const float cb = (blue * 224.0f) / 255.0f + 128.0f;
     const float cr = (red * 224.0f) / 255.0f + 128.0f;
-    return {Byte(static_cast<int64_t>(std::floor(static_cast<double>(cb) + 0.5))),
-            Byte(static_cast<int64_t>(std::floor(static_cast<double>(cr) + 0.5)))};
+    return {ClampByte(static_cast<int64_t>(std::floor(static_cast<double>(cb) + 0.5))),
+            ClampByte(static_cast<int64_t>(std::floor(static_cast<double>(cr) + 0.5)))};
   }
-  return {Byte(RoundingForm(b - luma, k.cb) + 128), Byte(RoundingForm(r - luma, k.cr) + 128)};
+  return {ClampByte(RoundingForm(b - luma, k.cb) + 128), ClampByte(RoundingForm(r - luma, k.cr) + 128)};
 }
 
 uint64_t RGB8ToPlanar420Row_C(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr,
@@ -166,8 +165,8 @@ uint64_t RGB8ToPlanar420Row_C(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8
   for (uint64_t p = 0; p < pairs; ++p, rgb += 6) {
     const int64_t even = ForwardLuma(k, rgb[0], rgb[1], rgb[2]);
     const int64_t odd = ForwardLuma(k, rgb[3], rgb[4], rgb[5]);
-    y[2 * p] = Byte(even);
-    y[2 * p + 1] = Byte(odd);
+    y[2 * p] = ClampByte(even);
+    y[2 * p + 1] = ClampByte(odd);
     if (cb == nullptr) continue;
     const Chroma8 c = ForwardChroma(k, rgb[3], rgb[4], rgb[5], odd);
     cb[p] = c.cb;
@@ -182,9 +181,9 @@ uint64_t RGB8ToCbY0CrY1Row_C(const uint8_t* rgb, uint8_t* out, uint64_t pairs,
     const int64_t even = ForwardLuma(k, rgb[0], rgb[1], rgb[2]);
     const Chroma8 c = ForwardChroma(k, rgb[0], rgb[1], rgb[2], even);
     out[0] = c.cb;
-    out[1] = Byte(even);
+    out[1] = ClampByte(even);
     out[2] = c.cr;
-    out[3] = Byte(ForwardLuma(k, rgb[3], rgb[4], rgb[5]));
+    out[3] = ClampByte(ForwardLuma(k, rgb[3], rgb[4], rgb[5]));
   }
   return pairs;
 }
@@ -195,11 +194,11 @@ uint64_t RGB8ToYCbCr444Row_C(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_
     const int64_t luma = ForwardLuma(k, rgb[0], rgb[1], rgb[2]);
     const Chroma8 c = ForwardChroma(k, rgb[0], rgb[1], rgb[2], luma);
     if (cb == nullptr) {
-      y[3 * i] = Byte(luma);
+      y[3 * i] = ClampByte(luma);
       y[3 * i + 1] = c.cb;
       y[3 * i + 2] = c.cr;
     } else {
-      y[i] = Byte(luma);
+      y[i] = ClampByte(luma);
       cb[i] = c.cb;
       cr[i] = c.cr;
     }

@@ -138,8 +138,9 @@ int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
     const uint32_t cb = LoadQVARX420Group(source.data + cbGroup * groupBytes, bits).c;
     const uint32_t cr =
         LoadQVARX420Group(source.data + (cbGroup + groupsPerRow) * groupBytes, bits).c;
-    for (uint32_t luma : {v.y0, v.y1}) {
-      const Rgb p = convert(luma, cb, cr);
+    Rgb pair[2];
+    convert.Pair(v.y0, v.y1, cb, cr, pair[0], pair[1]);
+    for (const Rgb& p : pair) {
       StoreLe16(out, static_cast<uint32_t>(p.r));
       StoreLe16(out + 2, static_cast<uint32_t>(p.g));
       StoreLe16(out + 4, static_cast<uint32_t>(p.b));

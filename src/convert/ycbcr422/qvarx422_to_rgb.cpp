@@ -81,8 +81,9 @@ void FloatingPointToRgb16(const PXKT_Image& source, PXKT_Image& destination) {
   const YCbCrToRgbRows<S> convert(source.colorimetry, workingBits, toBits, source.fullRange != 0);
   for (uint64_t p = 0; p < pairs; ++p, in += kQVARX422GroupBytes) {
     const PairSamples s = LoadQVARX422Pair<S>(in);
-    for (uint32_t luma : {s.y0, s.y1}) {
-      const Rgb rgb = convert(luma, s.cb, s.cr);
+    Rgb pair[2];
+    convert.Pair(s.y0, s.y1, s.cb, s.cr, pair[0], pair[1]);
+    for (const Rgb& rgb : pair) {
       StoreLe16(out, static_cast<uint32_t>(rgb.r));
       StoreLe16(out + 2, static_cast<uint32_t>(rgb.g));
       StoreLe16(out + 4, static_cast<uint32_t>(rgb.b));

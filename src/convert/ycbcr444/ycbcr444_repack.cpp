@@ -10,20 +10,11 @@ namespace pxkt {
 
 namespace {
 
-// Rescales one sample from the source depth to the destination depth.
-struct Change {
-  int from;
-  int to;
-  bool fast;
-  DepthRescale rescale;
-  // Inlined into the walks; called out of line it was a call per sample.
-  PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const { return fast ? rescale(v) : Plain(v); }
-  uint32_t Plain(uint32_t v) const { return RescaleDepth(v, from, to); }
-};
+// Rescales one sample from the source depth to the destination depth, inlined into the walks.
+using Change = UnitRescale<uint16_t>;
 
 Change MakeChange(const PXKT_Image& source, const PXKT_Image& destination) {
-  const int from = source.bitsPerComponent, to = destination.bitsPerComponent;
-  return {from, to, FastPathsEnabled(), DepthRescale(from, to)};
+  return Change(source.bitsPerComponent, destination.bitsPerComponent);
 }
 
 template <typename Walk>
