@@ -55,7 +55,7 @@ fuzz-long:
 
 bench:
 	$(DEPS) bench
-	$(CONFIGURE) -S . -B build -DPXKT_BUILD_BENCH=ON
+	$(CONFIGURE) -S . -B build -DPXKT_BUILD_TESTS=OFF -DPXKT_BUILD_BENCH=ON
 	$(CMAKE) --build build -j $(JOBS) --target pxkt_bench
 	build/bench/pxkt_bench
 	build/bench/pxkt_bench --threads

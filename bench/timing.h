@@ -19,25 +19,6 @@ struct Timing {
   double medianMs = 0;
 };
 
-// At least `minSamples` calls and `minTotalMs` in all, after one warm-up call.
-template <typename F>
-Timing TimeCalls(F&& call, int minSamples = 30, double minTotalMs = 150.0, int maxSamples = 5000) {
-  using Clock = std::chrono::steady_clock;
-  call();
-  std::vector<double> samples;
-  double total = 0;
-  while (static_cast<int>(samples.size()) < maxSamples &&
-         (static_cast<int>(samples.size()) < minSamples || total < minTotalMs)) {
-    const auto start = Clock::now();
-    call();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    samples.push_back(ms);
-    total += ms;
-  }
-  std::sort(samples.begin(), samples.end());
-  return {samples.front(), samples[samples.size() / 2]};
-}
-
 // Times several cases in turns of `burst` calls each (after one untimed call that brings a
 // case's buffers back into cache), round after round, so that every case sees the same load of
 // the machine; at least `minSamples` calls each and `minTotalMs` in all.
