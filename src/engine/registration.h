@@ -35,13 +35,15 @@ struct Registration {
   Function function;
   const char* name;
   KernelUse kernel{};
+  // A second kernel on other depth pairs (a converter with an 8-bit row and a row for the rest).
+  KernelUse otherKernel{};
 };
 
 // A row of a single-format table (readers, comparers, checksums): no destination.
 template <typename Function>
 constexpr Registration<Function> Single(const LayoutKey& layout, DepthSet depths, Function function,
                                         const char* name) {
-  return {layout, depths, {}, DepthSet{}, Pairing::All, function, name, {}};
+  return {layout, depths, {}, DepthSet{}, Pairing::All, function, name, {}, {}};
 }
 
 // A function and its name, for the two fields of a row.
@@ -78,6 +80,14 @@ inline const char* KernelOf(const KernelUse& kernel, uint32_t sourceBits,
              : nullptr;
 }
 
+// The first of a row's two kernels that covers the depth pair.
+template <typename Function>
+inline const char* KernelOf(const Registration<Function>& row, uint32_t sourceBits,
+                            uint32_t destinationBits) {
+  const char* first = KernelOf(row.kernel, sourceBits, destinationBits);
+  return first != nullptr ? first : KernelOf(row.otherKernel, sourceBits, destinationBits);
+}
+
 using ConversionRow = Registration<int32_t (*)(const PXKT_Image&, PXKT_Image&)>;
 
 // Registers every key pair of each row under its function, name and kernel.
@@ -87,7 +97,7 @@ inline void RegisterConversions(ConverterRegistry& registry, const ConversionRow
     const ConversionRow& row = rows[i];
     ForEachPair(row, [&](const PXKT_ImageParameters& from, const PXKT_ImageParameters& to,
                          uint32_t s, uint32_t d) {
-      registry.RegisterConversion(from, to, row.function, row.name, KernelOf(row.kernel, s, d));
+      registry.RegisterConversion(from, to, row.function, row.name, KernelOf(row, s, d));
     });
   }
 }

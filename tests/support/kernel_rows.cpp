@@ -16,7 +16,7 @@ namespace {
 
 using pxkt::FastKernels;
 
-constexpr size_t kEntries = 14;
+constexpr size_t kEntries = 16;
 static_assert(sizeof(FastKernels) == kEntries * sizeof(void (*)()),
               "every kernel table entry needs its row here");
 

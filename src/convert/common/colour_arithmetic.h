@@ -133,6 +133,10 @@ class RgbToYCbCrForm {
   bool fullRange() const { return fullRange_; }
   const ColorimetryCoefficients& coefficients() const { return *k_; }
   const detail::LimitedForward& limited() const { return *f_; }
+  int64_t maxValue() const { return maxValue_; }
+  int64_t halfValue() const { return halfValue_; }
+  double lumaOffset() const { return offset_; }
+  float chromaHalf() const { return half_; }
 
   // The luma of the full-range matrix from its three products, summed in the formula's order.
   int32_t FullLumaOf(double gTerm, double rTerm, double bTerm) const {
@@ -221,6 +225,12 @@ class YCbCrToRgbForm {
   }
 
   bool valid() const { return valid_; }
+  bool fullRange() const { return fullRange_; }
+  const ColorimetryCoefficients& coefficients() const { return *k_; }
+  const detail::InverseGreen& green() const { return *ig_; }
+  int64_t half() const { return half_; }
+  int64_t maxValue() const { return maxValue_; }
+  double lumaOffset() const { return yOffset_; }
 
   double LumaTerm(int32_t y) const {
     if (fullRange_) return static_cast<double>(int64_t{y});

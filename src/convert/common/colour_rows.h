@@ -44,6 +44,11 @@ class DepthRescale {
     return mode_ == kDown ? v >> shift_ : v;
   }
 
+  bool up() const { return mode_ == kUp; }
+  bool down() const { return mode_ == kDown; }
+  float factor() const { return factor_; }
+  int shift() const { return shift_; }
+
  private:
   enum Mode { kSame, kUp, kDown };
   Mode mode_ = kSame;

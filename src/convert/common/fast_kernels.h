@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "convert/common/colour_blocks.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/ycbcr8_lanes.h"
 
@@ -67,6 +68,11 @@ struct FastKernels {
   // RescaleDepth upwards from bytes to 16-bit words with the given factor; unit: one value.
   uint64_t (*BytesToScaledWords)(const uint8_t* in, uint8_t* out, uint64_t count,
                                  float factor) = nullptr;
+
+  // The colour matrices at any depth on blocks of 16-bit values (colour_blocks.h); unit: one
+  // pixel. Only for valid forms.
+  YCbCrToRgbBlockRow YCbCrToRgbBlock = nullptr;
+  RgbToYCbCrBlockRow RgbToYCbCrBlock = nullptr;
 };
 
 // How many of `units` units of `unitBytes` bytes a kernel that reads 4 bytes past its last unit

@@ -216,6 +216,24 @@ uint64_t BytesToScaledWordsRow_C(const uint8_t* in, uint8_t* out, uint64_t count
   return count;
 }
 
+uint64_t YCbCrToRgbBlockRow_C(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                              uint16_t* r, uint16_t* g, uint16_t* b, uint64_t count,
+                              const YCbCrToRgbBlockForm& k) {
+  for (uint64_t i = 0; i < count; ++i) k.Pixel(y[i], cb[i], cr[i], r[i], g[i], b[i]);
+  return count;
+}
+
+uint64_t RgbToYCbCrBlockRow_C(const uint16_t* r, const uint16_t* g, const uint16_t* b, uint16_t* y,
+                              uint16_t* cb, uint16_t* cr, uint64_t count,
+                              const RgbToYCbCrBlockForm& k) {
+  if (cb == nullptr || cr == nullptr) {
+    for (uint64_t i = 0; i < count; ++i) y[i] = k.Luma(r[i], g[i], b[i]);
+    return count;
+  }
+  for (uint64_t i = 0; i < count; ++i) k.Pixel(r[i], g[i], b[i], y[i], cb[i], cr[i]);
+  return count;
+}
+
 }  // namespace
 
 FastKernels CFastKernels() {
@@ -234,6 +252,8 @@ FastKernels CFastKernels() {
   k.RGB8ToCbY0CrY1 = &RGB8ToCbY0CrY1Row_C;
   k.RGB8ToYCbCr444 = &RGB8ToYCbCr444Row_C;
   k.BytesToScaledWords = &BytesToScaledWordsRow_C;
+  k.YCbCrToRgbBlock = &YCbCrToRgbBlockRow_C;
+  k.RgbToYCbCrBlock = &RgbToYCbCrBlockRow_C;
   return k;
 }
 

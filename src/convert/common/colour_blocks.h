@@ -1,0 +1,140 @@
+// The colour matrices on blocks of component values: a converter reads a run of pixels into
+// three arrays of 16-bit values, converts the arrays in one kernel call, and writes them out. The
+// forms below hold the constants of YCbCrToRgbForm, RgbToYCbCrForm and DepthRescale for one
+// frame, so a vector row repeats their double and single-precision operations lane by lane and
+// gives their results for every 16-bit input at any depth.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_rows.h"
+
+namespace pxkt {
+
+// DepthRescale as lane constants: unchanged, widened by `factor` with rounding, or narrowed by
+// `shift` bits.
+struct RescaleLanes {
+  bool up = false, down = false;
+  float factor = 1.0f;
+  int shift = 0;
+
+  explicit RescaleLanes(const DepthRescale& r)
+      : up(r.up()), down(r.down()), factor(r.factor()), shift(r.shift()) {}
+};
+
+// YCbCrToRgbPixel at `workingBits`, each component then rescaled to `toBits`.
+struct YCbCrToRgbBlockForm {
+  YCbCrToRgbForm matrix;
+  DepthRescale rescale;
+  RescaleLanes out;
+  bool fullRange;
+  double lumaOffset, expandY, crScale, crGreen, cbGreen, cbScale;
+  float expandC;
+  int32_t half, maxValue;
+
+  YCbCrToRgbBlockForm(uint32_t colorimetry, int workingBits, int toBits, bool full)
+      : matrix(colorimetry, workingBits, full),
+        rescale(workingBits, toBits),
+        out(rescale),
+        fullRange(full),
+        lumaOffset(matrix.valid() ? matrix.lumaOffset() : 0),
+        expandY(kExpandY),
+        crScale(matrix.valid() ? matrix.coefficients().crScale : 0),
+        crGreen(matrix.valid() ? matrix.green().crFactor : 0),
+        cbGreen(matrix.valid() ? matrix.green().cbFactor : 0),
+        cbScale(matrix.valid() ? matrix.coefficients().cbScale : 0),
+        expandC(kExpandC),
+        half(matrix.valid() ? static_cast<int32_t>(matrix.half()) : 0),
+        maxValue(matrix.valid() ? static_cast<int32_t>(matrix.maxValue()) : 0) {}
+
+  bool valid() const { return matrix.valid(); }
+
+  // One pixel, as the C row and the tails of the vector rows convert it.
+  PXKT_ALWAYS_INLINE void Pixel(uint16_t y, uint16_t cb, uint16_t cr, uint16_t& r, uint16_t& g,
+                                uint16_t& b) const {
+    const Rgb c = matrix(y, cb, cr);
+    r = static_cast<uint16_t>(rescale(static_cast<uint32_t>(c.r)));
+    g = static_cast<uint16_t>(rescale(static_cast<uint32_t>(c.g)));
+    b = static_cast<uint16_t>(rescale(static_cast<uint32_t>(c.b)));
+  }
+};
+
+// Each component rescaled from `fromBits` to `toBits`, then RgbToYCbCrPixel at `toBits`.
+struct RgbToYCbCrBlockForm {
+  RgbToYCbCrForm matrix;
+  DepthRescale rescale;
+  RescaleLanes in;
+  bool fullRange;
+  double kr, kg, kb, cbScale, crScale;  // full range
+  detail::LimitedForward factors;       // limited range
+  double lumaOffset;
+  float chromaHalf;
+  int32_t maxValue, halfValue;
+
+  RgbToYCbCrBlockForm(uint32_t colorimetry, int fromBits, int toBits, bool full)
+      : matrix(colorimetry, toBits, full),
+        rescale(fromBits, toBits),
+        in(rescale),
+        fullRange(full),
+        kr(matrix.valid() ? matrix.coefficients().kr : 0),
+        kg(matrix.valid() ? matrix.coefficients().kg : 0),
+        kb(matrix.valid() ? matrix.coefficients().kb : 0),
+        cbScale(matrix.valid() ? matrix.coefficients().cbScale : 0),
+        crScale(matrix.valid() ? matrix.coefficients().crScale : 0),
+        factors(matrix.valid() ? matrix.limited() : detail::LimitedForward{}),
+        lumaOffset(matrix.valid() ? matrix.lumaOffset() : 0),
+        chromaHalf(matrix.valid() ? matrix.chromaHalf() : 0),
+        maxValue(matrix.valid() ? static_cast<int32_t>(matrix.maxValue()) : 0),
+        halfValue(matrix.valid() ? static_cast<int32_t>(matrix.halfValue()) : 0) {}
+
+  bool valid() const { return matrix.valid(); }
+
+  PXKT_ALWAYS_INLINE void Pixel(uint16_t r, uint16_t g, uint16_t b, uint16_t& y, uint16_t& cb,
+                                uint16_t& cr) const {
+    const YCbCr c = matrix(static_cast<int32_t>(rescale(r)), static_cast<int32_t>(rescale(g)),
+                           static_cast<int32_t>(rescale(b)));
+    y = static_cast<uint16_t>(c.y);
+    cb = static_cast<uint16_t>(c.cb);
+    cr = static_cast<uint16_t>(c.cr);
+  }
+  PXKT_ALWAYS_INLINE uint16_t Luma(uint16_t r, uint16_t g, uint16_t b) const {
+    return static_cast<uint16_t>(matrix.Luma(static_cast<int32_t>(rescale(r)),
+                                             static_cast<int32_t>(rescale(g)),
+                                             static_cast<int32_t>(rescale(b))));
+  }
+};
+
+// The kernel signatures (one pixel a unit). The RGB to YCbCr row writes the luma alone when `cb`
+// and `cr` are null.
+using YCbCrToRgbBlockRow = uint64_t (*)(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                                        uint16_t* r, uint16_t* g, uint16_t* b, uint64_t count,
+                                        const YCbCrToRgbBlockForm& k);
+using RgbToYCbCrBlockRow = uint64_t (*)(const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                                        uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t count,
+                                        const RgbToYCbCrBlockForm& k);
+
+// Pixels a converter gathers per kernel call: six arrays of this many values stay in L1.
+inline constexpr uint64_t kColourBlock = 256;
+
+// Converts the whole block: the kernel's bulk, then its tail one pixel at a time.
+inline void ConvertColourBlock(YCbCrToRgbBlockRow row, const YCbCrToRgbBlockForm& k,
+                               const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                               uint16_t* r, uint16_t* g, uint16_t* b, uint64_t count) {
+  for (uint64_t i = row(y, cb, cr, r, g, b, count, k); i < count; ++i) {
+    k.Pixel(y[i], cb[i], cr[i], r[i], g[i], b[i]);
+  }
+}
+
+inline void ConvertColourBlock(RgbToYCbCrBlockRow row, const RgbToYCbCrBlockForm& k,
+                               const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                               uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t count) {
+  uint64_t i = row(r, g, b, y, cb, cr, count, k);
+  if (cb == nullptr || cr == nullptr) {
+    for (; i < count; ++i) y[i] = k.Luma(r[i], g[i], b[i]);
+    return;
+  }
+  for (; i < count; ++i) k.Pixel(r[i], g[i], b[i], y[i], cb[i], cr[i]);
+}
+
+}  // namespace pxkt
