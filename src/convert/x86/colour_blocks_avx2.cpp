@@ -82,15 +82,18 @@ PXKT_AVX2_INLINE __m256i RescaleValues(__m256i v, const RescaleConstants& k) {
 }
 
 // RoundToInteger on doubles: truncation (exact for any integral part here), the fraction beside
-// it exact, then a step of one away from zero from a half on.
+// it exact, then a step of one away from zero from a half on; the step down is left out where x
+// is known not to be negative.
+template <bool Signed = true>
 PXKT_AVX2_INLINE __m256d RoundToInteger(__m256d x) {
   const __m256d t = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   const __m256d fraction = _mm256_sub_pd(x, t);
   const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d up = _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ), one);
-  const __m256d down =
-      _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one);
-  return _mm256_sub_pd(_mm256_add_pd(t, up), down);
+  const __m256d up =
+      _mm256_add_pd(t, _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ), one));
+  if constexpr (!Signed) return up;
+  return _mm256_sub_pd(
+      up, _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one));
 }
 
 // The truncation of x clamped to 0..hi, for two registers of four doubles (FloorInRange, or a
@@ -133,29 +136,25 @@ PXKT_AVX2_INLINE __m256d LumaTerm(const InverseConstants& k, __m256d y) {
       _mm256_mul_pd(_mm256_sub_pd(y, k.lumaOffset), k.expandY), _mm256_set1_pd(0.5)));
 }
 
-// The limited-range chroma offset from its single-precision product p x kExpandC (widened
-// exactly): floor(x + 0.5) in double.
-PXKT_AVX2_INLINE __m256d ChromaTerm(__m256d product) {
-  return _mm256_floor_pd(_mm256_add_pd(product, _mm256_set1_pd(0.5)));
+// The limited-range chroma offsets of eight values, floor(double(p x kExpandC) + 0.5), in single
+// precision: the product is 0 or at least 1.1 in magnitude and below 2^17, so adding the half is
+// exact except where the sum reaches the next power of two, and there the rounded sum keeps its
+// floor. The integral results widen exactly.
+PXKT_AVX2_INLINE __m256 ChromaTerms(__m256i offsets, __m256 expand) {
+  const __m256 product = _mm256_mul_ps(_mm256_cvtepi32_ps(offsets), expand);
+  return _mm256_floor_ps(_mm256_add_ps(product, _mm256_set1_ps(0.5f)));
 }
 
-// RoundInRange(x, hi) of the red and blue sums: every value here is below 2^18 in magnitude
-// (luma terms below 77,000, chroma terms below 75,000 times a scale below 2), so x + 0.5 is
-// rounded and truncated as the scalar code does, and the conversion does not overflow. Below a
-// half the truncation is 0 or negative, which the clamp at 0 takes, except for the one double
-// just under a half, whose sum rounds up to 1: that sum is a luma term, an integer, plus the
-// chroma term, an integer times a scale above 1, which is 0 or at least 1 in magnitude, so both
-// operands and their sum are multiples of 2^-53 and the sum never is that double.
+// RoundInRange(x, hi) of a red, green or blue sum, before the clamp: every sum here is below 2^18
+// in magnitude (luma terms below 77,000, chroma terms below 75,000 times a factor below 2), so
+// x + 0.5 is rounded and truncated as the scalar code does and the conversion does not overflow.
+// Below a half the truncation is 0 or negative, which the clamp at 0 takes, except for the one
+// double just under a half, whose sum rounds up to 1. No sum is that double: red and blue add an
+// integer to an integer times a scale above 1, both multiples of 2^-53, and so is their sum; for
+// green the test ColourBlockRows.GreenSumsNeverFallJustBelowAHalf tries every pair of chroma
+// terms whose products could make it.
 PXKT_AVX2_INLINE __m128i RoundSum(__m256d x) {
   return _mm256_cvttpd_epi32(_mm256_add_pd(x, _mm256_set1_pd(0.5)));
-}
-
-// RoundInRange(x, hi) of the green sum, whose chroma factors are below 1: the test against a
-// half is kept, and the clamp to hi is done before the conversion.
-PXKT_AVX2_INLINE __m128i RoundGreen(__m256d x, __m256d hi) {
-  const __m256d lifted = _mm256_add_pd(x, _mm256_set1_pd(0.5));
-  const __m256d kept = _mm256_and_pd(lifted, _mm256_cmp_pd(x, _mm256_set1_pd(0.5), _CMP_GE_OQ));
-  return _mm256_cvttpd_epi32(_mm256_min_pd(kept, hi));
 }
 
 struct Rgb4 {
@@ -167,7 +166,7 @@ PXKT_AVX2_INLINE Rgb4 Combine(const InverseConstants& k, __m256d ypd, __m256d cb
   const __m256d g =
       _mm256_sub_pd(_mm256_sub_pd(ypd, _mm256_mul_pd(k.crGreen, crd)), _mm256_mul_pd(k.cbGreen, cbd));
   const __m256d b = _mm256_add_pd(_mm256_mul_pd(cbd, k.cbScale), ypd);
-  return {RoundSum(r), RoundGreen(g, k.maxValue), RoundSum(b)};
+  return {RoundSum(r), RoundSum(g), RoundSum(b)};
 }
 
 PXKT_AVX2_INLINE __m256i ClampSum(__m128i low, __m128i high, __m256i hi) {
@@ -188,17 +187,14 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlocks(const uint16_t* y, const uint16_t* cb, const
       low = Combine(k, LowDoubles(luma), LowDoubles(blue), LowDoubles(red));
       high = Combine(k, HighDoubles(luma), HighDoubles(blue), HighDoubles(red));
     } else {
-      // float(p) x kExpandC for eight offsets at once: |p| < 2^17, so the conversion is exact.
-      const __m256 bp = _mm256_mul_ps(_mm256_cvtepi32_ps(blue), k.expandC);
-      const __m256 rp = _mm256_mul_ps(_mm256_cvtepi32_ps(red), k.expandC);
-      low = Combine(k, LumaTerm<false>(k, LowDoubles(luma)), ChromaTerm(LowDoubles(bp)),
-                    ChromaTerm(LowDoubles(rp)));
-      high = Combine(k, LumaTerm<false>(k, HighDoubles(luma)), ChromaTerm(HighDoubles(bp)),
-                     ChromaTerm(HighDoubles(rp)));
+      // |p| < 2^17, so its conversion to single precision is exact.
+      const __m256 bt = ChromaTerms(blue, k.expandC), rt = ChromaTerms(red, k.expandC);
+      low = Combine(k, LumaTerm<false>(k, LowDoubles(luma)), LowDoubles(bt), LowDoubles(rt));
+      high = Combine(k, LumaTerm<false>(k, HighDoubles(luma)), HighDoubles(bt), HighDoubles(rt));
     }
     // Each component is 0..maxValue; widened, at most 2^16 - 1 again.
     Store8(r + at, RescaleValues<M>(ClampSum(low.r, high.r, k.maxValue32), k.out));
-    Store8(g + at, RescaleValues<M>(Join(low.g, high.g), k.out));
+    Store8(g + at, RescaleValues<M>(ClampSum(low.g, high.g, k.maxValue32), k.out));
     Store8(b + at, RescaleValues<M>(ClampSum(low.b, high.b, k.maxValue32), k.out));
   }
   return kPixels * blocks;
@@ -234,7 +230,7 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlockRow_Avx2(const uint16_t* y, const uint16_t* cb
 
 struct ForwardConstants {
   __m256d kr, kg, kb, cbScale, crScale, lumaOffset, halfValue, maxValue;
-  __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf;
+  __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf, maxValuef;
   RescaleConstants in;
 
   PXKT_AVX2_INLINE explicit ForwardConstants(const RgbToYCbCrBlockForm& k)
@@ -254,6 +250,7 @@ struct ForwardConstants {
         crG(_mm256_set1_ps(k.factors.crG)),
         crB(_mm256_set1_ps(k.factors.crB)),
         chromaHalf(_mm256_set1_ps(k.chromaHalf)),
+        maxValuef(_mm256_set1_ps(static_cast<float>(k.maxValue))),
         in(k.in) {}
 };
 
@@ -283,8 +280,10 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
     const __m256i bv = RescaleValues<M>(Load8(b + at), k.in);
     const __m256d rl = LowDoubles(rv), gl = LowDoubles(gv), bl = LowDoubles(bv);
     const __m256d rh = HighDoubles(rv), gh = HighDoubles(gv), bh = HighDoubles(bv);
-    const __m256d yl = RoundToInteger(FullLumaSum(k, rl, gl, bl));
-    const __m256d yh = RoundToInteger(FullLumaSum(k, rh, gh, bh));
+    // Only the wrapped products of 1-bit sources make a component, and so the sum, negative.
+    constexpr bool kSigned = M == Rescale::kUpWide;
+    const __m256d yl = RoundToInteger<kSigned>(FullLumaSum(k, rl, gl, bl));
+    const __m256d yh = RoundToInteger<kSigned>(FullLumaSum(k, rh, gh, bh));
     Store8(y + at, TruncateInRange(yl, yh, k.maxValue));
     if constexpr (Chroma) {
       Store8(cb + at, TruncateInRange(FullChroma(k, bl, yl, k.cbScale),
@@ -296,11 +295,16 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
   return kPixels * blocks;
 }
 
-// FloorInRange(double(x) + 0.5, hi) of eight single-precision values.
-PXKT_AVX2_INLINE __m256i FloorHalf(__m256 x, __m256d hi) {
-  const __m256d half = _mm256_set1_pd(0.5);
-  return TruncateInRange(_mm256_add_pd(LowDoubles(x), half), _mm256_add_pd(HighDoubles(x), half),
-                         hi);
+// FloorInRange(double(x) + 0.5, hi) of eight limited-range chroma values, in single precision.
+// x is first capped at hi (below 2^16; from 2^23 on, where x + 0.5f would round to even, only the
+// cap is left). The rounded x + 0.5f then has the exact sum's floor: from 1/2 on the rounding
+// stays between the same integers, below 1/4 and for negative x the floor is 0 or less either
+// way, and from 1/4 to 1/2 x = q + 2^(bits - 1) comes from a q of at least 1/2 in magnitude, so it
+// is a multiple of 2^-24 and the sum is exact. A conversion overflow (below -2^31) gives
+// INT32_MIN, which the clamp at 0 takes.
+PXKT_AVX2_INLINE __m256i FloorChroma(__m256 x, __m256 hi) {
+  const __m256 f = _mm256_floor_ps(_mm256_add_ps(_mm256_min_ps(x, hi), _mm256_set1_ps(0.5f)));
+  return _mm256_max_epi32(_mm256_cvttps_epi32(f), _mm256_setzero_si256());
 }
 
 template <bool Chroma, Rescale M>
@@ -333,8 +337,8 @@ PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g,
           _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(cbs, chroma), full), k.chromaHalf);
       const __m256 crf =
           _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(crs, chroma), full), k.chromaHalf);
-      Store8(cb + at, FloorHalf(cbf, k.maxValue));
-      Store8(cr + at, FloorHalf(crf, k.maxValue));
+      Store8(cb + at, FloorChroma(cbf, k.maxValuef));
+      Store8(cr + at, FloorChroma(crf, k.maxValuef));
     }
   }
   return kPixels * blocks;

@@ -243,6 +243,44 @@ TEST(ColourBlockRows, Avx2InverseRowMatchesTheCRowAtEdgesAndHalves) {
   }
 }
 
+// The AVX2 inverse rounds x = (luma - cr term) - cb term by truncating x + 0.5 and clamping at 0,
+// which parts from RoundInRange only for the one double just below a half, whose sum with 0.5
+// rounds up to 1. A result in [1/4, 1/2) can be an odd multiple of 2^-54 only when an operand has
+// bits below 2^-53, that is, lies within a half of zero; the other operand is then within 1.5 of
+// zero. So it is enough to try each chroma term for Cr with every integral luma term that leaves
+// the first difference within 1.5, against each chroma term for Cb whose product is within 1.5.
+TEST(ColourBlockRows, GreenSumsNeverFallJustBelowAHalf) {
+  const double justBelow = std::nextafter(0.5, 0.0);
+  for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
+    // The chroma terms of every depth and range; the green factors depend on neither.
+    double lowest = 0, highest = 0;
+    for (int bits = 1; bits <= 16; ++bits) {
+      for (bool full : {false, true}) {
+        const pxkt::YCbCrToRgbForm f(colorimetry, bits, full);
+        for (int32_t c = 0; c <= 65535; ++c) {
+          lowest = std::min(lowest, f.ChromaOffset(c));
+          highest = std::max(highest, f.ChromaOffset(c));
+        }
+      }
+    }
+    const pxkt::YCbCrToRgbForm m(colorimetry, 8, false);
+    std::vector<double> cbTerms;
+    for (double cb = lowest; cb <= highest; ++cb) {
+      if (std::fabs(m.CbGreen(cb)) < 1.5) cbTerms.push_back(m.CbGreen(cb));
+    }
+    uint64_t hits = 0;
+    for (double cr = lowest; cr <= highest; ++cr) {
+      const double crGreen = m.CrGreen(cr);
+      for (double luma = std::floor(crGreen) - 2; luma <= std::floor(crGreen) + 3; ++luma) {
+        const double first = luma - crGreen;
+        if (std::fabs(first) > 1.5) continue;
+        for (double cbGreen : cbTerms) hits += first - cbGreen == justBelow;
+      }
+    }
+    EXPECT_EQ(hits, 0u) << "colorimetry " << colorimetry;
+  }
+}
+
 // The inputs of one forward form that a rounding or clamp step turns on.
 std::vector<std::pair<const char*, Triples>> ForwardCases(const RgbToYCbCrBlockForm& k,
                                                           int fromBits) {
