@@ -309,28 +309,13 @@ PXKT_AVX2_INLINE __m256i FloorChroma(__m256 x, __m256 hi) {
   return _mm256_max_epi32(_mm256_cvttps_epi32(f), _mm256_setzero_si256());
 }
 
-// t / 255.0f of four floats t, through double precision: t times the double nearest 1/255 is
-// within 2^-52 of the quotient, relative to it, and no quotient of a float by 255 comes within
-// 2^-33 of a point halfway between two floats (with t = M 2^E, M below 2^24, that point would make
-// M 2^(E - F + 1), an even integer here, equal 255 (2N + 1), an odd one), so the product rounds to
-// the float the division gives. A multiplication and two conversions are cheaper than the
-// division.
-PXKT_AVX2_INLINE __m128 DivideBy255(__m128 t) {
-  return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(t), _mm256_set1_pd(1.0 / 255.0)));
-}
-
-PXKT_AVX2_INLINE __m256 DivideBy255(__m256 t) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(DivideBy255(_mm256_castps256_ps128(t))),
-                              DivideBy255(_mm256_extractf128_ps(t, 1)), 1);
-}
-
 template <bool Chroma, Rescale M>
 PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g,
                                            const uint16_t* b, uint16_t* y, uint16_t* cb,
                                            uint16_t* cr, uint64_t blocks,
                                            const ForwardConstants& k) {
   const __m256 luma = _mm256_set1_ps(219.0f), chroma = _mm256_set1_ps(224.0f),
-               half = _mm256_set1_ps(0.5f);
+               full = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
   const __m256d halfd = _mm256_set1_pd(0.5);
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t at = kPixels * i;
@@ -341,19 +326,19 @@ PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g,
     const __m256 bf = _mm256_cvtepi32_ps(RescaleValues<M>(Load8(b + at), k.in));
     const __m256 ys = _mm256_add_ps(
         _mm256_add_ps(_mm256_mul_ps(k.fkg, gf), _mm256_mul_ps(rf, k.fkr)), _mm256_mul_ps(bf, k.fkb));
-    const __m256 yt = _mm256_mul_ps(ys, luma);
-    const __m256d yl = _mm256_cvtps_pd(DivideBy255(_mm256_castps256_ps128(yt)));
-    const __m256d yh = _mm256_cvtps_pd(DivideBy255(_mm256_extractf128_ps(yt, 1)));
-    Store8(y + at, TruncateInRange(_mm256_add_pd(_mm256_add_pd(yl, k.lumaOffset), halfd),
-                                   _mm256_add_pd(_mm256_add_pd(yh, k.lumaOffset), halfd),
+    const __m256 yf = _mm256_div_ps(_mm256_mul_ps(ys, luma), full);
+    Store8(y + at, TruncateInRange(_mm256_add_pd(_mm256_add_pd(LowDoubles(yf), k.lumaOffset), halfd),
+                                   _mm256_add_pd(_mm256_add_pd(HighDoubles(yf), k.lumaOffset), halfd),
                                    k.maxValue));
     if constexpr (Chroma) {
       const __m256 cbs = _mm256_add_ps(
           _mm256_sub_ps(_mm256_mul_ps(k.cbG, gf), _mm256_mul_ps(k.cbR, rf)), _mm256_mul_ps(bf, half));
       const __m256 crs = _mm256_sub_ps(
           _mm256_add_ps(_mm256_mul_ps(k.crG, gf), _mm256_mul_ps(rf, half)), _mm256_mul_ps(k.crB, bf));
-      const __m256 cbf = _mm256_add_ps(DivideBy255(_mm256_mul_ps(cbs, chroma)), k.chromaHalf);
-      const __m256 crf = _mm256_add_ps(DivideBy255(_mm256_mul_ps(crs, chroma)), k.chromaHalf);
+      const __m256 cbf =
+          _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(cbs, chroma), full), k.chromaHalf);
+      const __m256 crf =
+          _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(crs, chroma), full), k.chromaHalf);
       Store8(cb + at, FloorChroma(cbf, k.maxValuef));
       Store8(cr + at, FloorChroma(crf, k.maxValuef));
     }
