@@ -28,9 +28,7 @@ PXKT_AVX2_INLINE __m128i LowHalf(__m256i v) { return _mm256_castsi256_si128(v); 
 PXKT_AVX2_INLINE __m128i HighHalf(__m256i v) { return _mm256_extracti128_si256(v, 1); }
 PXKT_AVX2_INLINE __m256d LowDoubles(__m256i v) { return _mm256_cvtepi32_pd(LowHalf(v)); }
 PXKT_AVX2_INLINE __m256d HighDoubles(__m256i v) { return _mm256_cvtepi32_pd(HighHalf(v)); }
-PXKT_AVX2_INLINE __m256d LowDoubles(__m256 v) {
-  return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-}
+PXKT_AVX2_INLINE __m256d LowDoubles(__m256 v) { return _mm256_cvtps_pd(_mm256_castps256_ps128(v)); }
 PXKT_AVX2_INLINE __m256d HighDoubles(__m256 v) {
   return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
 }
@@ -39,14 +37,17 @@ PXKT_AVX2_INLINE __m256i Join(__m128i low, __m128i high) {
 }
 
 // How a row changes the depth of its values: DepthRescale's three cases, the widening split by
-// whether its products stay below 2^23 (values of at most 15 bits, clamped by the matrix), can
-// pass it, or can pass 2^31.
+// whether its products stay below 2^23 (always so for the matrix's clamped results), can pass
+// 2^23, or can pass 2^31.
 enum class Rescale { kSame, kDown, kUpNarrow, kUp, kUpWide };
 
 Rescale RescaleOf(const RescaleLanes& r) {
   if (r.down) return Rescale::kDown;
   if (!r.up) return Rescale::kSame;
-  return 65535.0f * r.factor >= 2147483648.0f ? Rescale::kUpWide : Rescale::kUp;
+  // The largest product, as the lanes form it.
+  const float top = 65535.0f * r.factor;
+  if (top >= 2147483648.0f) return Rescale::kUpWide;
+  return top >= 8388608.0f ? Rescale::kUp : Rescale::kUpNarrow;
 }
 
 struct RescaleConstants {
@@ -59,9 +60,9 @@ struct RescaleConstants {
 // DepthRescale on eight values v of 0..65535, as int32_t(uint32_t(result)). Widening is
 // RoundNonNegative(float(v) * factor): the factor exceeds 1, so the product is 0 or at least 1
 // and the test against a half is not needed; below 2^23 a half is added, from there the product
-// is an integer that x + 0.5f would round to even. A product from 2^31 on (1-bit values to 16
-// bits) wraps as the 32-bit unsigned result read as signed: product - 2^32, exact in single
-// precision there.
+// is an integer that x + 0.5f would round to even, so the half is left out where products can
+// get there. A product from 2^31 on (1-bit values to 16 bits) wraps as the 32-bit unsigned
+// result read as signed: product - 2^32, exact in single precision there.
 template <Rescale M>
 PXKT_AVX2_INLINE __m256i RescaleValues(__m256i v, const RescaleConstants& k) {
   if constexpr (M == Rescale::kSame) {
@@ -70,10 +71,11 @@ PXKT_AVX2_INLINE __m256i RescaleValues(__m256i v, const RescaleConstants& k) {
     return _mm256_srl_epi32(v, k.shift);
   } else {
     const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(v), k.factor);
-    if constexpr (M == Rescale::kUpNarrow) return _mm256_cvttps_epi32(_mm256_add_ps(x, _mm256_set1_ps(0.5f)));
-    __m256 lifted = _mm256_add_ps(
-        x, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ),
-                         _mm256_set1_ps(0.5f)));
+    if constexpr (M == Rescale::kUpNarrow)
+      return _mm256_cvttps_epi32(_mm256_add_ps(x, _mm256_set1_ps(0.5f)));
+    __m256 lifted =
+        _mm256_add_ps(x, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ),
+                                       _mm256_set1_ps(0.5f)));
     if constexpr (M == Rescale::kUpWide) {
       lifted = _mm256_sub_ps(
           lifted, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ),
@@ -91,8 +93,8 @@ PXKT_AVX2_INLINE __m256d RoundToInteger(__m256d x) {
   const __m256d t = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   const __m256d fraction = _mm256_sub_pd(x, t);
   const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d up =
-      _mm256_add_pd(t, _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ), one));
+  const __m256d up = _mm256_add_pd(
+      t, _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ), one));
   if constexpr (!Signed) return up;
   return _mm256_sub_pd(
       up, _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one));
@@ -134,8 +136,8 @@ struct InverseConstants {
 template <bool Full>
 PXKT_AVX2_INLINE __m256d LumaTerm(const InverseConstants& k, __m256d y) {
   if constexpr (Full) return y;
-  return _mm256_floor_pd(_mm256_add_pd(
-      _mm256_mul_pd(_mm256_sub_pd(y, k.lumaOffset), k.expandY), _mm256_set1_pd(0.5)));
+  return _mm256_floor_pd(
+      _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(y, k.lumaOffset), k.expandY), _mm256_set1_pd(0.5)));
 }
 
 // The limited-range chroma offsets of eight values, floor(double(p x kExpandC) + 0.5), in single
@@ -165,8 +167,8 @@ struct Rgb4 {
 
 PXKT_AVX2_INLINE Rgb4 Combine(const InverseConstants& k, __m256d ypd, __m256d cbd, __m256d crd) {
   const __m256d r = _mm256_add_pd(_mm256_mul_pd(crd, k.crScale), ypd);
-  const __m256d g =
-      _mm256_sub_pd(_mm256_sub_pd(ypd, _mm256_mul_pd(k.crGreen, crd)), _mm256_mul_pd(k.cbGreen, cbd));
+  const __m256d g = _mm256_sub_pd(_mm256_sub_pd(ypd, _mm256_mul_pd(k.crGreen, crd)),
+                                  _mm256_mul_pd(k.cbGreen, cbd));
   const __m256d b = _mm256_add_pd(_mm256_mul_pd(cbd, k.cbScale), ypd);
   return {RoundSum(r), RoundSum(g), RoundSum(b)};
 }
@@ -310,9 +312,8 @@ PXKT_AVX2_INLINE __m256i FloorChroma(__m256 x, __m256 hi) {
 }
 
 template <bool Chroma, Rescale M>
-PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g,
-                                           const uint16_t* b, uint16_t* y, uint16_t* cb,
-                                           uint16_t* cr, uint64_t blocks,
+PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                                           uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t blocks,
                                            const ForwardConstants& k) {
   const __m256 luma = _mm256_set1_ps(219.0f), chroma = _mm256_set1_ps(224.0f),
                full = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
@@ -324,17 +325,21 @@ PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g,
     const __m256 rf = _mm256_cvtepi32_ps(RescaleValues<M>(Load8(r + at), k.in));
     const __m256 gf = _mm256_cvtepi32_ps(RescaleValues<M>(Load8(g + at), k.in));
     const __m256 bf = _mm256_cvtepi32_ps(RescaleValues<M>(Load8(b + at), k.in));
-    const __m256 ys = _mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(k.fkg, gf), _mm256_mul_ps(rf, k.fkr)), _mm256_mul_ps(bf, k.fkb));
+    const __m256 ys =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.fkg, gf), _mm256_mul_ps(rf, k.fkr)),
+                      _mm256_mul_ps(bf, k.fkb));
     const __m256 yf = _mm256_div_ps(_mm256_mul_ps(ys, luma), full);
-    Store8(y + at, TruncateInRange(_mm256_add_pd(_mm256_add_pd(LowDoubles(yf), k.lumaOffset), halfd),
-                                   _mm256_add_pd(_mm256_add_pd(HighDoubles(yf), k.lumaOffset), halfd),
-                                   k.maxValue));
+    Store8(y + at,
+           TruncateInRange(_mm256_add_pd(_mm256_add_pd(LowDoubles(yf), k.lumaOffset), halfd),
+                           _mm256_add_pd(_mm256_add_pd(HighDoubles(yf), k.lumaOffset), halfd),
+                           k.maxValue));
     if constexpr (Chroma) {
-      const __m256 cbs = _mm256_add_ps(
-          _mm256_sub_ps(_mm256_mul_ps(k.cbG, gf), _mm256_mul_ps(k.cbR, rf)), _mm256_mul_ps(bf, half));
-      const __m256 crs = _mm256_sub_ps(
-          _mm256_add_ps(_mm256_mul_ps(k.crG, gf), _mm256_mul_ps(rf, half)), _mm256_mul_ps(k.crB, bf));
+      const __m256 cbs =
+          _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k.cbG, gf), _mm256_mul_ps(k.cbR, rf)),
+                        _mm256_mul_ps(bf, half));
+      const __m256 crs =
+          _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(k.crG, gf), _mm256_mul_ps(rf, half)),
+                        _mm256_mul_ps(k.crB, bf));
       const __m256 cbf =
           _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(cbs, chroma), full), k.chromaHalf);
       const __m256 crf =
@@ -346,40 +351,37 @@ PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g,
   return kPixels * blocks;
 }
 
+template <bool Full, bool Chroma, Rescale M>
+PXKT_AVX2_INLINE uint64_t ForwardBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                                        uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t blocks,
+                                        const ForwardConstants& k) {
+  if constexpr (Full) return FullRgbToYCbCrBlocks<Chroma, M>(r, g, b, y, cb, cr, blocks, k);
+  return LimitedRgbToYCbCrBlocks<Chroma, M>(r, g, b, y, cb, cr, blocks, k);
+}
+
 template <bool Full, bool Chroma>
 PXKT_AVX2_INLINE uint64_t RgbToYCbCrRescaled(const uint16_t* r, const uint16_t* g,
                                              const uint16_t* b, uint16_t* y, uint16_t* cb,
                                              uint16_t* cr, uint64_t blocks,
                                              const RgbToYCbCrBlockForm& form) {
   const ForwardConstants k(form);
-  using Blocks = uint64_t (*)(const uint16_t*, const uint16_t*, const uint16_t*, uint16_t*,
-                              uint16_t*, uint16_t*, uint64_t, const ForwardConstants&);
-  Blocks run = nullptr;
   switch (RescaleOf(form.in)) {
     case Rescale::kSame:
-      run = Full ? &FullRgbToYCbCrBlocks<Chroma, Rescale::kSame>
-                 : &LimitedRgbToYCbCrBlocks<Chroma, Rescale::kSame>;
-      break;
+      return ForwardBlocks<Full, Chroma, Rescale::kSame>(r, g, b, y, cb, cr, blocks, k);
     case Rescale::kDown:
-      run = Full ? &FullRgbToYCbCrBlocks<Chroma, Rescale::kDown>
-                 : &LimitedRgbToYCbCrBlocks<Chroma, Rescale::kDown>;
-      break;
+      return ForwardBlocks<Full, Chroma, Rescale::kDown>(r, g, b, y, cb, cr, blocks, k);
     case Rescale::kUpNarrow:
+      return ForwardBlocks<Full, Chroma, Rescale::kUpNarrow>(r, g, b, y, cb, cr, blocks, k);
     case Rescale::kUp:
-      run = Full ? &FullRgbToYCbCrBlocks<Chroma, Rescale::kUp>
-                 : &LimitedRgbToYCbCrBlocks<Chroma, Rescale::kUp>;
-      break;
+      return ForwardBlocks<Full, Chroma, Rescale::kUp>(r, g, b, y, cb, cr, blocks, k);
     case Rescale::kUpWide:
-      run = Full ? &FullRgbToYCbCrBlocks<Chroma, Rescale::kUpWide>
-                 : &LimitedRgbToYCbCrBlocks<Chroma, Rescale::kUpWide>;
       break;
   }
-  return run(r, g, b, y, cb, cr, blocks, k);
+  return ForwardBlocks<Full, Chroma, Rescale::kUpWide>(r, g, b, y, cb, cr, blocks, k);
 }
 
-PXKT_AVX2 uint64_t RgbToYCbCrBlockRow_Avx2(const uint16_t* r, const uint16_t* g,
-                                           const uint16_t* b, uint16_t* y, uint16_t* cb,
-                                           uint16_t* cr, uint64_t count,
+PXKT_AVX2 uint64_t RgbToYCbCrBlockRow_Avx2(const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                                           uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t count,
                                            const RgbToYCbCrBlockForm& form) {
   const uint64_t blocks = count / kPixels;
   const bool chroma = cb != nullptr && cr != nullptr;

@@ -117,7 +117,7 @@ std::string FormName(uint32_t colorimetry, bool full, int from, int to) {
 
 // The depth pairs of the value searches: same depth, widening (with the 2^23 and 2^31 products
 // of narrow sources), narrowing, and the 1- to 3-bit depths whose luma offset is a fraction.
-constexpr std::pair<int, int> kSearchDepths[] = {{8, 8},  {10, 10}, {16, 16}, {8, 10}, {8, 16},
+constexpr std::pair<int, int> kSearchDepths[] = {{8, 8},   {10, 10}, {16, 16}, {8, 10}, {8, 16},
                                                  {10, 16}, {6, 16},  {1, 16},  {2, 16}, {3, 8},
                                                  {16, 8},  {12, 10}, {16, 1}};
 
@@ -152,8 +152,7 @@ void ExpectSameAsC(Row avx2, Row c, const Form& form, Triples& t, bool chroma,
 }
 
 // The inputs of one inverse form that a rounding or clamp step turns on, by what they reach.
-std::vector<std::pair<const char*, Triples>> InverseCases(const YCbCrToRgbBlockForm& k,
-                                                          int bits) {
+std::vector<std::pair<const char*, Triples>> InverseCases(const YCbCrToRgbBlockForm& k, int bits) {
   const pxkt::YCbCrToRgbForm& m = k.matrix;
   const uint32_t half = Half(bits), top = std::min<uint32_t>(65535, 2 * Max(bits) + 1);
   const auto chroma = [&m](uint32_t v) { return m.ChromaOffset(static_cast<int32_t>(v)); };
@@ -330,17 +329,15 @@ std::vector<std::pair<const char*, Triples>> ForwardCases(const RgbToYCbCrBlockF
     const float rf = static_cast<float>(rv), gf = static_cast<float>(gv),
                 bf = static_cast<float>(bv);
     const pxkt::detail::LimitedForward& f = k.factors;
-    const float s = blue ? (f.cbG * gf - f.cbR * rf) + bf * 0.5f
-                         : (f.crG * gf + rf * 0.5f) - f.crB * bf;
+    const float s =
+        blue ? (f.cbG * gf - f.cbR * rf) + bf * 0.5f : (f.crG * gf + rf * 0.5f) - f.crB * bf;
     return static_cast<double>((s * 224.0f) / 255.0f + k.chromaHalf);
   };
   Triples chromas;
-  AddNearestHalves(chromas, 32, 12, [&](uint32_t r, uint32_t g, uint32_t b) {
-    return chroma(r, g, b, true);
-  });
-  AddNearestHalves(chromas, 32, 13, [&](uint32_t r, uint32_t g, uint32_t b) {
-    return chroma(r, g, b, false);
-  });
+  AddNearestHalves(chromas, 32, 12,
+                   [&](uint32_t r, uint32_t g, uint32_t b) { return chroma(r, g, b, true); });
+  AddNearestHalves(chromas, 32, 13,
+                   [&](uint32_t r, uint32_t g, uint32_t b) { return chroma(r, g, b, false); });
   // Along the green axis the differences are minus the luma: the negative quotients.
   const uint32_t top = std::min<uint32_t>(65535, 2 * Max(fromBits) + 1);
   for (uint32_t g : NearestHalves(0, top, 16, [&](uint32_t v) { return chroma(0, v, 0, true); }))
