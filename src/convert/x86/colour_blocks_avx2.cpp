@@ -86,18 +86,15 @@ PXKT_AVX2_INLINE __m256i RescaleValues(__m256i v, const RescaleConstants& k) {
 }
 
 // RoundToInteger on doubles: truncation (exact for any integral part here), the fraction beside
-// it exact, then a step of one away from zero from a half on; the step down is left out where x
-// is known not to be negative.
-template <bool Signed = true>
+// it exact, then a step of one away from zero from a half on.
 PXKT_AVX2_INLINE __m256d RoundToInteger(__m256d x) {
   const __m256d t = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   const __m256d fraction = _mm256_sub_pd(x, t);
   const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d up = _mm256_add_pd(
-      t, _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ), one));
-  if constexpr (!Signed) return up;
-  return _mm256_sub_pd(
-      up, _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one));
+  const __m256d up = _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ), one);
+  const __m256d down =
+      _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one);
+  return _mm256_sub_pd(_mm256_add_pd(t, up), down);
 }
 
 // The truncation of x clamped to 0..hi, for two registers of four doubles (FloorInRange, or a
@@ -233,8 +230,9 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlockRow_Avx2(const uint16_t* y, const uint16_t* cb
 // ---- RGB to YCbCr ----
 
 struct ForwardConstants {
-  __m256d kr, kg, kb, cbScale, crScale, lumaOffset, halfValue, maxValue;
+  __m256d kr, kg, kb, cbScale, crScale, lumaOffset, maxValue;
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf, maxValuef;
+  __m256i halfValue32, maxValue32;
   RescaleConstants in;
 
   PXKT_AVX2_INLINE explicit ForwardConstants(const RgbToYCbCrBlockForm& k)
@@ -244,7 +242,6 @@ struct ForwardConstants {
         cbScale(_mm256_set1_pd(k.cbScale)),
         crScale(_mm256_set1_pd(k.crScale)),
         lumaOffset(_mm256_set1_pd(k.lumaOffset)),
-        halfValue(_mm256_set1_pd(k.halfValue)),
         maxValue(_mm256_set1_pd(k.maxValue)),
         fkr(_mm256_set1_ps(k.factors.kr)),
         fkg(_mm256_set1_ps(k.factors.kg)),
@@ -255,6 +252,8 @@ struct ForwardConstants {
         crB(_mm256_set1_ps(k.factors.crB)),
         chromaHalf(_mm256_set1_ps(k.chromaHalf)),
         maxValuef(_mm256_set1_ps(static_cast<float>(k.maxValue))),
+        halfValue32(_mm256_set1_epi32(k.halfValue)),
+        maxValue32(_mm256_set1_epi32(k.maxValue)),
         in(k.in) {}
 };
 
@@ -264,15 +263,45 @@ PXKT_AVX2_INLINE __m256d FullLumaSum(const ForwardConstants& k, __m256d r, __m25
                        _mm256_mul_pd(b, k.kb));
 }
 
-// A full-range chroma: RoundToInteger(double(c - y) / scale) + half. The rescaled components are
-// 32-bit and the luma an integer below 2^34, so the difference is exact in double precision.
-PXKT_AVX2_INLINE __m256d FullChroma(const ForwardConstants& k, __m256d c, __m256d y,
-                                    __m256d scale) {
-  return _mm256_add_pd(RoundToInteger(_mm256_div_pd(_mm256_sub_pd(c, y), scale)), k.halfValue);
+// x plus a half of its sign, whose truncation is RoundToInteger(x) for |x| < 2^52 but for the
+// doubles just below a half in magnitude, whose sum rounds up to 1: from a half on, x + 0.5 can
+// round up to an integer only where x reaches a half of it, and below a quarter the sum stays
+// below 1.
+PXKT_AVX2_INLINE __m256d HalfAway(__m256d x) {
+  const __m256d sign = _mm256_and_pd(x, _mm256_set1_pd(-0.0));
+  return _mm256_add_pd(x, _mm256_or_pd(sign, _mm256_set1_pd(0.5)));
 }
 
-// The rounding of full-range luma, RoundToInteger for the chroma and RoundInRange for the luma
-// alone, gives the same clamped result, so both take RoundToInteger here.
+// The full-range luma, RoundToInteger of the sum. The rounding of the luma alone, RoundInRange,
+// gives the same clamped result. Components that are not negative give a sum that is not
+// negative, and never the double just below a half (the test
+// ColourBlockRows.FullRangeLumaSumsNeverFallJustBelowAHalf tries every sum below 1); only the
+// wrapped products of 1-bit sources make components negative, and those take the full rounding.
+template <Rescale M>
+PXKT_AVX2_INLINE __m256d FullLuma(const ForwardConstants& k, __m256d r, __m256d g, __m256d b) {
+  const __m256d sum = FullLumaSum(k, r, g, b);
+  if constexpr (M == Rescale::kUpWide) return RoundToInteger(sum);
+  return _mm256_round_pd(_mm256_add_pd(sum, _mm256_set1_pd(0.5)),
+                         _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+// The truncation of a full-range chroma's rounded quotient, HalfAway(double(c - y) / scale): the
+// rescaled components are 32-bit and the luma an integer below 2^34, so the difference is exact
+// in double precision, and a nonzero difference over a scale below 2 is at least 1/2 in
+// magnitude, so the truncation is RoundToInteger. Quotients from 2^30 on are capped there, where
+// the result clamps to the maximum either way; those below -2^31 convert to INT32_MIN, which
+// stays negative with the half added and clamps to 0.
+PXKT_AVX2_INLINE __m128i FullChroma(__m256d c, __m256d y, __m256d scale) {
+  const __m256d q = HalfAway(_mm256_div_pd(_mm256_sub_pd(c, y), scale));
+  return _mm256_cvttpd_epi32(_mm256_min_pd(q, _mm256_set1_pd(1073741824.0)));
+}
+
+// RoundToInteger(...) + half of eight pixels, clamped to 0..maxValue.
+PXKT_AVX2_INLINE __m256i ChromaInRange(__m128i low, __m128i high, const ForwardConstants& k) {
+  const __m256i c = _mm256_add_epi32(Join(low, high), k.halfValue32);
+  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), k.maxValue32);
+}
+
 template <bool Chroma, Rescale M>
 PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
                                         uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t blocks,
@@ -284,16 +313,14 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
     const __m256i bv = RescaleValues<M>(Load8(b + at), k.in);
     const __m256d rl = LowDoubles(rv), gl = LowDoubles(gv), bl = LowDoubles(bv);
     const __m256d rh = HighDoubles(rv), gh = HighDoubles(gv), bh = HighDoubles(bv);
-    // Only the wrapped products of 1-bit sources make a component, and so the sum, negative.
-    constexpr bool kSigned = M == Rescale::kUpWide;
-    const __m256d yl = RoundToInteger<kSigned>(FullLumaSum(k, rl, gl, bl));
-    const __m256d yh = RoundToInteger<kSigned>(FullLumaSum(k, rh, gh, bh));
+    const __m256d yl = FullLuma<M>(k, rl, gl, bl);
+    const __m256d yh = FullLuma<M>(k, rh, gh, bh);
     Store8(y + at, TruncateInRange(yl, yh, k.maxValue));
     if constexpr (Chroma) {
-      Store8(cb + at, TruncateInRange(FullChroma(k, bl, yl, k.cbScale),
-                                      FullChroma(k, bh, yh, k.cbScale), k.maxValue));
-      Store8(cr + at, TruncateInRange(FullChroma(k, rl, yl, k.crScale),
-                                      FullChroma(k, rh, yh, k.crScale), k.maxValue));
+      Store8(cb + at,
+             ChromaInRange(FullChroma(bl, yl, k.cbScale), FullChroma(bh, yh, k.cbScale), k));
+      Store8(cr + at,
+             ChromaInRange(FullChroma(rl, yl, k.crScale), FullChroma(rh, yh, k.crScale), k));
     }
   }
   return kPixels * blocks;

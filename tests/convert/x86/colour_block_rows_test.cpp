@@ -55,12 +55,14 @@ struct Triples {
 uint32_t Half(int bits) { return uint32_t{1} << (bits - 1); }
 uint32_t Max(int bits) { return (uint32_t{1} << bits) - 1; }
 
-// The values around 0, the chroma zero, the depth's maximum, the 15-bit boundary and 65535.
+// The values around 0, the chroma zero, the depth's maximum, the 15-bit boundary (where 1-bit
+// values widened to 16 bits pass 2^31) and 65535.
 std::vector<uint32_t> EdgeValues(int bits) {
   const int64_t half = Half(bits), max = Max(bits);
   std::vector<uint32_t> v;
-  for (int64_t x : {int64_t{0}, int64_t{1}, half - 1, half, half + 1, max - 1, max, max + 1,
-                    int64_t{32767}, int64_t{32768}, int64_t{65534}, int64_t{65535}}) {
+  for (int64_t x :
+       {int64_t{0}, int64_t{1}, half - 1, half, half + 1, max - 1, max, max + 1, int64_t{32767},
+        int64_t{32768}, int64_t{32769}, int64_t{65534}, int64_t{65535}}) {
     if (x >= 0 && x <= 65535 && std::find(v.begin(), v.end(), x) == v.end())
       v.push_back(static_cast<uint32_t>(x));
   }
@@ -276,6 +278,27 @@ TEST(ColourBlockRows, GreenSumsNeverFallJustBelowAHalf) {
         for (double cbGreen : cbTerms) hits += first - cbGreen == justBelow;
       }
     }
+    EXPECT_EQ(hits, 0u) << "colorimetry " << colorimetry;
+  }
+}
+
+// The AVX2 forward row rounds a full-range luma sum of components that are not negative by
+// truncating sum + 0.5, which parts from RoundToInteger only for the double just below a half.
+// Every term of such a sum is at most the sum, so trying each component whose term is below 1 is
+// enough.
+TEST(ColourBlockRows, FullRangeLumaSumsNeverFallJustBelowAHalf) {
+  const double justBelow = std::nextafter(0.5, 0.0);
+  for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
+    const pxkt::ColorimetryCoefficients& k =
+        pxkt::RgbToYCbCrForm(colorimetry, 8, true).coefficients();
+    uint64_t hits = 0, tried = 0;
+    for (int32_t g = 0; g * k.kg < 1; ++g) {
+      for (int32_t r = 0; r * k.kr < 1; ++r) {
+        for (int32_t b = 0; b * k.kb < 1; ++b, ++tried)
+          hits += (g * k.kg + r * k.kr) + b * k.kb == justBelow;
+      }
+    }
+    EXPECT_GT(tried, 1u);
     EXPECT_EQ(hits, 0u) << "colorimetry " << colorimetry;
   }
 }
