@@ -1,7 +1,9 @@
 // AVX2 rows of the colour block kernels: the matrices and depth changes of YCbCrToRgbBlockForm
-// and RgbToYCbCrBlockForm on eight pixels at a time. Every double and single-precision step is
-// the scalar code's own operation on the same operands in the same order, four doubles or eight
-// floats a register, so each lane gives the C row's result for any 16-bit input.
+// and RgbToYCbCrBlockForm on eight pixels at a time. Every double and single-precision product,
+// sum and quotient is the scalar code's own operation on the same operands in the same order,
+// four doubles or eight floats a register; the roundings and clamps take shorter forms, each
+// with the reason beside it that it gives the same integers. So each lane gives the C row's
+// result for any 16-bit input.
 #include "convert/x86/avx2_common.h"
 #include "convert/x86/avx2_rows.h"
 
@@ -16,8 +18,9 @@ PXKT_AVX2_INLINE __m256i Load8(const uint16_t* p) {
   return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-// Eight values of 0..65535 in 32-bit lanes as 16-bit units: the unsigned pack keeps them as they
-// are, as the C row's static_cast does.
+// Eight signed 32-bit lanes of at most 65535 as 16-bit units: the unsigned pack keeps 0..65535 as
+// they are, as the C row's static_cast does, and takes negative values to 0, so it is also the
+// clamp at 0 of the steps before it.
 PXKT_AVX2_INLINE void Store8(uint16_t* p, __m256i v) {
   const __m128i packed =
       _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -97,13 +100,12 @@ PXKT_AVX2_INLINE __m256d RoundToInteger(__m256d x) {
   return _mm256_sub_pd(_mm256_add_pd(t, up), down);
 }
 
-// The truncation of x clamped to 0..hi, for two registers of four doubles (FloorInRange, or a
-// clamp of integral values): x is first capped at hi, so the conversion overflows only below
-// -2^31, where it gives INT32_MIN, which the clamp at 0 then takes as the negative it is.
-PXKT_AVX2_INLINE __m256i TruncateInRange(__m256d low, __m256d high, __m256d hi) {
-  const __m256i v = Join(_mm256_cvttpd_epi32(_mm256_min_pd(low, hi)),
-                         _mm256_cvttpd_epi32(_mm256_min_pd(high, hi)));
-  return _mm256_max_epi32(v, _mm256_setzero_si256());
+// The truncation of x capped at hi, for two registers of four doubles: with the clamp at 0 of
+// Store8, FloorInRange or the clamp of an integral value. Capped, x converts without overflow
+// but below -2^31, where the conversion gives INT32_MIN, negative as x is.
+PXKT_AVX2_INLINE __m256i TruncateBelow(__m256d low, __m256d high, __m256d hi) {
+  return Join(_mm256_cvttpd_epi32(_mm256_min_pd(low, hi)),
+              _mm256_cvttpd_epi32(_mm256_min_pd(high, hi)));
 }
 
 // ---- YCbCr to RGB ----
@@ -170,8 +172,13 @@ PXKT_AVX2_INLINE Rgb4 Combine(const InverseConstants& k, __m256d ypd, __m256d cb
   return {RoundSum(r), RoundSum(g), RoundSum(b)};
 }
 
+// A sum's truncation capped at maxValue; clamped at 0 too before a shift, else Store8 does that,
+// and a widening keeps negative values at or below 0.
+template <Rescale M>
 PXKT_AVX2_INLINE __m256i ClampSum(__m128i low, __m128i high, __m256i hi) {
-  return _mm256_min_epi32(_mm256_max_epi32(Join(low, high), _mm256_setzero_si256()), hi);
+  const __m256i v = _mm256_min_epi32(Join(low, high), hi);
+  if constexpr (M == Rescale::kDown) return _mm256_max_epi32(v, _mm256_setzero_si256());
+  return v;
 }
 
 template <bool Full, Rescale M>
@@ -194,9 +201,9 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlocks(const uint16_t* y, const uint16_t* cb, const
       high = Combine(k, LumaTerm<false>(k, HighDoubles(luma)), HighDoubles(bt), HighDoubles(rt));
     }
     // Each component is 0..maxValue; widened, at most 2^16 - 1 again.
-    Store8(r + at, RescaleValues<M>(ClampSum(low.r, high.r, k.maxValue32), k.out));
-    Store8(g + at, RescaleValues<M>(ClampSum(low.g, high.g, k.maxValue32), k.out));
-    Store8(b + at, RescaleValues<M>(ClampSum(low.b, high.b, k.maxValue32), k.out));
+    Store8(r + at, RescaleValues<M>(ClampSum<M>(low.r, high.r, k.maxValue32), k.out));
+    Store8(g + at, RescaleValues<M>(ClampSum<M>(low.g, high.g, k.maxValue32), k.out));
+    Store8(b + at, RescaleValues<M>(ClampSum<M>(low.b, high.b, k.maxValue32), k.out));
   }
   return kPixels * blocks;
 }
@@ -296,10 +303,9 @@ PXKT_AVX2_INLINE __m128i FullChroma(__m256d c, __m256d y, __m256d scale) {
   return _mm256_cvttpd_epi32(_mm256_min_pd(q, _mm256_set1_pd(1073741824.0)));
 }
 
-// RoundToInteger(...) + half of eight pixels, clamped to 0..maxValue.
-PXKT_AVX2_INLINE __m256i ChromaInRange(__m128i low, __m128i high, const ForwardConstants& k) {
-  const __m256i c = _mm256_add_epi32(Join(low, high), k.halfValue32);
-  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), k.maxValue32);
+// RoundToInteger(...) + half of eight pixels, capped at maxValue (Store8 clamps at 0).
+PXKT_AVX2_INLINE __m256i ChromaBelow(__m128i low, __m128i high, const ForwardConstants& k) {
+  return _mm256_min_epi32(_mm256_add_epi32(Join(low, high), k.halfValue32), k.maxValue32);
 }
 
 template <bool Chroma, Rescale M>
@@ -315,12 +321,10 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
     const __m256d rh = HighDoubles(rv), gh = HighDoubles(gv), bh = HighDoubles(bv);
     const __m256d yl = FullLuma<M>(k, rl, gl, bl);
     const __m256d yh = FullLuma<M>(k, rh, gh, bh);
-    Store8(y + at, TruncateInRange(yl, yh, k.maxValue));
+    Store8(y + at, TruncateBelow(yl, yh, k.maxValue));
     if constexpr (Chroma) {
-      Store8(cb + at,
-             ChromaInRange(FullChroma(bl, yl, k.cbScale), FullChroma(bh, yh, k.cbScale), k));
-      Store8(cr + at,
-             ChromaInRange(FullChroma(rl, yl, k.crScale), FullChroma(rh, yh, k.crScale), k));
+      Store8(cb + at, ChromaBelow(FullChroma(bl, yl, k.cbScale), FullChroma(bh, yh, k.cbScale), k));
+      Store8(cr + at, ChromaBelow(FullChroma(rl, yl, k.crScale), FullChroma(rh, yh, k.crScale), k));
     }
   }
   return kPixels * blocks;
@@ -332,10 +336,10 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
 // stays between the same integers, below 1/4 and for negative x the floor is 0 or less either
 // way, and from 1/4 to 1/2 x = q + 2^(bits - 1) comes from a q of at least 1/2 in magnitude, so it
 // is a multiple of 2^-24 and the sum is exact. A conversion overflow (below -2^31) gives
-// INT32_MIN, which the clamp at 0 takes.
+// INT32_MIN, which Store8's clamp at 0 takes.
 PXKT_AVX2_INLINE __m256i FloorChroma(__m256 x, __m256 hi) {
-  const __m256 f = _mm256_floor_ps(_mm256_add_ps(_mm256_min_ps(x, hi), _mm256_set1_ps(0.5f)));
-  return _mm256_max_epi32(_mm256_cvttps_epi32(f), _mm256_setzero_si256());
+  return _mm256_cvttps_epi32(
+      _mm256_floor_ps(_mm256_add_ps(_mm256_min_ps(x, hi), _mm256_set1_ps(0.5f))));
 }
 
 template <bool Chroma, Rescale M>
@@ -356,10 +360,9 @@ PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g,
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.fkg, gf), _mm256_mul_ps(rf, k.fkr)),
                       _mm256_mul_ps(bf, k.fkb));
     const __m256 yf = _mm256_div_ps(_mm256_mul_ps(ys, luma), full);
-    Store8(y + at,
-           TruncateInRange(_mm256_add_pd(_mm256_add_pd(LowDoubles(yf), k.lumaOffset), halfd),
-                           _mm256_add_pd(_mm256_add_pd(HighDoubles(yf), k.lumaOffset), halfd),
-                           k.maxValue));
+    Store8(y + at, TruncateBelow(_mm256_add_pd(_mm256_add_pd(LowDoubles(yf), k.lumaOffset), halfd),
+                                 _mm256_add_pd(_mm256_add_pd(HighDoubles(yf), k.lumaOffset), halfd),
+                                 k.maxValue));
     if constexpr (Chroma) {
       const __m256 cbs =
           _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k.cbG, gf), _mm256_mul_ps(k.cbR, rf)),
