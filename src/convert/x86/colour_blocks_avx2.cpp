@@ -62,10 +62,10 @@ struct RescaleConstants {
 
 // DepthRescale on eight values v of 0..65535, as int32_t(uint32_t(result)). Widening is
 // RoundNonNegative(float(v) * factor): the factor exceeds 1, so the product is 0 or at least 1
-// and the test against a half is not needed; below 2^23 a half is added, from there the product
-// is an integer that x + 0.5f would round to even, so the half is left out where products can
-// get there. A product from 2^31 on (1-bit values to 16 bits) wraps as the 32-bit unsigned
-// result read as signed: product - 2^32, exact in single precision there.
+// and the test against a half is not needed. A half is added below 2^23 only, where the rows'
+// products can reach it: from there the product is an integer that x + 0.5f would round to even.
+// A product from 2^31 on (1-bit values to 16 bits) wraps as the 32-bit unsigned result read as
+// signed: product - 2^32, exact in single precision there.
 template <Rescale M>
 PXKT_AVX2_INLINE __m256i RescaleValues(__m256i v, const RescaleConstants& k) {
   if constexpr (M == Rescale::kSame) {
@@ -111,7 +111,7 @@ PXKT_AVX2_INLINE __m256i TruncateBelow(__m256d low, __m256d high, __m256d hi) {
 // ---- YCbCr to RGB ----
 
 struct InverseConstants {
-  __m256d lumaOffset, expandY, crScale, crGreen, cbGreen, cbScale, maxValue;
+  __m256d lumaOffset, expandY, crScale, crGreen, cbGreen, cbScale;
   __m256 expandC;
   __m256i half, maxValue32;
   RescaleConstants out;
@@ -123,7 +123,6 @@ struct InverseConstants {
         crGreen(_mm256_set1_pd(k.crGreen)),
         cbGreen(_mm256_set1_pd(k.cbGreen)),
         cbScale(_mm256_set1_pd(k.cbScale)),
-        maxValue(_mm256_set1_pd(k.maxValue)),
         expandC(_mm256_set1_ps(k.expandC)),
         half(_mm256_set1_epi32(k.half)),
         maxValue32(_mm256_set1_epi32(k.maxValue)),
@@ -200,7 +199,8 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlocks(const uint16_t* y, const uint16_t* cb, const
       low = Combine(k, LumaTerm<false>(k, LowDoubles(luma)), LowDoubles(bt), LowDoubles(rt));
       high = Combine(k, LumaTerm<false>(k, HighDoubles(luma)), HighDoubles(bt), HighDoubles(rt));
     }
-    // Each component is 0..maxValue; widened, at most 2^16 - 1 again.
+    // Each component is at most maxValue, negative ones left for Store8; widened, at most
+    // 2^16 - 1 again.
     Store8(r + at, RescaleValues<M>(ClampSum<M>(low.r, high.r, k.maxValue32), k.out));
     Store8(g + at, RescaleValues<M>(ClampSum<M>(low.g, high.g, k.maxValue32), k.out));
     Store8(b + at, RescaleValues<M>(ClampSum<M>(low.b, high.b, k.maxValue32), k.out));
