@@ -95,7 +95,7 @@ void AddNearestHalves(Triples& t, size_t keep, uint32_t seed, Value value) {
   };
   std::vector<std::pair<double, uint64_t>> scored;
   for (int i = 0; i < 1 << 14; ++i) {
-    // Half the triples within the depth's range, half anywhere in 16 bits.
+    // Half the triples below 2^10, half anywhere in 16 bits.
     const uint32_t mask = i % 2 == 0 ? 0xFFFF : 0x3FF;
     const uint32_t x = next() & mask, y = next() & mask, z = next() & mask;
     scored.push_back({HalfDistance(value(x, y, z)), (uint64_t{x} << 32) | (y << 16) | z});
@@ -123,8 +123,8 @@ constexpr std::pair<int, int> kSearchDepths[] = {{8, 8},   {10, 10}, {16, 16}, {
                                                  {10, 16}, {6, 16},  {1, 16},  {2, 16}, {3, 8},
                                                  {16, 8},  {12, 10}, {16, 1}};
 
-// The planes through both rows; every pixel is taken by the vector lanes, and each differing
-// pixel is reported once.
+// The planes through both rows; every pixel is taken by the vector lanes, and the first differing
+// pixel is reported.
 template <typename Form, typename Row>
 void ExpectSameAsC(Row avx2, Row c, const Form& form, Triples& t, bool chroma,
                    const std::string& what) {
@@ -179,7 +179,10 @@ std::vector<std::pair<const char*, Triples>> InverseCases(const YCbCrToRgbBlockF
       NearestHalves(0, 65535, 16, [&](uint32_t v) { return m.CrRed(chroma(v)); });
   const std::vector<uint32_t> blue =
       NearestHalves(0, 65535, 16, [&](uint32_t v) { return m.CbBlue(chroma(v)); });
-  sums.Rotate({0, 1, half, Max(bits)}, blue, red);
+  // The sum's rounding depends on the luma's magnitude too: lumas across the whole range.
+  std::vector<uint32_t> lumas = {0, 1, half, Max(bits)};
+  for (uint32_t i = 0; i < 64; ++i) lumas.push_back(i * top / 63);
+  sums.Rotate(lumas, blue, red);
   cases.push_back({"red and blue sums at a half", sums});
 
   // Green: the pairs whose two products sum nearest a half, with the luma that puts the sum just
