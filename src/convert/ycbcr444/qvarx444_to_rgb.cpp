@@ -1,10 +1,12 @@
 #include "convert/ycbcr444/qvarx444_to_rgb.h"
 
+#include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
+#include "convert/ycbcr444/colour_block_walk.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/qvarx444_samples.h"
 #include "engine/row_bands.h"
@@ -64,6 +66,27 @@ int32_t FloatingPoint(const PXKT_Image& source, PXKT_Image& destination, int wor
   if (!Covers(source, ExtentOf(pixels, Reader::kPixelBytes))) return PxktResult::kErrMismatch;
   const int destinationBits = destination.bitsPerComponent;
   const bool fullRange = source.fullRange != 0;
+  if (const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock) {
+    const YCbCrToRgbBlockForm form(source.colorimetry, workingBits, destinationBits, fullRange);
+    if (form.valid()) {
+      RunColourBlocks(
+          row, form, 0, pixels,
+          [in = source.data](uint64_t first, uint64_t n, uint16_t* y, uint16_t* cb, uint16_t* cr) {
+            const uint8_t* p = in + Reader::kPixelBytes * first;
+            for (uint64_t i = 0; i < n; ++i, p += Reader::kPixelBytes) {
+              const CbYCrSample v = Reader::Read(p);
+              y[i] = static_cast<uint16_t>(v.y);
+              cb[i] = static_cast<uint16_t>(v.cb);
+              cr[i] = static_cast<uint16_t>(v.cr);
+            }
+          },
+          [out = destination.data](uint64_t first, uint64_t n, const uint16_t* r,
+                                   const uint16_t* g, const uint16_t* b) {
+            ScatterInterleaved<uint16_t, 3>(out + 6 * first, n, r, g, b);
+          });
+      return PxktResult::kOk;
+    }
+  }
   // Tables at a working depth of 8 bits, the hoisted forms above it.
   const YCbCrToRgbRows<uint8_t> convert(source.colorimetry, workingBits, destinationBits,
                                         fullRange);

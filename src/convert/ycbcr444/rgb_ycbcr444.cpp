@@ -1,9 +1,11 @@
 #include "convert/ycbcr444/rgb_ycbcr444.h"
 
+#include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
+#include "convert/ycbcr444/colour_block_walk.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "model/image_model.h"
 
@@ -51,9 +53,46 @@ const YCbCrToRgb8Lanes* InverseLanes(const ToRgb& convert, bool kernel) {
   return YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
 }
 
+// The whole frame through the block kernel, `gather` reading each run's Y, Cb and Cr; false when
+// no block kernel is active or the matrix is not valid, which leaves the frame to the per-pixel
+// code.
+template <typename D, typename Gather>
+bool RgbFromBlocks(const ToRgb& convert, uint64_t pixels, uint32_t destinationUnits, uint8_t* out,
+                   Gather gather) {
+  const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock;
+  if (row == nullptr) return false;
+  const YCbCrToRgbBlockForm form(convert.colorimetry, convert.workingBits,
+                                 convert.destinationBits, convert.fullRange);
+  if (!form.valid()) return false;
+  if (destinationUnits == 4) {
+    RunColourBlocks(row, form, 0, pixels, gather,
+                    [out](uint64_t first, uint64_t n, const uint16_t* r, const uint16_t* g,
+                          const uint16_t* b) {
+                      ScatterInterleaved<D, 4>(out + 4 * sizeof(D) * first, n, r, g, b);
+                    });
+  } else {
+    RunColourBlocks(row, form, 0, pixels, gather,
+                    [out](uint64_t first, uint64_t n, const uint16_t* r, const uint16_t* g,
+                          const uint16_t* b) {
+                      ScatterInterleaved<D, 3>(out + 3 * sizeof(D) * first, n, r, g, b);
+                    });
+  }
+  return true;
+}
+
 template <typename S, typename D>
 void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
   const ToRgb convert = MakeToRgb(source, destination);
+  const auto kernel = ActiveFastKernels().YCbCr444ToRGB8;
+  const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
+  if (lanes == nullptr &&
+      RgbFromBlocks<D>(convert, pixels, 3, destination.data,
+                       [in = source.data](uint64_t first, uint64_t n, uint16_t* y, uint16_t* cb,
+                                          uint16_t* cr) {
+                         GatherInterleaved<S, 3>(in + 3 * sizeof(S) * first, n, y, cb, cr);
+                       })) {
+    return;
+  }
   const YCbCrToRgbRows<S> rows(convert.colorimetry, convert.workingBits, convert.destinationBits,
                                convert.fullRange);
   // The addresses as values: a byte store may alias anything read through a reference.
@@ -66,8 +105,7 @@ void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(out, at + 1, c.g);
     StoreUnit<D>(out, at + 2, c.b);
   };
-  const auto kernel = ActiveFastKernels().YCbCr444ToRGB8;
-  if (const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr)) {
+  if (lanes != nullptr) {
     RunKernel(
         pixels, 32,
         [&](uint64_t first, uint64_t count) {
@@ -84,6 +122,19 @@ template <typename S, typename D>
 void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels,
                  uint32_t destinationUnits) {
   const ToRgb convert = MakeToRgb(source, destination);
+  const auto kernel = ActiveFastKernels().Planar444ToRGB8;
+  const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
+  const bool byteLanes = lanes != nullptr && destinationUnits == 3;
+  if (!byteLanes &&
+      RgbFromBlocks<D>(convert, pixels, destinationUnits, destination.data,
+                       [in = source.data, pixels](uint64_t first, uint64_t n, uint16_t* y,
+                                                  uint16_t* cb, uint16_t* cr) {
+                         GatherPlane<S>(in + sizeof(S) * first, n, y);
+                         GatherPlane<S>(in + sizeof(S) * (pixels + first), n, cb);
+                         GatherPlane<S>(in + sizeof(S) * (2 * pixels + first), n, cr);
+                       })) {
+    return;
+  }
   const YCbCrToRgbRows<S> rows(convert.colorimetry, convert.workingBits, convert.destinationBits,
                                convert.fullRange);
   // The addresses as values: a byte store may alias anything read through a reference.
@@ -98,9 +149,7 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(out, at + 2, c.b);
     if (destinationUnits == 4) StoreUnit<D>(out, at + 3, kUnitAllOnes<D>);
   };
-  const auto kernel = ActiveFastKernels().Planar444ToRGB8;
-  const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
-  if (lanes != nullptr && destinationUnits == 3) {
+  if (byteLanes) {
     const uint8_t* in = source.data;
     RunKernel(
         pixels, 32,
@@ -137,6 +186,46 @@ void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, Store store, 
             convert(LoadUnit<S>(row, at), LoadUnit<S>(row, at + 1), LoadUnit<S>(row, at + 2)));
     }
   }
+}
+
+// The rows of a kUnits-unit RGB source through the block kernel; rows laid end to end are one
+// run. `scatter(index, n, y, cb, cr)` writes the results of the pixels from `index` on.
+template <typename S, uint32_t kUnits, typename Scatter>
+void RgbRowsInBlocks(const PXKT_Image& source, RgbToYCbCrBlockRow row,
+                     const RgbToYCbCrBlockForm& form, Scatter scatter) {
+  const uint64_t stride = RowStride(source);
+  const uint64_t width = source.width;
+  const bool endToEnd = stride == width * kUnits * sizeof(S);
+  const uint64_t lines = endToEnd ? (source.height == 0 ? 0 : 1) : source.height;
+  const uint64_t run = endToEnd ? width * source.height : width;
+  if (run == 0) return;
+  for (uint64_t line = 0; line < lines; ++line) {
+    const uint8_t* const data = source.data + line * stride;
+    const uint64_t start = line * run;
+    RunColourBlocks(
+        row, form, start, run,
+        [data, start](uint64_t first, uint64_t n, uint16_t* r, uint16_t* g, uint16_t* b) {
+          GatherInterleaved<S, kUnits>(data + kUnits * sizeof(S) * (first - start), n, r, g, b);
+        },
+        scatter);
+  }
+}
+
+// The whole frame through the block kernel; false when no block kernel is active or the matrix
+// is not valid, which leaves the frame to the per-pixel walk.
+template <typename S, typename Scatter>
+bool YCbCrFromBlocks(const PXKT_Image& source, const ToYCbCr& forward, Scatter scatter) {
+  const RgbToYCbCrBlockRow row = ActiveFastKernels().RgbToYCbCrBlock;
+  if (row == nullptr) return false;
+  const RgbToYCbCrBlockForm form(forward.colorimetry, forward.sourceBits,
+                                 forward.destinationBits, forward.fullRange);
+  if (!form.valid()) return false;
+  if (RgbUnitsPerPixel(source) == 4) {
+    RgbRowsInBlocks<S, 4>(source, row, form, scatter);
+  } else {
+    RgbRowsInBlocks<S, 3>(source, row, form, scatter);
+  }
+  return true;
 }
 
 // The forward lanes when the walk is 8-bit "RGB" to 8-bit YCbCr and a kernel exists.
@@ -202,6 +291,14 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
     const auto kernel = ActiveFastKernels().RGB8ToYCbCr444;
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* const out = destination.data;
+    if (lanes == nullptr &&
+        YCbCrFromBlocks<S>(source, convert,
+                           [out](uint64_t first, uint64_t n, const uint16_t* y, const uint16_t* cb,
+                                 const uint16_t* cr) {
+                             ScatterInterleaved<D, 3>(out + 3 * sizeof(D) * first, n, y, cb, cr);
+                           })) {
+      return;
+    }
     WalkRgbRows<S>(
         source, convert,
         [out](uint64_t i, const YCbCr& c) {
@@ -232,6 +329,16 @@ int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination)
     const auto kernel = ActiveFastKernels().RGB8ToYCbCr444;
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* const out = destination.data;
+    if (lanes == nullptr &&
+        YCbCrFromBlocks<S>(source, convert,
+                           [out, pixels](uint64_t first, uint64_t n, const uint16_t* y,
+                                         const uint16_t* cb, const uint16_t* cr) {
+                             ScatterPlane<D>(out + sizeof(D) * first, n, y);
+                             ScatterPlane<D>(out + sizeof(D) * (pixels + first), n, cb);
+                             ScatterPlane<D>(out + sizeof(D) * (2 * pixels + first), n, cr);
+                           })) {
+      return;
+    }
     WalkRgbRows<S>(
         source, convert,
         [out, pixels](uint64_t i, const YCbCr& c) {
