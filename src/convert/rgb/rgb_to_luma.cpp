@@ -19,16 +19,13 @@ void LumaPlane(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixel
   if (const RgbToYCbCrBlockRow row = ActiveFastKernels().RgbToYCbCrBlock) {
     const RgbToYCbCrBlockForm form(destination.colorimetry, from, to, fullRange);
     if (form.valid()) {
-      RunColourBlocks(
-          row, form, 0, pixels,
-          [in = source.data](uint64_t first, uint64_t n, uint16_t* r, uint16_t* g, uint16_t* b) {
-            GatherInterleaved<S, 3>(in + 3 * sizeof(S) * first, n, r, g, b);
-          },
-          [out = destination.data](uint64_t first, uint64_t n, const uint16_t* y, const uint16_t*,
-                                   const uint16_t*) {
-            ScatterPlane<D>(out + sizeof(D) * first, n, y);
-          },
-          false);
+      if (pixels == 0) return;
+      const InterleavedSource<S, 3> in{source.data};
+      const LumaDestination<D> out{destination.data};
+      const uint64_t width = source.width;
+      InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+        RunColourBlocks(row, form, line * width, lines * width, in, out, false);
+      });
       return;
     }
   }

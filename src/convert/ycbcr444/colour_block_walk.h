@@ -1,16 +1,29 @@
 // Block walks of the colour converters: a run of pixels is read into three arrays of 16-bit
 // values, converted by one block kernel call, and written back. The reads and writes are loops
-// of fixed stride over one storage type each, with no per-pixel branch, so the compiler can
-// vectorise them.
+// of fixed stride and fixed trip count over one storage type each, with no per-pixel branch, so
+// the compiler vectorises them; beside the processor's vector rows the same loops are compiled
+// for AVX2 as well. They only move values, so every variant writes the same bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "convert/common/colour_blocks.h"
 #include "convert/common/fast_kernels.h"
+#include "engine/fast_paths.h"
+#include "engine/row_bands.h"
 #include "layout/units.h"
+#include "platform/worker_pool.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define PXKT_WALK_HAS_AVX2 1
+#define PXKT_WALK_AVX2 __attribute__((target("avx2")))
+#else
+#define PXKT_WALK_HAS_AVX2 0
+#define PXKT_WALK_AVX2
+#endif
 
 namespace pxkt {
 
@@ -45,11 +58,30 @@ PXKT_ALWAYS_INLINE void WriteBlockUnit(uint8_t* p, size_t index, uint16_t value)
   }
 }
 
-// Units 0, 1 and 2 of `count` pixels of kUnits interleaved units each, from `in`.
+// Pixels per inner loop: a trip count the compiler knows, which it vectorises without a
+// remainder loop of its own; the last pixels of a run, fewer than a chunk, go one by one.
+inline constexpr uint64_t kWalkChunk = 32;
+
+// Units 0, 1 and 2 of `count` pixels of kUnits (3 or 4) interleaved units each.
 template <typename S, uint32_t kUnits>
-inline void GatherInterleaved(const uint8_t* __restrict in, uint64_t count, uint16_t* __restrict a,
-                              uint16_t* __restrict b, uint16_t* __restrict c) {
-  for (uint64_t i = 0; i < count; ++i) {
+PXKT_ALWAYS_INLINE void GatherInterleaved(const uint8_t* __restrict in, uint64_t count,
+                                          uint16_t* __restrict a, uint16_t* __restrict b,
+                                          uint16_t* __restrict c) {
+  static_assert(kUnits == 3 || kUnits == 4, "three components, or three and one more");
+  // The fourth unit is read as well, into a scratch array: a group without a gap vectorises.
+  uint16_t spare[kWalkChunk];
+  uint64_t i = 0;
+  for (; i + kWalkChunk <= count; i += kWalkChunk) {
+    const uint8_t* const p = in + kUnits * sizeof(S) * i;
+    for (uint64_t j = 0; j < kWalkChunk; ++j) {
+      a[i + j] = ReadBlockUnit<S>(p, kUnits * j);
+      b[i + j] = ReadBlockUnit<S>(p, kUnits * j + 1);
+      c[i + j] = ReadBlockUnit<S>(p, kUnits * j + 2);
+      if constexpr (kUnits == 4) spare[j] = ReadBlockUnit<S>(p, kUnits * j + 3);
+    }
+  }
+  static_cast<void>(spare);
+  for (; i < count; ++i) {
     a[i] = ReadBlockUnit<S>(in, kUnits * i);
     b[i] = ReadBlockUnit<S>(in, kUnits * i + 1);
     c[i] = ReadBlockUnit<S>(in, kUnits * i + 2);
@@ -58,48 +90,201 @@ inline void GatherInterleaved(const uint8_t* __restrict in, uint64_t count, uint
 
 // `count` pixels of three interleaved units, with a fourth unit of all ones when kUnits is 4.
 template <typename D, uint32_t kUnits>
-inline void ScatterInterleaved(uint8_t* __restrict out, uint64_t count,
-                               const uint16_t* __restrict a, const uint16_t* __restrict b,
-                               const uint16_t* __restrict c) {
-  for (uint64_t i = 0; i < count; ++i) {
+PXKT_ALWAYS_INLINE void ScatterInterleaved(uint8_t* __restrict out, uint64_t count,
+                                           const uint16_t* __restrict a,
+                                           const uint16_t* __restrict b,
+                                           const uint16_t* __restrict c) {
+  static_assert(kUnits == 3 || kUnits == 4, "three components, or three and an alpha");
+  constexpr uint16_t kOnes = static_cast<uint16_t>(kUnitAllOnes<D>);
+  // The alpha comes from an array too: stores of four arrays vectorise, a constant among them
+  // does not.
+  uint16_t ones[kWalkChunk];
+  for (uint16_t& v : ones) v = kOnes;
+  uint64_t i = 0;
+  for (; i + kWalkChunk <= count; i += kWalkChunk) {
+    uint8_t* const p = out + kUnits * sizeof(D) * i;
+    for (uint64_t j = 0; j < kWalkChunk; ++j) {
+      WriteBlockUnit<D>(p, kUnits * j, a[i + j]);
+      WriteBlockUnit<D>(p, kUnits * j + 1, b[i + j]);
+      WriteBlockUnit<D>(p, kUnits * j + 2, c[i + j]);
+      if constexpr (kUnits == 4) WriteBlockUnit<D>(p, kUnits * j + 3, ones[j]);
+    }
+  }
+  for (; i < count; ++i) {
     WriteBlockUnit<D>(out, kUnits * i, a[i]);
     WriteBlockUnit<D>(out, kUnits * i + 1, b[i]);
     WriteBlockUnit<D>(out, kUnits * i + 2, c[i]);
-    if constexpr (kUnits == 4) {
-      WriteBlockUnit<D>(out, kUnits * i + 3, static_cast<uint16_t>(kUnitAllOnes<D>));
-    }
+    if constexpr (kUnits == 4) WriteBlockUnit<D>(out, kUnits * i + 3, kOnes);
   }
 }
 
 // `count` units of one plane.
 template <typename S>
-inline void GatherPlane(const uint8_t* __restrict in, uint64_t count, uint16_t* __restrict a) {
-  for (uint64_t i = 0; i < count; ++i) a[i] = ReadBlockUnit<S>(in, i);
+PXKT_ALWAYS_INLINE void GatherPlane(const uint8_t* __restrict in, uint64_t count,
+                                    uint16_t* __restrict a) {
+  uint64_t i = 0;
+  for (; i + kWalkChunk <= count; i += kWalkChunk) {
+    for (uint64_t j = 0; j < kWalkChunk; ++j) a[i + j] = ReadBlockUnit<S>(in, i + j);
+  }
+  for (; i < count; ++i) a[i] = ReadBlockUnit<S>(in, i);
 }
 
 template <typename D>
-inline void ScatterPlane(uint8_t* __restrict out, uint64_t count, const uint16_t* __restrict a) {
-  for (uint64_t i = 0; i < count; ++i) WriteBlockUnit<D>(out, i, a[i]);
+PXKT_ALWAYS_INLINE void ScatterPlane(uint8_t* __restrict out, uint64_t count,
+                                     const uint16_t* __restrict a) {
+  uint64_t i = 0;
+  for (; i + kWalkChunk <= count; i += kWalkChunk) {
+    for (uint64_t j = 0; j < kWalkChunk; ++j) WriteBlockUnit<D>(out, i + j, a[i + j]);
+  }
+  for (; i < count; ++i) WriteBlockUnit<D>(out, i, a[i]);
 }
 
-// Pixels [first, first + count) in runs of kColourBlock: `gather(first, n, a, b, c)` reads a run
-// into the source arrays, the kernel converts it, `scatter(first, n, x, y, z)` writes it. With
-// `chroma` false an RGB source gives its luma alone and the scatter's y and z are null.
-template <typename Row, typename Form, typename Gather, typename Scatter>
-inline void RunColourBlocks(Row row, const Form& form, uint64_t first, uint64_t count,
-                            Gather gather, Scatter scatter, bool chroma = true) {
+// Sources: Gather(first, n, a, b, c) reads pixels [first, first + n) into the three arrays.
+// Pixels of kUnits interleaved units; pixel `origin` is the one at `data`.
+template <typename S, uint32_t kUnits>
+struct InterleavedSource {
+  const uint8_t* data;
+  uint64_t origin = 0;
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* a, uint16_t* b,
+                                 uint16_t* c) const {
+    GatherInterleaved<S, kUnits>(data + kUnits * sizeof(S) * (first - origin), n, a, b, c);
+  }
+};
+
+// Three planes of `plane` units each.
+template <typename S>
+struct PlanarSource {
+  const uint8_t* data;
+  uint64_t plane;
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* a, uint16_t* b,
+                                 uint16_t* c) const {
+    GatherPlane<S>(data + sizeof(S) * first, n, a);
+    GatherPlane<S>(data + sizeof(S) * (plane + first), n, b);
+    GatherPlane<S>(data + sizeof(S) * (2 * plane + first), n, c);
+  }
+};
+
+// Destinations: Scatter(first, n, x, y, z) writes the converted pixels [first, first + n).
+template <typename D, uint32_t kUnits>
+struct InterleavedDestination {
+  uint8_t* data;
+  PXKT_ALWAYS_INLINE void Scatter(uint64_t first, uint64_t n, const uint16_t* x, const uint16_t* y,
+                                  const uint16_t* z) const {
+    ScatterInterleaved<D, kUnits>(data + kUnits * sizeof(D) * first, n, x, y, z);
+  }
+};
+
+template <typename D>
+struct PlanarDestination {
+  uint8_t* data;
+  uint64_t plane;
+  PXKT_ALWAYS_INLINE void Scatter(uint64_t first, uint64_t n, const uint16_t* x, const uint16_t* y,
+                                  const uint16_t* z) const {
+    ScatterPlane<D>(data + sizeof(D) * first, n, x);
+    ScatterPlane<D>(data + sizeof(D) * (plane + first), n, y);
+    ScatterPlane<D>(data + sizeof(D) * (2 * plane + first), n, z);
+  }
+};
+
+// The luma alone, into one plane.
+template <typename D>
+struct LumaDestination {
+  uint8_t* data;
+  PXKT_ALWAYS_INLINE void Scatter(uint64_t first, uint64_t n, const uint16_t* x, const uint16_t*,
+                                  const uint16_t*) const {
+    ScatterPlane<D>(data + sizeof(D) * first, n, x);
+  }
+};
+
+namespace detail {
+
+template <typename Row, typename Form, typename Source, typename Destination>
+PXKT_ALWAYS_INLINE void ColourBlocks(Row row, const Form& form, uint64_t first, uint64_t count,
+                                     const Source& source, const Destination& destination,
+                                     bool chroma) {
   alignas(32) uint16_t in[3][kColourBlock];
   alignas(32) uint16_t out[3][kColourBlock];
   uint16_t* const second = chroma ? out[1] : nullptr;
   uint16_t* const third = chroma ? out[2] : nullptr;
   for (uint64_t done = 0; done < count;) {
     const uint64_t n = count - done < kColourBlock ? count - done : kColourBlock;
-    gather(first + done, n, in[0], in[1], in[2]);
+    source.Gather(first + done, n, in[0], in[1], in[2]);
     ConvertColourBlock(row, form, in[0], in[1], in[2], out[0], second, third, n);
-    scatter(first + done, n, static_cast<const uint16_t*>(out[0]),
-            static_cast<const uint16_t*>(second), static_cast<const uint16_t*>(third));
+    destination.Scatter(first + done, n, out[0], second, third);
     done += n;
   }
+}
+
+template <typename Row, typename Form, typename Source, typename Destination>
+void ColourBlocksBaseline(Row row, const Form& form, uint64_t first, uint64_t count,
+                          const Source& source, const Destination& destination, bool chroma) {
+  ColourBlocks(row, form, first, count, source, destination, chroma);
+}
+
+template <typename Row, typename Form, typename Source, typename Destination>
+PXKT_WALK_AVX2 void ColourBlocksAvx2(Row row, const Form& form, uint64_t first, uint64_t count,
+                                     const Source& source, const Destination& destination,
+                                     bool chroma) {
+  ColourBlocks(row, form, first, count, source, destination, chroma);
+}
+
+// True when the walk runs beside a faster row than the C one on a processor with AVX2: the C
+// rows alone (a processor without the faster rows, or set for testing) take the baseline walk.
+template <typename Row>
+bool WideWalk(Row row) {
+#if PXKT_WALK_HAS_AVX2
+  static const FastKernels c = CFastKernels();
+  if constexpr (std::is_same_v<Row, YCbCrToRgbBlockRow>) {
+    return CpuHasAvx2() && row != c.YCbCrToRgbBlock;
+  } else {
+    return CpuHasAvx2() && row != c.RgbToYCbCrBlock;
+  }
+#else
+  static_cast<void>(row);
+  return false;
+#endif
+}
+
+}  // namespace detail
+
+// Pixels [first, first + count) in runs of kColourBlock: the source reads a run into the source
+// arrays, the kernel converts it, the destination writes it. With `chroma` false an RGB source
+// gives its luma alone and the destination's second and third arrays are null.
+template <typename Row, typename Form, typename Source, typename Destination>
+void RunColourBlocks(Row row, const Form& form, uint64_t first, uint64_t count,
+                     const Source& source, const Destination& destination, bool chroma = true) {
+  if (detail::WideWalk(row)) {
+    detail::ColourBlocksAvx2(row, form, first, count, source, destination, chroma);
+  } else {
+    detail::ColourBlocksBaseline(row, form, first, count, source, destination, chroma);
+  }
+}
+
+// Calls lines(firstLine, lineCount) for bands of a frame's `height` lines on the worker pool,
+// planned as the row-band runs plan theirs (one band when the caller asks for one task).
+template <typename Lines>
+void InLineBands(uint32_t height, const Lines& lines) {
+  const BandLayout layout = PlanRowBands(height, false, 0);
+  if (layout.tasks <= 1) {
+    lines(uint64_t{0}, uint64_t{height});
+    return;
+  }
+  struct Context {
+    const Lines* lines;
+    uint32_t height;
+    BandLayout layout;
+  } context{&lines, height, layout};
+  RunIndexed(
+      layout.tasks,
+      [](void* p, size_t index) {
+        const Context& c = *static_cast<const Context*>(p);
+        const uint64_t first = static_cast<uint64_t>(index) * c.layout.linesPerBand;
+        if (first >= c.height) return;
+        const uint64_t count =
+            index + 1 == c.layout.tasks ? c.height - first : uint64_t{c.layout.linesPerBand};
+        (*c.lines)(first, count);
+      },
+      &context);
 }
 
 }  // namespace pxkt

@@ -60,6 +60,47 @@ int32_t RunFixedPoint(const PXKT_Image& source, PXKT_Image& destination, uint32_
                        kRgb8PixelBytes, false, taskCount);
 }
 
+// The pixels' Cb, Y, Cr units into a block walk's Y, Cb and Cr arrays.
+template <typename S, uint32_t kUnits>
+struct CbYCrUnits {
+  const uint8_t* data;
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* y, uint16_t* cb,
+                                 uint16_t* cr) const {
+    GatherInterleaved<S, kUnits>(data + kUnits * sizeof(S) * first, n, cb, y, cr);
+  }
+};
+
+// The 10-bit values of whole groups.
+struct CbYCrGroups10 {
+  const uint8_t* data;
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* __restrict y,
+                                 uint16_t* __restrict cb, uint16_t* __restrict cr) const {
+    const uint8_t* const p = data + QVARX444Group10::kPixelBytes * first;
+    for (uint64_t i = 0; i < n; ++i) {
+      const Group10 v = DecodeGroup10(p + QVARX444Group10::kPixelBytes * i);
+      cb[i] = static_cast<uint16_t>(v.c0);
+      y[i] = static_cast<uint16_t>(v.c1);
+      cr[i] = static_cast<uint16_t>(v.c2);
+    }
+  }
+};
+
+// The block walk's source that reads what Reader reads.
+template <typename Reader>
+struct BlockSourceOf;
+template <>
+struct BlockSourceOf<QVARX444Bytes> {
+  using type = CbYCrUnits<uint8_t, 4>;
+};
+template <>
+struct BlockSourceOf<QVARX444Group10> {
+  using type = CbYCrGroups10;
+};
+template <>
+struct BlockSourceOf<QVARX444Words> {
+  using type = CbYCrUnits<uint16_t, 3>;
+};
+
 template <typename Reader>
 int32_t FloatingPoint(const PXKT_Image& source, PXKT_Image& destination, int workingBits) {
   const uint64_t pixels = PixelCount(source);
@@ -69,21 +110,13 @@ int32_t FloatingPoint(const PXKT_Image& source, PXKT_Image& destination, int wor
   if (const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock) {
     const YCbCrToRgbBlockForm form(source.colorimetry, workingBits, destinationBits, fullRange);
     if (form.valid()) {
-      RunColourBlocks(
-          row, form, 0, pixels,
-          [in = source.data](uint64_t first, uint64_t n, uint16_t* y, uint16_t* cb, uint16_t* cr) {
-            const uint8_t* p = in + Reader::kPixelBytes * first;
-            for (uint64_t i = 0; i < n; ++i, p += Reader::kPixelBytes) {
-              const CbYCrSample v = Reader::Read(p);
-              y[i] = static_cast<uint16_t>(v.y);
-              cb[i] = static_cast<uint16_t>(v.cb);
-              cr[i] = static_cast<uint16_t>(v.cr);
-            }
-          },
-          [out = destination.data](uint64_t first, uint64_t n, const uint16_t* r,
-                                   const uint16_t* g, const uint16_t* b) {
-            ScatterInterleaved<uint16_t, 3>(out + 6 * first, n, r, g, b);
-          });
+      if (pixels == 0) return PxktResult::kOk;
+      const typename BlockSourceOf<Reader>::type in{source.data};
+      const InterleavedDestination<uint16_t, 3> out{destination.data};
+      const uint64_t width = source.width;
+      InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+        RunColourBlocks(row, form, line * width, lines * width, in, out);
+      });
       return PxktResult::kOk;
     }
   }

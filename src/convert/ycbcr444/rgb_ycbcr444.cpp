@@ -53,29 +53,28 @@ const YCbCrToRgb8Lanes* InverseLanes(const ToRgb& convert, bool kernel) {
   return YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
 }
 
-// The whole frame through the block kernel, `gather` reading each run's Y, Cb and Cr; false when
-// no block kernel is active or the matrix is not valid, which leaves the frame to the per-pixel
-// code.
-template <typename D, typename Gather>
-bool RgbFromBlocks(const ToRgb& convert, uint64_t pixels, uint32_t destinationUnits, uint8_t* out,
-                   Gather gather) {
+// The whole frame through the block kernel, in bands of lines, `source` reading each run's Y, Cb
+// and Cr; false when no block kernel is active or the matrix is not valid, which leaves the frame
+// to the per-pixel code.
+template <typename D, typename Source>
+bool RgbFromBlocks(const ToRgb& convert, const PXKT_Image& frame, uint32_t destinationUnits,
+                   uint8_t* out, const Source& source) {
   const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock;
   if (row == nullptr) return false;
   const YCbCrToRgbBlockForm form(convert.colorimetry, convert.workingBits,
                                  convert.destinationBits, convert.fullRange);
   if (!form.valid()) return false;
+  if (PixelCount(frame) == 0) return true;
+  const uint64_t width = frame.width;
+  const auto bands = [&](const auto& destination) {
+    InLineBands(frame.height, [&](uint64_t line, uint64_t lines) {
+      RunColourBlocks(row, form, line * width, lines * width, source, destination);
+    });
+  };
   if (destinationUnits == 4) {
-    RunColourBlocks(row, form, 0, pixels, gather,
-                    [out](uint64_t first, uint64_t n, const uint16_t* r, const uint16_t* g,
-                          const uint16_t* b) {
-                      ScatterInterleaved<D, 4>(out + 4 * sizeof(D) * first, n, r, g, b);
-                    });
+    bands(InterleavedDestination<D, 4>{out});
   } else {
-    RunColourBlocks(row, form, 0, pixels, gather,
-                    [out](uint64_t first, uint64_t n, const uint16_t* r, const uint16_t* g,
-                          const uint16_t* b) {
-                      ScatterInterleaved<D, 3>(out + 3 * sizeof(D) * first, n, r, g, b);
-                    });
+    bands(InterleavedDestination<D, 3>{out});
   }
   return true;
 }
@@ -85,12 +84,8 @@ void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
   const ToRgb convert = MakeToRgb(source, destination);
   const auto kernel = ActiveFastKernels().YCbCr444ToRGB8;
   const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
-  if (lanes == nullptr &&
-      RgbFromBlocks<D>(convert, pixels, 3, destination.data,
-                       [in = source.data](uint64_t first, uint64_t n, uint16_t* y, uint16_t* cb,
-                                          uint16_t* cr) {
-                         GatherInterleaved<S, 3>(in + 3 * sizeof(S) * first, n, y, cb, cr);
-                       })) {
+  if (lanes == nullptr && RgbFromBlocks<D>(convert, source, 3, destination.data,
+                                           InterleavedSource<S, 3>{source.data})) {
     return;
   }
   const YCbCrToRgbRows<S> rows(convert.colorimetry, convert.workingBits, convert.destinationBits,
@@ -125,14 +120,8 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
   const auto kernel = ActiveFastKernels().Planar444ToRGB8;
   const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
   const bool byteLanes = lanes != nullptr && destinationUnits == 3;
-  if (!byteLanes &&
-      RgbFromBlocks<D>(convert, pixels, destinationUnits, destination.data,
-                       [in = source.data, pixels](uint64_t first, uint64_t n, uint16_t* y,
-                                                  uint16_t* cb, uint16_t* cr) {
-                         GatherPlane<S>(in + sizeof(S) * first, n, y);
-                         GatherPlane<S>(in + sizeof(S) * (pixels + first), n, cb);
-                         GatherPlane<S>(in + sizeof(S) * (2 * pixels + first), n, cr);
-                       })) {
+  if (!byteLanes && RgbFromBlocks<D>(convert, source, destinationUnits, destination.data,
+                                     PlanarSource<S>{source.data, pixels})) {
     return;
   }
   const YCbCrToRgbRows<S> rows(convert.colorimetry, convert.workingBits, convert.destinationBits,
@@ -188,43 +177,44 @@ void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, Store store, 
   }
 }
 
-// The rows of a kUnits-unit RGB source through the block kernel; rows laid end to end are one
-// run. `scatter(index, n, y, cb, cr)` writes the results of the pixels from `index` on.
-template <typename S, uint32_t kUnits, typename Scatter>
-void RgbRowsInBlocks(const PXKT_Image& source, RgbToYCbCrBlockRow row,
-                     const RgbToYCbCrBlockForm& form, Scatter scatter) {
+// Lines [line, line + lines) of a kUnits-unit RGB source through the block kernel; lines laid
+// end to end are one run. Pixel indices count from the frame's first pixel.
+template <typename S, uint32_t kUnits, typename Destination>
+void RgbLinesInBlocks(const PXKT_Image& source, RgbToYCbCrBlockRow row,
+                      const RgbToYCbCrBlockForm& form, uint64_t line, uint64_t lines,
+                      const Destination& destination) {
   const uint64_t stride = RowStride(source);
   const uint64_t width = source.width;
-  const bool endToEnd = stride == width * kUnits * sizeof(S);
-  const uint64_t lines = endToEnd ? (source.height == 0 ? 0 : 1) : source.height;
-  const uint64_t run = endToEnd ? width * source.height : width;
-  if (run == 0) return;
-  for (uint64_t line = 0; line < lines; ++line) {
-    const uint8_t* const data = source.data + line * stride;
-    const uint64_t start = line * run;
-    RunColourBlocks(
-        row, form, start, run,
-        [data, start](uint64_t first, uint64_t n, uint16_t* r, uint16_t* g, uint16_t* b) {
-          GatherInterleaved<S, kUnits>(data + kUnits * sizeof(S) * (first - start), n, r, g, b);
-        },
-        scatter);
+  if (stride == width * kUnits * sizeof(S)) {
+    const InterleavedSource<S, kUnits> run{source.data + line * stride, line * width};
+    RunColourBlocks(row, form, line * width, lines * width, run, destination);
+    return;
+  }
+  for (uint64_t y = line; y < line + lines; ++y) {
+    const InterleavedSource<S, kUnits> run{source.data + y * stride, y * width};
+    RunColourBlocks(row, form, y * width, width, run, destination);
   }
 }
 
-// The whole frame through the block kernel; false when no block kernel is active or the matrix
-// is not valid, which leaves the frame to the per-pixel walk.
-template <typename S, typename Scatter>
-bool YCbCrFromBlocks(const PXKT_Image& source, const ToYCbCr& forward, Scatter scatter) {
+// The whole frame through the block kernel, in bands of lines; false when no block kernel is
+// active or the matrix is not valid, which leaves the frame to the per-pixel walk.
+template <typename S, typename Destination>
+bool YCbCrFromBlocks(const PXKT_Image& source, const ToYCbCr& forward,
+                     const Destination& destination) {
   const RgbToYCbCrBlockRow row = ActiveFastKernels().RgbToYCbCrBlock;
   if (row == nullptr) return false;
   const RgbToYCbCrBlockForm form(forward.colorimetry, forward.sourceBits,
                                  forward.destinationBits, forward.fullRange);
   if (!form.valid()) return false;
-  if (RgbUnitsPerPixel(source) == 4) {
-    RgbRowsInBlocks<S, 4>(source, row, form, scatter);
-  } else {
-    RgbRowsInBlocks<S, 3>(source, row, form, scatter);
-  }
+  if (PixelCount(source) == 0) return true;
+  const bool four = RgbUnitsPerPixel(source) == 4;
+  InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+    if (four) {
+      RgbLinesInBlocks<S, 4>(source, row, form, line, lines, destination);
+    } else {
+      RgbLinesInBlocks<S, 3>(source, row, form, line, lines, destination);
+    }
+  });
   return true;
 }
 
@@ -292,11 +282,7 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* const out = destination.data;
     if (lanes == nullptr &&
-        YCbCrFromBlocks<S>(source, convert,
-                           [out](uint64_t first, uint64_t n, const uint16_t* y, const uint16_t* cb,
-                                 const uint16_t* cr) {
-                             ScatterInterleaved<D, 3>(out + 3 * sizeof(D) * first, n, y, cb, cr);
-                           })) {
+        YCbCrFromBlocks<S>(source, convert, InterleavedDestination<D, 3>{out})) {
       return;
     }
     WalkRgbRows<S>(
@@ -330,13 +316,7 @@ int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination)
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* const out = destination.data;
     if (lanes == nullptr &&
-        YCbCrFromBlocks<S>(source, convert,
-                           [out, pixels](uint64_t first, uint64_t n, const uint16_t* y,
-                                         const uint16_t* cb, const uint16_t* cr) {
-                             ScatterPlane<D>(out + sizeof(D) * first, n, y);
-                             ScatterPlane<D>(out + sizeof(D) * (pixels + first), n, cb);
-                             ScatterPlane<D>(out + sizeof(D) * (2 * pixels + first), n, cr);
-                           })) {
+        YCbCrFromBlocks<S>(source, convert, PlanarDestination<D>{out, pixels})) {
       return;
     }
     WalkRgbRows<S>(
