@@ -25,6 +25,12 @@
 #define PXKT_WALK_AVX2
 #endif
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define PXKT_WALK_LITTLE_ENDIAN 1
+#else
+#define PXKT_WALK_LITTLE_ENDIAN 0
+#endif
+
 namespace pxkt {
 
 // A storage unit of type S at `index` units from `p`: a byte, or a little-endian word.
@@ -33,7 +39,7 @@ PXKT_ALWAYS_INLINE uint16_t ReadBlockUnit(const uint8_t* p, size_t index) {
   if constexpr (sizeof(S) == 1) {
     return p[index];
   } else {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if PXKT_WALK_LITTLE_ENDIAN
     // One word load the vectoriser understands, instead of two bytes put together.
     uint16_t v;
     std::memcpy(&v, p + 2 * index, sizeof v);
@@ -50,7 +56,7 @@ PXKT_ALWAYS_INLINE void WriteBlockUnit(uint8_t* p, size_t index, uint16_t value)
   if constexpr (sizeof(D) == 1) {
     p[index] = static_cast<uint8_t>(value);
   } else {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if PXKT_WALK_LITTLE_ENDIAN
     std::memcpy(p + 2 * index, &value, sizeof value);
 #else
     StoreUnit<uint16_t>(p, index, value);
@@ -62,25 +68,52 @@ PXKT_ALWAYS_INLINE void WriteBlockUnit(uint8_t* p, size_t index, uint16_t value)
 // remainder loop of its own; the last pixels of a run, fewer than a chunk, go one by one.
 inline constexpr uint64_t kWalkChunk = 32;
 
+// A pixel of four units as one little-endian word of four units.
+template <typename S>
+using FourUnits = std::conditional_t<sizeof(S) == 1, uint32_t, uint64_t>;
+
+template <typename S>
+PXKT_ALWAYS_INLINE FourUnits<S> ReadFourUnits(const uint8_t* p) {
+  FourUnits<S> w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+template <typename S>
+PXKT_ALWAYS_INLINE void WriteFourUnits(uint8_t* p, FourUnits<S> w) {
+  std::memcpy(p, &w, sizeof w);
+}
+
+// Unit k of a four-unit word.
+template <typename S>
+PXKT_ALWAYS_INLINE uint16_t UnitOf(FourUnits<S> w, uint32_t k) {
+  return static_cast<uint16_t>((w >> (kUnitBits<S> * k)) & kUnitAllOnes<S>);
+}
+
 // Units 0, 1 and 2 of `count` pixels of kUnits (3 or 4) interleaved units each.
 template <typename S, uint32_t kUnits>
 PXKT_ALWAYS_INLINE void GatherInterleaved(const uint8_t* __restrict in, uint64_t count,
                                           uint16_t* __restrict a, uint16_t* __restrict b,
                                           uint16_t* __restrict c) {
   static_assert(kUnits == 3 || kUnits == 4, "three components, or three and one more");
-  // The fourth unit is read as well, into a scratch array: a group without a gap vectorises.
-  uint16_t spare[kWalkChunk];
   uint64_t i = 0;
   for (; i + kWalkChunk <= count; i += kWalkChunk) {
     const uint8_t* const p = in + kUnits * sizeof(S) * i;
     for (uint64_t j = 0; j < kWalkChunk; ++j) {
-      a[i + j] = ReadBlockUnit<S>(p, kUnits * j);
-      b[i + j] = ReadBlockUnit<S>(p, kUnits * j + 1);
-      c[i + j] = ReadBlockUnit<S>(p, kUnits * j + 2);
-      if constexpr (kUnits == 4) spare[j] = ReadBlockUnit<S>(p, kUnits * j + 3);
+      if constexpr (kUnits == 4 && PXKT_WALK_LITTLE_ENDIAN) {
+        // A whole pixel a load, split by shifts: a group with a unit left out does not
+        // vectorise.
+        const FourUnits<S> w = ReadFourUnits<S>(p + 4 * sizeof(S) * j);
+        a[i + j] = UnitOf<S>(w, 0);
+        b[i + j] = UnitOf<S>(w, 1);
+        c[i + j] = UnitOf<S>(w, 2);
+      } else {
+        a[i + j] = ReadBlockUnit<S>(p, kUnits * j);
+        b[i + j] = ReadBlockUnit<S>(p, kUnits * j + 1);
+        c[i + j] = ReadBlockUnit<S>(p, kUnits * j + 2);
+      }
     }
   }
-  static_cast<void>(spare);
   for (; i < count; ++i) {
     a[i] = ReadBlockUnit<S>(in, kUnits * i);
     b[i] = ReadBlockUnit<S>(in, kUnits * i + 1);
@@ -96,18 +129,24 @@ PXKT_ALWAYS_INLINE void ScatterInterleaved(uint8_t* __restrict out, uint64_t cou
                                            const uint16_t* __restrict c) {
   static_assert(kUnits == 3 || kUnits == 4, "three components, or three and an alpha");
   constexpr uint16_t kOnes = static_cast<uint16_t>(kUnitAllOnes<D>);
-  // The alpha comes from an array too: stores of four arrays vectorise, a constant among them
-  // does not.
-  uint16_t ones[kWalkChunk];
-  for (uint16_t& v : ones) v = kOnes;
   uint64_t i = 0;
   for (; i + kWalkChunk <= count; i += kWalkChunk) {
     uint8_t* const p = out + kUnits * sizeof(D) * i;
     for (uint64_t j = 0; j < kWalkChunk; ++j) {
-      WriteBlockUnit<D>(p, kUnits * j, a[i + j]);
-      WriteBlockUnit<D>(p, kUnits * j + 1, b[i + j]);
-      WriteBlockUnit<D>(p, kUnits * j + 2, c[i + j]);
-      if constexpr (kUnits == 4) WriteBlockUnit<D>(p, kUnits * j + 3, ones[j]);
+      if constexpr (kUnits == 4 && PXKT_WALK_LITTLE_ENDIAN) {
+        // A whole pixel a store, put together by shifts; a byte takes its value's low bits.
+        using W = FourUnits<D>;
+        constexpr uint32_t kBits = kUnitBits<D>;
+        constexpr W kMask = kUnitAllOnes<D>;
+        const W w = (W{a[i + j]} & kMask) | ((W{b[i + j]} & kMask) << kBits) |
+                    ((W{c[i + j]} & kMask) << (2 * kBits)) | (W{kOnes} << (3 * kBits));
+        WriteFourUnits<D>(p + 4 * sizeof(D) * j, w);
+      } else {
+        WriteBlockUnit<D>(p, kUnits * j, a[i + j]);
+        WriteBlockUnit<D>(p, kUnits * j + 1, b[i + j]);
+        WriteBlockUnit<D>(p, kUnits * j + 2, c[i + j]);
+        if constexpr (kUnits == 4) WriteBlockUnit<D>(p, kUnits * j + 3, kOnes);
+      }
     }
   }
   for (; i < count; ++i) {
