@@ -70,13 +70,26 @@ struct CbYCrUnits {
   }
 };
 
-// The 10-bit values of whole groups.
+// The 10-bit values of whole groups, as DecodeGroup10 gives them: each group one word, split by
+// shifts, so that the loop vectorises.
 struct CbYCrGroups10 {
   const uint8_t* data;
   PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* __restrict y,
                                  uint16_t* __restrict cb, uint16_t* __restrict cr) const {
     const uint8_t* const p = data + QVARX444Group10::kPixelBytes * first;
-    for (uint64_t i = 0; i < n; ++i) {
+    uint64_t i = 0;
+    for (; i + kWalkChunk <= n; i += kWalkChunk) {
+      for (uint64_t j = 0; j < kWalkChunk; ++j) {
+        const uint32_t w = static_cast<uint32_t>(p[4 * (i + j)]) |
+                           (static_cast<uint32_t>(p[4 * (i + j) + 1]) << 8) |
+                           (static_cast<uint32_t>(p[4 * (i + j) + 2]) << 16) |
+                           (static_cast<uint32_t>(p[4 * (i + j) + 3]) << 24);
+        cb[i + j] = static_cast<uint16_t>(((w & 0xFFu) << 2) | ((w >> 24) & 3u));
+        y[i + j] = static_cast<uint16_t>((((w >> 8) & 0xFFu) << 2) | ((w >> 26) & 3u));
+        cr[i + j] = static_cast<uint16_t>((((w >> 16) & 0xFFu) << 2) | ((w >> 28) & 3u));
+      }
+    }
+    for (; i < n; ++i) {
       const Group10 v = DecodeGroup10(p + QVARX444Group10::kPixelBytes * i);
       cb[i] = static_cast<uint16_t>(v.c0);
       y[i] = static_cast<uint16_t>(v.c1);
