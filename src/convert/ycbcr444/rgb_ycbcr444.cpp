@@ -101,13 +101,18 @@ void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(out, at + 2, c.b);
   };
   if (lanes != nullptr) {
-    RunKernel(
-        pixels, 32,
-        [&](uint64_t first, uint64_t count) {
-          const uint64_t n = UnitsWithSlack(source.size - 3 * first, 3, count);
-          return kernel(source.data + 3 * first, destination.data + 3 * first, n, *lanes);
-        },
-        pixel);
+    const uint64_t width = source.width;
+    InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+      const uint64_t start = line * width;
+      RunKernel(
+          lines * width, 32,
+          [&](uint64_t first, uint64_t count) {
+            const uint64_t at = start + first;
+            const uint64_t n = UnitsWithSlack(source.size - 3 * at, 3, count);
+            return kernel(source.data + 3 * at, destination.data + 3 * at, n, *lanes);
+          },
+          [&](uint64_t i) { pixel(start + i); });
+    });
     return;
   }
   for (uint64_t i = 0; i < pixels; ++i) pixel(i);
@@ -139,14 +144,18 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     if (destinationUnits == 4) StoreUnit<D>(out, at + 3, kUnitAllOnes<D>);
   };
   if (byteLanes) {
-    const uint8_t* in = source.data;
-    RunKernel(
-        pixels, 32,
-        [&](uint64_t first, uint64_t count) {
-          return kernel(in + first, in + pixels + first, in + 2 * pixels + first,
-                        destination.data + 3 * first, count, *lanes);
-        },
-        pixel);
+    const uint64_t width = source.width;
+    InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+      const uint64_t start = line * width;
+      RunKernel(
+          lines * width, 32,
+          [&](uint64_t first, uint64_t count) {
+            const uint64_t at = start + first;
+            return kernel(in + at, in + pixels + at, in + 2 * pixels + at,
+                          destination.data + 3 * at, count, *lanes);
+          },
+          [&](uint64_t i) { pixel(start + i); });
+    });
     return;
   }
   for (uint64_t i = 0; i < pixels; ++i) pixel(i);
@@ -154,9 +163,11 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
 
 // Walks a row-strided RGB source and hands each pixel's Y, Cb, Cr with its index to `store`.
 // `fast(row, index, available)` may convert the first pixels of each row and returns how many;
-// `available` counts the buffer's bytes from the row's start.
+// `available` counts the buffer's bytes from the row's start. With `banded` the lines go in bands
+// on the worker pool.
 template <typename S, typename Store, typename Fast>
-void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, Store store, Fast fast) {
+void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, bool banded, Store store,
+                 Fast fast) {
   const RgbToYCbCrRows<S> convert(forward.colorimetry, forward.sourceBits, forward.destinationBits,
                                   forward.fullRange);
   const uint64_t stride = RowStride(source);
@@ -164,16 +175,24 @@ void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, Store store, 
   // Held as values: the stores may alias the record.
   const uint32_t width = source.width;
   const uint8_t* const data = source.data;
-  uint64_t index = 0;
-  for (uint32_t y = 0; y < source.height; ++y) {
-    const uint8_t* row = data + y * stride;
-    uint32_t x = static_cast<uint32_t>(fast(row, index, source.size - y * stride));
-    index += x;
-    for (; x < width; ++x, ++index) {
-      const uint64_t at = static_cast<uint64_t>(units) * x;
-      store(index,
-            convert(LoadUnit<S>(row, at), LoadUnit<S>(row, at + 1), LoadUnit<S>(row, at + 2)));
+  const uint64_t size = source.size;
+  const auto lines = [&](uint64_t first, uint64_t count) {
+    uint64_t index = first * width;
+    for (uint64_t y = first; y < first + count; ++y) {
+      const uint8_t* row = data + y * stride;
+      uint32_t x = static_cast<uint32_t>(fast(row, index, size - y * stride));
+      index += x;
+      for (; x < width; ++x, ++index) {
+        const uint64_t at = static_cast<uint64_t>(units) * x;
+        store(index,
+              convert(LoadUnit<S>(row, at), LoadUnit<S>(row, at + 1), LoadUnit<S>(row, at + 2)));
+      }
     }
+  };
+  if (banded) {
+    InLineBands(source.height, lines);
+  } else {
+    lines(0, source.height);
   }
 }
 
@@ -286,7 +305,7 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
       return;
     }
     WalkRgbRows<S>(
-        source, convert,
+        source, convert, lanes != nullptr,
         [out](uint64_t i, const YCbCr& c) {
           StoreUnit<D>(out, 3 * i, c.y);
           StoreUnit<D>(out, 3 * i + 1, c.cb);
@@ -320,7 +339,7 @@ int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination)
       return;
     }
     WalkRgbRows<S>(
-        source, convert,
+        source, convert, lanes != nullptr,
         [out, pixels](uint64_t i, const YCbCr& c) {
           StoreUnit<D>(out, i, c.y);
           StoreUnit<D>(out, pixels + i, c.cb);
