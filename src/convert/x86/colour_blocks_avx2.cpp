@@ -239,7 +239,8 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlockRow_Avx2(const uint16_t* y, const uint16_t* cb
 struct ForwardConstants {
   __m256d kr, kg, kb, cbScale, crScale, lumaOffset, maxValue;
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf, maxValuef;
-  __m256i halfValue32, maxValue32;
+  __m256i halfValue32, maxValue32, lumaOffset32;
+  bool integralOffset;
   RescaleConstants in;
 
   PXKT_AVX2_INLINE explicit ForwardConstants(const RgbToYCbCrBlockForm& k)
@@ -261,6 +262,8 @@ struct ForwardConstants {
         maxValuef(_mm256_set1_ps(static_cast<float>(k.maxValue))),
         halfValue32(_mm256_set1_epi32(k.halfValue)),
         maxValue32(_mm256_set1_epi32(k.maxValue)),
+        lumaOffset32(_mm256_set1_epi32(static_cast<int32_t>(k.lumaOffset))),
+        integralOffset(k.lumaOffset >= 1.0),
         in(k.in) {}
 };
 
@@ -342,13 +345,32 @@ PXKT_AVX2_INLINE __m256i FloorChroma(__m256 x, __m256 hi) {
       _mm256_floor_ps(_mm256_add_ps(_mm256_min_ps(x, hi), _mm256_set1_ps(0.5f))));
 }
 
-template <bool Chroma, Rescale M>
+// The limited-range luma of eight pixels, FloorInRange((double(yf) + offset) + 0.5, hi). With
+// components that are not negative, yf is 0 or at least 0.05, so both double additions are exact
+// and the result is floor(yf + offset + 0.5); for an integral offset (4 bits and more) that is
+// floor(yf + 0.5) + offset, which single precision gives for yf capped at hi as FloorChroma
+// argues, but for the float just below a half, which no luma is (the test
+// ColourBlockRows.LimitedRangeLumaNeverFallsJustBelowAHalf tries every luma below 1). A cap that
+// takes effect leaves the maximum either way. Otherwise the double steps.
+template <bool Single>
+PXKT_AVX2_INLINE __m256i LimitedLuma(const ForwardConstants& k, __m256 yf) {
+  if constexpr (Single) {
+    const __m256 f =
+        _mm256_floor_ps(_mm256_add_ps(_mm256_min_ps(yf, k.maxValuef), _mm256_set1_ps(0.5f)));
+    return _mm256_min_epi32(_mm256_add_epi32(_mm256_cvttps_epi32(f), k.lumaOffset32), k.maxValue32);
+  }
+  const __m256d half = _mm256_set1_pd(0.5);
+  return TruncateBelow(_mm256_add_pd(_mm256_add_pd(LowDoubles(yf), k.lumaOffset), half),
+                       _mm256_add_pd(_mm256_add_pd(HighDoubles(yf), k.lumaOffset), half),
+                       k.maxValue);
+}
+
+template <bool Chroma, Rescale M, bool SingleLuma>
 PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
                                            uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t blocks,
                                            const ForwardConstants& k) {
   const __m256 luma = _mm256_set1_ps(219.0f), chroma = _mm256_set1_ps(224.0f),
                full = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
-  const __m256d halfd = _mm256_set1_pd(0.5);
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t at = kPixels * i;
     // The rescaled components are 32-bit integers, rounded to single precision as the scalar
@@ -360,9 +382,7 @@ PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g,
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.fkg, gf), _mm256_mul_ps(rf, k.fkr)),
                       _mm256_mul_ps(bf, k.fkb));
     const __m256 yf = _mm256_div_ps(_mm256_mul_ps(ys, luma), full);
-    Store8(y + at, TruncateBelow(_mm256_add_pd(_mm256_add_pd(LowDoubles(yf), k.lumaOffset), halfd),
-                                 _mm256_add_pd(_mm256_add_pd(HighDoubles(yf), k.lumaOffset), halfd),
-                                 k.maxValue));
+    Store8(y + at, LimitedLuma<SingleLuma>(k, yf));
     if constexpr (Chroma) {
       const __m256 cbs =
           _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k.cbG, gf), _mm256_mul_ps(k.cbR, rf)),
@@ -385,8 +405,16 @@ template <bool Full, bool Chroma, Rescale M>
 PXKT_AVX2_INLINE uint64_t ForwardBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
                                         uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t blocks,
                                         const ForwardConstants& k) {
-  if constexpr (Full) return FullRgbToYCbCrBlocks<Chroma, M>(r, g, b, y, cb, cr, blocks, k);
-  return LimitedRgbToYCbCrBlocks<Chroma, M>(r, g, b, y, cb, cr, blocks, k);
+  if constexpr (Full) {
+    return FullRgbToYCbCrBlocks<Chroma, M>(r, g, b, y, cb, cr, blocks, k);
+  } else if constexpr (M == Rescale::kUpWide) {
+    return LimitedRgbToYCbCrBlocks<Chroma, M, false>(r, g, b, y, cb, cr, blocks, k);
+  } else {
+    // Below 4 bits the luma offset is a fraction.
+    if (k.integralOffset)
+      return LimitedRgbToYCbCrBlocks<Chroma, M, true>(r, g, b, y, cb, cr, blocks, k);
+    return LimitedRgbToYCbCrBlocks<Chroma, M, false>(r, g, b, y, cb, cr, blocks, k);
+  }
 }
 
 template <bool Full, bool Chroma>

@@ -306,6 +306,30 @@ TEST(ColourBlockRows, FullRangeLumaSumsNeverFallJustBelowAHalf) {
   }
 }
 
+// The AVX2 forward row floors a limited-range luma yf of components that are not negative as
+// floor(yf + 0.5f) in single precision, which parts from the double steps only for the float just
+// below a half. Every term of the sum is at most the sum, and yf < 1 needs a sum below 1.2, so
+// trying each component whose term is below 1.2 is enough.
+TEST(ColourBlockRows, LimitedRangeLumaNeverFallsJustBelowAHalf) {
+  const float justBelow = std::nextafter(0.5f, 0.0f);
+  for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
+    const pxkt::detail::LimitedForward& f = pxkt::RgbToYCbCrForm(colorimetry, 8, false).limited();
+    uint64_t hits = 0, tried = 0;
+    for (int32_t g = 0; f.kg * static_cast<float>(g) < 1.2f; ++g) {
+      for (int32_t r = 0; static_cast<float>(r) * f.kr < 1.2f; ++r) {
+        for (int32_t b = 0; static_cast<float>(b) * f.kb < 1.2f; ++b, ++tried) {
+          const float gf = static_cast<float>(g), rf = static_cast<float>(r),
+                      bf = static_cast<float>(b);
+          const float yf = (((f.kg * gf + rf * f.kr) + bf * f.kb) * 219.0f) / 255.0f;
+          hits += yf == justBelow;
+        }
+      }
+    }
+    EXPECT_GT(tried, 1u);
+    EXPECT_EQ(hits, 0u) << "colorimetry " << colorimetry;
+  }
+}
+
 // The inputs of one forward form that a rounding or clamp step turns on.
 std::vector<std::pair<const char*, Triples>> ForwardCases(const RgbToYCbCrBlockForm& k,
                                                           int fromBits) {
