@@ -2,6 +2,7 @@
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
@@ -16,6 +17,40 @@ bool HasOddGeometry(const PXKT_Image& image) {
 }
 
 uint32_t RgbComponents(uint32_t order) { return order == PixelOrder::RGBA ? 4 : 3; }
+
+// One row of RGB to its luma, and on an odd row to the chroma of each pair's odd pixel, through
+// the block kernel.
+template <typename S, typename D, uint32_t Components>
+void RGBRowToPlanar420Blocks(const RgbToYCbCrBlocks& blocks, const uint8_t* row, uint8_t* luma,
+                             uint8_t* cb, uint8_t* cr, uint64_t width) {
+  ColourBlockArrays rgb, oddRgb, ycc;
+  if (cb == nullptr) {
+    uint16_t y[kColourBlock];
+    for (uint64_t x = 0; x < width; x += kColourBlock) {
+      const uint64_t n = width - x < kColourBlock ? width - x : kColourBlock;
+      LoadRgbBlock<S, Components>(row + x * Components * sizeof(S), rgb, n);
+      blocks.Luma(rgb, y, n);
+      uint8_t* const out = luma + x * sizeof(D);
+      for (uint64_t i = 0; i < n; ++i) PutUnit<D>(out, i, y[i]);
+    }
+    return;
+  }
+  uint16_t evenLuma[kColourBlockPairs];
+  const uint64_t pairs = width / 2;
+  for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
+    const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
+    LoadRgbPairs<S, Components>(row + 2 * k * Components * sizeof(S), rgb, oddRgb, n);
+    blocks.Luma(rgb, evenLuma, n);
+    blocks(oddRgb, ycc, n);
+    uint8_t* const y = luma + 2 * k * sizeof(D);
+    for (uint64_t i = 0; i < n; ++i) {
+      PutUnit<D>(y, 2 * i, evenLuma[i]);
+      PutUnit<D>(y, 2 * i + 1, ycc.a[i]);
+    }
+    for (uint64_t i = 0; i < n; ++i) PutUnit<D>(cb + k * sizeof(D), i, ycc.b[i]);
+    for (uint64_t i = 0; i < n; ++i) PutUnit<D>(cr + k * sizeof(D), i, ycc.c[i]);
+  }
+}
 
 template <typename S, typename D>
 void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t strideBytes,
@@ -35,6 +70,28 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
               components == 3
           ? RgbToYCbCr8LanesFor(destination.colorimetry, destination.fullRange != 0)
           : nullptr;
+  // The depth pairs the lane kernel serves never take the block kernel.
+  const bool laneDepths =
+      sizeof(S) == 1 && sizeof(D) == 1 && fromBits == 8 && toBits == 8 && components == 3;
+  const RgbToYCbCrBlocks blocks(destination.colorimetry, fromBits, toBits,
+                                destination.fullRange != 0);
+  if (blocks && !laneDepths) {
+    for (uint32_t y = 0; y < height; ++y) {
+      // A block's chroma is its bottom-right pixel's: the odd rows write the chroma row.
+      const bool odd = (y & 1u) != 0;
+      const uint64_t chroma = (y / 2) * chromaWidth * sizeof(D);
+      uint8_t* const cb = odd ? destination.data + planes.cbOffset * sizeof(D) + chroma : nullptr;
+      uint8_t* const cr = odd ? destination.data + planes.crOffset * sizeof(D) + chroma : nullptr;
+      uint8_t* const luma = destination.data + uint64_t{y} * width * sizeof(D);
+      const uint8_t* row = source.data + y * strideBytes;
+      if (components == 4) {
+        RGBRowToPlanar420Blocks<S, D, 4>(blocks, row, luma, cb, cr, width);
+      } else {
+        RGBRowToPlanar420Blocks<S, D, 3>(blocks, row, luma, cb, cr, width);
+      }
+    }
+    return;
+  }
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = source.data + y * strideBytes;
     uint32_t x = 0;
@@ -102,6 +159,41 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
               components == 3
           ? YCbCrToRgb8LanesFor(source.colorimetry, source.fullRange != 0)
           : nullptr;
+  // The depth pairs the lane kernel serves never take the block kernel.
+  const bool laneDepths =
+      sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 && components == 3;
+  const YCbCrToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
+  if (blocks && !laneDepths) {
+    ColourBlockArrays ycc, rgb;
+    for (uint32_t y = 0; y < height; ++y) {
+      const uint64_t row = static_cast<uint64_t>(y) * width;
+      const uint8_t* const luma = source.data + row * sizeof(S);
+      const uint8_t* const cb =
+          source.data + (planes.cbOffset + (y / 2) * chromaWidth) * sizeof(S);
+      const uint8_t* const cr =
+          source.data + (planes.crOffset + (y / 2) * chromaWidth) * sizeof(S);
+      for (uint64_t k = 0; k < chromaWidth; k += kColourBlockPairs) {
+        const uint64_t n = chromaWidth - k < kColourBlockPairs ? chromaWidth - k : kColourBlockPairs;
+        for (uint64_t i = 0; i < n; ++i) {
+          const uint16_t b = GetUnit<S>(cb, k + i), r = GetUnit<S>(cr, k + i);
+          ycc.a[2 * i] = GetUnit<S>(luma, 2 * (k + i));
+          ycc.a[2 * i + 1] = GetUnit<S>(luma, 2 * (k + i) + 1);
+          ycc.b[2 * i] = b;
+          ycc.b[2 * i + 1] = b;
+          ycc.c[2 * i] = r;
+          ycc.c[2 * i + 1] = r;
+        }
+        blocks(ycc, rgb, 2 * n);
+        uint8_t* const out = destination.data + (row + 2 * k) * components * sizeof(D);
+        if (components == 4) {
+          StoreRgbBlock<D, 4>(out, rgb, 2 * n);
+        } else {
+          StoreRgbBlock<D, 3>(out, rgb, 2 * n);
+        }
+      }
+    }
+    return;
+  }
   for (uint32_t y = 0; y < height; ++y) {
     if (lanes != nullptr) {
       const uint64_t row = static_cast<uint64_t>(y) * width;

@@ -1,6 +1,7 @@
 #include "convert/ycbcr422/rgb_to_ycbcr422.h"
 
 #include "convert/common/colour_rows.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -71,8 +72,27 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
                                           rows.pixelUnits == 3 && source.width % 2 == 0
                                       ? RgbToYCbCr8LanesFor(rows.colorimetry, rows.fullRange)
                                       : nullptr;
+  // The depth pairs the lane kernel serves never take the block kernel.
+  const bool laneDepths = sizeof(S) == 1 && sizeof(D) == 1 && shift == 0 && rows.fromBits == 8 &&
+                          rows.toBits == 8 && rows.pixelUnits == 3;
+  const RgbToYCbCrBlocks blocks(rows.colorimetry, rows.fromBits, rows.toBits, rows.fullRange);
+  const bool useBlocks = blocks && !laneDepths;
   uint64_t unit = 0;
   bool even = true;
+  const auto pixel = [&](uint64_t y, uint64_t x) {
+    if (even) {
+      const YCbCr c = rows.Convert(y, x);
+      StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
+      StoreUnit<D>(out, unit + 1, static_cast<uint32_t>(c.y) << shift);
+      if (unit + 2 < capacity) StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
+      unit += 3;
+    } else {
+      StoreUnit<D>(out, unit++, rows.Luma(y, x) << shift);
+    }
+    even = !even;
+  };
+  ColourBlockArrays evenRgb, oddRgb, ycc;
+  uint16_t oddLuma[kColourBlockPairs];
   for (uint64_t y = 0; y < source.height; ++y) {
     uint64_t x = 0;
     if (lanes != nullptr) {
@@ -80,25 +100,79 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
       x = 2 * kernel(rows.base + y * rows.stride, out + unit, pairs, *lanes);
       unit += 2 * x;
     }
-    for (; x < source.width; ++x) {
-      if (even) {
-        const YCbCr c = rows.Convert(y, x);
-        StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
-        StoreUnit<D>(out, unit + 1, static_cast<uint32_t>(c.y) << shift);
-        if (unit + 2 < capacity) StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
-        unit += 3;
-      } else {
-        StoreUnit<D>(out, unit++, rows.Luma(y, x) << shift);
+    if (useBlocks) {
+      // A pair begun on the row above ends on this row's first pixel.
+      if (!even && x < source.width) pixel(y, x++);
+      // Whole pairs: the even pixel gives the chroma, the odd one its luma alone. Each ends
+      // within the units the guard checked, so every Cr fits.
+      const uint64_t pairs = (source.width - x) / 2;
+      const uint8_t* row = rows.base + y * rows.stride + x * rows.pixelUnits * sizeof(S);
+      for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
+        const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
+        const uint8_t* in = row + 2 * k * rows.pixelUnits * sizeof(S);
+        if (rows.pixelUnits == 4) {
+          LoadRgbPairs<S, 4>(in, evenRgb, oddRgb, n);
+        } else {
+          LoadRgbPairs<S, 3>(in, evenRgb, oddRgb, n);
+        }
+        blocks(evenRgb, ycc, n);
+        blocks.Luma(oddRgb, oddLuma, n);
+        uint8_t* const groups = out + (unit + 4 * k) * sizeof(D);
+        for (uint64_t i = 0; i < n; ++i) {
+          PutUnit<D>(groups, 4 * i, static_cast<uint16_t>(ycc.b[i] << shift));
+          PutUnit<D>(groups, 4 * i + 1, static_cast<uint16_t>(ycc.a[i] << shift));
+          PutUnit<D>(groups, 4 * i + 2, static_cast<uint16_t>(ycc.c[i] << shift));
+          PutUnit<D>(groups, 4 * i + 3, static_cast<uint16_t>(oddLuma[i] << shift));
+        }
       }
-      even = !even;
+      unit += 4 * pairs;
+      x += 2 * pairs;
+    }
+    for (; x < source.width; ++x) pixel(y, x);
+  }
+}
+
+// The planar layout through the block kernel: the even pixels of a row's pairs give their luma,
+// the odd ones their luma and the pair's chroma.
+template <typename S, typename D>
+bool RgbToPlanarPairBlocks(const RgbRows<S>& rows, const Planar422<D>& out, uint64_t width,
+                           uint64_t height) {
+  const RgbToYCbCrBlocks blocks(rows.colorimetry, rows.fromBits, rows.toBits, rows.fullRange);
+  if (!blocks) return false;
+  ColourBlockArrays evenRgb, oddRgb, ycc;
+  uint16_t evenLuma[kColourBlockPairs];
+  const uint64_t pairs = width / 2;
+  for (uint64_t y = 0; y < height; ++y) {
+    const uint8_t* row = rows.base + y * rows.stride;
+    for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
+      const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
+      const uint8_t* in = row + 2 * k * rows.pixelUnits * sizeof(S);
+      if (rows.pixelUnits == 4) {
+        LoadRgbPairs<S, 4>(in, evenRgb, oddRgb, n);
+      } else {
+        LoadRgbPairs<S, 3>(in, evenRgb, oddRgb, n);
+      }
+      blocks.Luma(evenRgb, evenLuma, n);
+      blocks(oddRgb, ycc, n);
+      uint8_t* const luma = out.base + (y * width + 2 * k) * sizeof(D);
+      uint8_t* const cb = out.base + (out.cbStart + out.Chroma(y, k)) * sizeof(D);
+      uint8_t* const cr = out.base + (out.crStart + out.Chroma(y, k)) * sizeof(D);
+      for (uint64_t i = 0; i < n; ++i) {
+        PutUnit<D>(luma, 2 * i, evenLuma[i]);
+        PutUnit<D>(luma, 2 * i + 1, ycc.a[i]);
+      }
+      for (uint64_t i = 0; i < n; ++i) PutUnit<D>(cb, i, ycc.b[i]);
+      for (uint64_t i = 0; i < n; ++i) PutUnit<D>(cr, i, ycc.c[i]);
     }
   }
+  return true;
 }
 
 template <typename S, typename D>
 void RgbToPlanarPairs(const PXKT_Image& source, PXKT_Image& destination) {
   const RgbRows<S> rows(source, destination);
   const Planar422<D> out(destination.data, Geometry(source));
+  if (RgbToPlanarPairBlocks(rows, out, source.width, source.height)) return;
   for (uint64_t y = 0; y < source.height; ++y) {
     for (uint64_t k = 0; k < source.width / 2; ++k) {
       // The planar layout keeps the odd pixel's chroma; the even pixel gives its luma alone.

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "convert/common/colour_rows.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -84,12 +85,77 @@ bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, 
   }
 }
 
+// The samples of pairs p0 to p0 + n, both pixels of a pair repeating its chroma. The width is
+// even, so the pairs of both layouts run on across rows: the packed groups, the luma plane two
+// units a pair and the chroma planes one.
+template <template <typename> class SourceLayout, typename S>
+void GatherPairs(const SourceLayout<S>& in, uint64_t p0, uint64_t n, ColourBlockArrays& ycc) {
+  if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<S>>) {
+    const uint8_t* groups = in.base + 4 * sizeof(S) * p0;
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint16_t cb = GetUnit<S>(groups, 4 * i), cr = GetUnit<S>(groups, 4 * i + 2);
+      ycc.a[2 * i] = GetUnit<S>(groups, 4 * i + 1);
+      ycc.a[2 * i + 1] = GetUnit<S>(groups, 4 * i + 3);
+      ycc.b[2 * i] = cb;
+      ycc.b[2 * i + 1] = cb;
+      ycc.c[2 * i] = cr;
+      ycc.c[2 * i + 1] = cr;
+    }
+  } else {
+    const uint8_t* luma = in.base + 2 * sizeof(S) * p0;
+    const uint8_t* cbs = in.base + sizeof(S) * (in.cbStart + p0);
+    const uint8_t* crs = in.base + sizeof(S) * (in.crStart + p0);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint16_t cb = GetUnit<S>(cbs, i), cr = GetUnit<S>(crs, i);
+      ycc.a[2 * i] = GetUnit<S>(luma, 2 * i);
+      ycc.a[2 * i + 1] = GetUnit<S>(luma, 2 * i + 1);
+      ycc.b[2 * i] = cb;
+      ycc.b[2 * i + 1] = cb;
+      ycc.c[2 * i] = cr;
+      ycc.c[2 * i + 1] = cr;
+    }
+  }
+}
+
+// True for the depth pairs the 8-bit lane kernel serves, which never take the block kernel.
+template <template <typename> class SourceLayout, typename S, typename D>
+bool LaneDepths(const PairToRgb<SourceLayout, S, D>& convert) {
+  return std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>> && std::is_same_v<D, uint8_t> &&
+         convert.workingBits == 8 && convert.toBits == 8 && !convert.alpha;
+}
+
+// Every pair of the frame through the colour block kernel, in blocks of pairs that run on across
+// rows. False when the kernel is off or the matrix undefined for the frame.
+template <template <typename> class SourceLayout, typename S, typename D>
+bool PairsToRgbBlocks(const PairToRgb<SourceLayout, S, D>& convert, const Geometry& g) {
+  if (LaneDepths(convert)) return false;
+  const YCbCrToRgbBlocks blocks(convert.colorimetry, convert.workingBits, convert.toBits,
+                                convert.fullRange);
+  if (!blocks) return false;
+  const uint64_t pairs = g.height * convert.pairsPerRow;
+  const uint32_t components = convert.alpha ? 4 : 3;
+  ColourBlockArrays ycc, rgb;
+  for (uint64_t p = 0; p < pairs; p += kColourBlockPairs) {
+    const uint64_t n = pairs - p < kColourBlockPairs ? pairs - p : kColourBlockPairs;
+    GatherPairs(convert.in, p, n, ycc);
+    blocks(ycc, rgb, 2 * n);
+    uint8_t* out = convert.out + 2 * p * components * sizeof(D);
+    if (convert.alpha) {
+      StoreRgbBlock<D, 4>(out, rgb, 2 * n);
+    } else {
+      StoreRgbBlock<D, 3>(out, rgb, 2 * n);
+    }
+  }
+  return true;
+}
+
 // Converts every pair of the frame row by row.
 template <template <typename> class SourceLayout, typename S, typename D>
 void PairsToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   const Geometry g(source);
   const PairToRgb<SourceLayout, S, D> convert(source, destination, g);
   if (PairsToRgb8Fast(source, convert, g)) return;
+  if (PairsToRgbBlocks(convert, g)) return;
   for (uint64_t y = 0; y < g.height; ++y) {
     for (uint64_t k = 0; k < g.width / 2; ++k) convert(y, k);
   }
