@@ -30,8 +30,7 @@ void RGBRowToPlanar420Blocks(const RgbToYCbCrBlocks& blocks, const uint8_t* row,
       const uint64_t n = width - x < kColourBlock ? width - x : kColourBlock;
       LoadRgbBlock<S, Components>(row + x * Components * sizeof(S), rgb, n);
       blocks.Luma(rgb, y, n);
-      uint8_t* const out = luma + x * sizeof(D);
-      for (uint64_t i = 0; i < n; ++i) PutUnit<D>(out, i, y[i]);
+      StoreUnits<D>(luma + x * sizeof(D), y, n);
     }
     return;
   }
@@ -42,13 +41,9 @@ void RGBRowToPlanar420Blocks(const RgbToYCbCrBlocks& blocks, const uint8_t* row,
     LoadRgbPairs<S, Components>(row + 2 * k * Components * sizeof(S), rgb, oddRgb, n);
     blocks.Luma(rgb, evenLuma, n);
     blocks(oddRgb, ycc, n);
-    uint8_t* const y = luma + 2 * k * sizeof(D);
-    for (uint64_t i = 0; i < n; ++i) {
-      PutUnit<D>(y, 2 * i, evenLuma[i]);
-      PutUnit<D>(y, 2 * i + 1, ycc.a[i]);
-    }
-    for (uint64_t i = 0; i < n; ++i) PutUnit<D>(cb + k * sizeof(D), i, ycc.b[i]);
-    for (uint64_t i = 0; i < n; ++i) PutUnit<D>(cr + k * sizeof(D), i, ycc.c[i]);
+    StoreUnitPairs<D>(luma + 2 * k * sizeof(D), evenLuma, ycc.a, n);
+    StoreUnits<D>(cb + k * sizeof(D), ycc.b, n);
+    StoreUnits<D>(cr + k * sizeof(D), ycc.c, n);
   }
 }
 
@@ -174,15 +169,9 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
           source.data + (planes.crOffset + (y / 2) * chromaWidth) * sizeof(S);
       for (uint64_t k = 0; k < chromaWidth; k += kColourBlockPairs) {
         const uint64_t n = chromaWidth - k < kColourBlockPairs ? chromaWidth - k : kColourBlockPairs;
-        for (uint64_t i = 0; i < n; ++i) {
-          const uint16_t b = GetUnit<S>(cb, k + i), r = GetUnit<S>(cr, k + i);
-          ycc.a[2 * i] = GetUnit<S>(luma, 2 * (k + i));
-          ycc.a[2 * i + 1] = GetUnit<S>(luma, 2 * (k + i) + 1);
-          ycc.b[2 * i] = b;
-          ycc.b[2 * i + 1] = b;
-          ycc.c[2 * i] = r;
-          ycc.c[2 * i + 1] = r;
-        }
+        LoadUnits<S>(luma + 2 * k * sizeof(S), ycc.a, 2 * n);
+        LoadUnitsTwice<S>(cb + k * sizeof(S), ycc.b, n);
+        LoadUnitsTwice<S>(cr + k * sizeof(S), ycc.c, n);
         blocks(ycc, rgb, 2 * n);
         uint8_t* const out = destination.data + (row + 2 * k) * components * sizeof(D);
         if (components == 4) {

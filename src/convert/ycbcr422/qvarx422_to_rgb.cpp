@@ -72,18 +72,14 @@ int32_t FixedPointToRgb8(const PXKT_Image& source, PXKT_Image& destination, uint
                        taskCount);
 }
 
-// Pairs p0 to p0 + n of "QVARX" groups into Y, Cb, Cr arrays, both pixels of a pair repeating its
-// chroma.
+// `n` "QVARX" groups into Y, Cb, Cr arrays, both pixels of a pair repeating its chroma: the four
+// words of a group, or their high bytes for byte storage (as LoadQVARX422Pair reads them).
 template <typename S>
 void GatherQVARX422Pairs(const uint8_t* groups, uint64_t n, ColourBlockArrays& ycc) {
-  for (uint64_t i = 0; i < n; ++i) {
-    const PairSamples s = LoadQVARX422Pair<S>(groups + i * kQVARX422GroupBytes);
-    ycc.a[2 * i] = static_cast<uint16_t>(s.y0);
-    ycc.a[2 * i + 1] = static_cast<uint16_t>(s.y1);
-    ycc.b[2 * i] = static_cast<uint16_t>(s.cb);
-    ycc.b[2 * i + 1] = static_cast<uint16_t>(s.cb);
-    ycc.c[2 * i] = static_cast<uint16_t>(s.cr);
-    ycc.c[2 * i + 1] = static_cast<uint16_t>(s.cr);
+  if constexpr (sizeof(S) == 1) {
+    LoadPairGroups<uint8_t, true>(groups, ycc, n);
+  } else {
+    LoadPairGroups<uint16_t>(groups, ycc, n);
   }
 }
 

@@ -154,15 +154,9 @@ bool RgbToPlanarPairBlocks(const RgbRows<S>& rows, const Planar422<D>& out, uint
       }
       blocks.Luma(evenRgb, evenLuma, n);
       blocks(oddRgb, ycc, n);
-      uint8_t* const luma = out.base + (y * width + 2 * k) * sizeof(D);
-      uint8_t* const cb = out.base + (out.cbStart + out.Chroma(y, k)) * sizeof(D);
-      uint8_t* const cr = out.base + (out.crStart + out.Chroma(y, k)) * sizeof(D);
-      for (uint64_t i = 0; i < n; ++i) {
-        PutUnit<D>(luma, 2 * i, evenLuma[i]);
-        PutUnit<D>(luma, 2 * i + 1, ycc.a[i]);
-      }
-      for (uint64_t i = 0; i < n; ++i) PutUnit<D>(cb, i, ycc.b[i]);
-      for (uint64_t i = 0; i < n; ++i) PutUnit<D>(cr, i, ycc.c[i]);
+      StoreUnitPairs<D>(out.base + (y * width + 2 * k) * sizeof(D), evenLuma, ycc.a, n);
+      StoreUnits<D>(out.base + (out.cbStart + out.Chroma(y, k)) * sizeof(D), ycc.b, n);
+      StoreUnits<D>(out.base + (out.crStart + out.Chroma(y, k)) * sizeof(D), ycc.c, n);
     }
   }
   return true;

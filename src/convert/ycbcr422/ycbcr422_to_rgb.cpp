@@ -91,29 +91,11 @@ bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, 
 template <template <typename> class SourceLayout, typename S>
 void GatherPairs(const SourceLayout<S>& in, uint64_t p0, uint64_t n, ColourBlockArrays& ycc) {
   if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<S>>) {
-    const uint8_t* groups = in.base + 4 * sizeof(S) * p0;
-    for (uint64_t i = 0; i < n; ++i) {
-      const uint16_t cb = GetUnit<S>(groups, 4 * i), cr = GetUnit<S>(groups, 4 * i + 2);
-      ycc.a[2 * i] = GetUnit<S>(groups, 4 * i + 1);
-      ycc.a[2 * i + 1] = GetUnit<S>(groups, 4 * i + 3);
-      ycc.b[2 * i] = cb;
-      ycc.b[2 * i + 1] = cb;
-      ycc.c[2 * i] = cr;
-      ycc.c[2 * i + 1] = cr;
-    }
+    LoadPairGroups<S>(in.base + 4 * sizeof(S) * p0, ycc, n);
   } else {
-    const uint8_t* luma = in.base + 2 * sizeof(S) * p0;
-    const uint8_t* cbs = in.base + sizeof(S) * (in.cbStart + p0);
-    const uint8_t* crs = in.base + sizeof(S) * (in.crStart + p0);
-    for (uint64_t i = 0; i < n; ++i) {
-      const uint16_t cb = GetUnit<S>(cbs, i), cr = GetUnit<S>(crs, i);
-      ycc.a[2 * i] = GetUnit<S>(luma, 2 * i);
-      ycc.a[2 * i + 1] = GetUnit<S>(luma, 2 * i + 1);
-      ycc.b[2 * i] = cb;
-      ycc.b[2 * i + 1] = cb;
-      ycc.c[2 * i] = cr;
-      ycc.c[2 * i + 1] = cr;
-    }
+    LoadUnits<S>(in.base + 2 * sizeof(S) * p0, ycc.a, 2 * n);
+    LoadUnitsTwice<S>(in.base + sizeof(S) * (in.cbStart + p0), ycc.b, n);
+    LoadUnitsTwice<S>(in.base + sizeof(S) * (in.crStart + p0), ycc.c, n);
   }
 }
 
