@@ -2,10 +2,10 @@
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
-#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -71,20 +71,22 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
   const RgbToYCbCrBlocks blocks(destination.colorimetry, fromBits, toBits,
                                 destination.fullRange != 0);
   if (blocks && !laneDepths) {
-    for (uint32_t y = 0; y < height; ++y) {
-      // A block's chroma is its bottom-right pixel's: the odd rows write the chroma row.
-      const bool odd = (y & 1u) != 0;
-      const uint64_t chroma = (y / 2) * chromaWidth * sizeof(D);
-      uint8_t* const cb = odd ? destination.data + planes.cbOffset * sizeof(D) + chroma : nullptr;
-      uint8_t* const cr = odd ? destination.data + planes.crOffset * sizeof(D) + chroma : nullptr;
-      uint8_t* const luma = destination.data + uint64_t{y} * width * sizeof(D);
-      const uint8_t* row = source.data + y * strideBytes;
-      if (components == 4) {
-        RGBRowToPlanar420Blocks<S, D, 4>(blocks, row, luma, cb, cr, width);
-      } else {
-        RGBRowToPlanar420Blocks<S, D, 3>(blocks, row, luma, cb, cr, width);
+    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+      for (uint64_t y = first; y < first + rows; ++y) {
+        // A block's chroma is its bottom-right pixel's: the odd rows write the chroma row.
+        const bool odd = (y & 1u) != 0;
+        const uint64_t chroma = (y / 2) * chromaWidth * sizeof(D);
+        uint8_t* const cb = odd ? destination.data + planes.cbOffset * sizeof(D) + chroma : nullptr;
+        uint8_t* const cr = odd ? destination.data + planes.crOffset * sizeof(D) + chroma : nullptr;
+        uint8_t* const luma = destination.data + y * width * sizeof(D);
+        const uint8_t* row = source.data + y * strideBytes;
+        if (components == 4) {
+          RGBRowToPlanar420Blocks<S, D, 4>(blocks, row, luma, cb, cr, width);
+        } else {
+          RGBRowToPlanar420Blocks<S, D, 3>(blocks, row, luma, cb, cr, width);
+        }
       }
-    }
+    });
     return;
   }
   for (uint32_t y = 0; y < height; ++y) {
@@ -159,28 +161,31 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
       sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 && components == 3;
   const YCbCrToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
   if (blocks && !laneDepths) {
-    ColourBlockArrays ycc, rgb;
-    for (uint32_t y = 0; y < height; ++y) {
-      const uint64_t row = static_cast<uint64_t>(y) * width;
-      const uint8_t* const luma = source.data + row * sizeof(S);
-      const uint8_t* const cb =
-          source.data + (planes.cbOffset + (y / 2) * chromaWidth) * sizeof(S);
-      const uint8_t* const cr =
-          source.data + (planes.crOffset + (y / 2) * chromaWidth) * sizeof(S);
-      for (uint64_t k = 0; k < chromaWidth; k += kColourBlockPairs) {
-        const uint64_t n = chromaWidth - k < kColourBlockPairs ? chromaWidth - k : kColourBlockPairs;
-        LoadUnits<S>(luma + 2 * k * sizeof(S), ycc.a, 2 * n);
-        LoadUnitsTwice<S>(cb + k * sizeof(S), ycc.b, n);
-        LoadUnitsTwice<S>(cr + k * sizeof(S), ycc.c, n);
-        blocks(ycc, rgb, 2 * n);
-        uint8_t* const out = destination.data + (row + 2 * k) * components * sizeof(D);
-        if (components == 4) {
-          StoreRgbBlock<D, 4>(out, rgb, 2 * n);
-        } else {
-          StoreRgbBlock<D, 3>(out, rgb, 2 * n);
+    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+      ColourBlockArrays ycc, rgb;
+      for (uint64_t y = first; y < first + rows; ++y) {
+        const uint64_t row = y * width;
+        const uint8_t* const luma = source.data + row * sizeof(S);
+        const uint8_t* const cb =
+            source.data + (planes.cbOffset + (y / 2) * chromaWidth) * sizeof(S);
+        const uint8_t* const cr =
+            source.data + (planes.crOffset + (y / 2) * chromaWidth) * sizeof(S);
+        for (uint64_t k = 0; k < chromaWidth; k += kColourBlockPairs) {
+          const uint64_t n =
+              chromaWidth - k < kColourBlockPairs ? chromaWidth - k : kColourBlockPairs;
+          LoadUnits<S>(luma + 2 * k * sizeof(S), ycc.a, 2 * n);
+          LoadUnitsTwice<S>(cb + k * sizeof(S), ycc.b, n);
+          LoadUnitsTwice<S>(cr + k * sizeof(S), ycc.c, n);
+          blocks(ycc, rgb, 2 * n);
+          uint8_t* const out = destination.data + (row + 2 * k) * components * sizeof(D);
+          if (components == 4) {
+            StoreRgbBlock<D, 4>(out, rgb, 2 * n);
+          } else {
+            StoreRgbBlock<D, 3>(out, rgb, 2 * n);
+          }
         }
       }
-    }
+    });
     return;
   }
   for (uint32_t y = 0; y < height; ++y) {

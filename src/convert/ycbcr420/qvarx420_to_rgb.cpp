@@ -7,9 +7,9 @@
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
-#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "engine/row_bands.h"
 
 namespace pxkt {
@@ -124,30 +124,35 @@ template <uint32_t Bits>
 void GroupsToRgbBlocks(const uint8_t* in, uint8_t* out, uint64_t groups, uint64_t groupsPerRow,
                        const YCbCrToRgbBlocks& blocks) {
   constexpr uint64_t kGroupBytes = Bits <= 10 ? 4 : 6;
-  ColourBlockArrays ycc, rgb;
-  for (uint64_t g = 0; g < groups;) {
-    const uint64_t row = g / groupsPerRow;
-    const uint64_t rowEnd = groups - row * groupsPerRow < groupsPerRow ? groups
-                                                                      : (row + 1) * groupsPerRow;
-    const uint64_t n = rowEnd - g < kColourBlockPairs ? rowEnd - g : kColourBlockPairs;
-    const uint8_t* const luma = in + g * kGroupBytes;
-    const uint8_t* const cb = in + QVARX420CbGroup(g, groupsPerRow) * kGroupBytes;
-    const uint8_t* const cr = cb + groupsPerRow * kGroupBytes;
-    for (uint64_t i = 0; i < n; ++i) {
-      const QVARX420Samples v = LoadQVARX420Group(luma + i * kGroupBytes, Bits);
-      const uint16_t b = static_cast<uint16_t>(LoadQVARX420Group(cb + i * kGroupBytes, Bits).c);
-      const uint16_t r = static_cast<uint16_t>(LoadQVARX420Group(cr + i * kGroupBytes, Bits).c);
-      ycc.a[2 * i] = static_cast<uint16_t>(v.y0);
-      ycc.a[2 * i + 1] = static_cast<uint16_t>(v.y1);
-      ycc.b[2 * i] = b;
-      ycc.b[2 * i + 1] = b;
-      ycc.c[2 * i] = r;
-      ycc.c[2 * i + 1] = r;
+  const uint64_t rows = (groups + groupsPerRow - 1) / groupsPerRow;
+  ForEachLineBand(rows, true, [&](uint64_t firstRow, uint64_t count) {
+    ColourBlockArrays ycc, rgb;
+    const uint64_t last = (firstRow + count) * groupsPerRow;
+    const uint64_t end = last < groups ? last : groups;
+    for (uint64_t g = firstRow * groupsPerRow; g < end;) {
+      const uint64_t row = g / groupsPerRow;
+      const uint64_t rowEnd =
+          end - row * groupsPerRow < groupsPerRow ? end : (row + 1) * groupsPerRow;
+      const uint64_t n = rowEnd - g < kColourBlockPairs ? rowEnd - g : kColourBlockPairs;
+      const uint8_t* const luma = in + g * kGroupBytes;
+      const uint8_t* const cb = in + QVARX420CbGroup(g, groupsPerRow) * kGroupBytes;
+      const uint8_t* const cr = cb + groupsPerRow * kGroupBytes;
+      for (uint64_t i = 0; i < n; ++i) {
+        const QVARX420Samples v = LoadQVARX420Group(luma + i * kGroupBytes, Bits);
+        const uint16_t b = static_cast<uint16_t>(LoadQVARX420Group(cb + i * kGroupBytes, Bits).c);
+        const uint16_t r = static_cast<uint16_t>(LoadQVARX420Group(cr + i * kGroupBytes, Bits).c);
+        ycc.a[2 * i] = static_cast<uint16_t>(v.y0);
+        ycc.a[2 * i + 1] = static_cast<uint16_t>(v.y1);
+        ycc.b[2 * i] = b;
+        ycc.b[2 * i + 1] = b;
+        ycc.c[2 * i] = r;
+        ycc.c[2 * i + 1] = r;
+      }
+      blocks(ycc, rgb, 2 * n);
+      StoreRgbBlock<uint16_t, 3>(out + 12 * g, rgb, 2 * n);
+      g += n;
     }
-    blocks(ycc, rgb, 2 * n);
-    StoreRgbBlock<uint16_t, 3>(out + 12 * g, rgb, 2 * n);
-    g += n;
-  }
+  });
 }
 
 int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {

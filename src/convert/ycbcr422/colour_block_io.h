@@ -12,6 +12,8 @@
 
 #include "convert/common/colour_blocks.h"
 #include "convert/common/fast_kernels.h"
+#include "engine/row_bands.h"
+#include "platform/worker_pool.h"
 
 namespace pxkt {
 
@@ -64,6 +66,38 @@ struct RgbToYCbCrBlocks {
     ConvertColourBlock(row, form, in.a, in.b, in.c, luma, nullptr, nullptr, n);
   }
 };
+
+// Calls lines(first, count) over bands of `height` lines on the worker pool, cut as the row-band
+// runs cut a frame of that height (whole line pairs with `evenBands`); on the calling thread when
+// one band is planned. Bands write disjoint lines, so they need no order.
+template <typename Lines>
+void ForEachLineBand(uint64_t height, bool evenBands, const Lines& lines) {
+  if (height == 0) return;
+  const BandLayout plan = height > UINT32_MAX
+                              ? BandLayout{1, 0}
+                              : PlanRowBands(static_cast<uint32_t>(height), evenBands, 0);
+  if (plan.tasks <= 1) {
+    lines(uint64_t{0}, height);
+    return;
+  }
+  struct Run {
+    const Lines* lines;
+    uint64_t height;
+    BandLayout plan;
+  } run{&lines, height, plan};
+  RunIndexed(
+      plan.tasks,
+      [](void* context, size_t index) {
+        const Run& r = *static_cast<const Run*>(context);
+        const uint64_t first = static_cast<uint64_t>(index) * r.plan.linesPerBand;
+        if (first >= r.height) return;
+        const uint64_t rest = r.height - first;
+        const uint64_t count =
+            index + 1 == r.plan.tasks || rest < r.plan.linesPerBand ? rest : r.plan.linesPerBand;
+        (*r.lines)(first, count);
+      },
+      &run);
+}
 
 // One value into unit `i` of storage D: a byte, or a little-endian word.
 template <typename D>
@@ -119,8 +153,8 @@ inline void StoreRgbBlock(uint8_t* out, const ColourBlockArrays& rgb, uint64_t n
   if constexpr (Components == 4) {
     constexpr uint64_t kAlphaUnit = uint64_t{kAlpha} << (3 * kBits);
     for (; i < n; ++i) {
-      PutLe<4 * sizeof(D)>(out + 4 * sizeof(D) * i, unit(rgb.a, i, 0) | unit(rgb.b, i, 1) |
-                                                        unit(rgb.c, i, 2) | kAlphaUnit);
+      PutLe<4 * sizeof(D)>(out + 4 * sizeof(D) * i,
+                           unit(rgb.a, i, 0) | unit(rgb.b, i, 1) | unit(rgb.c, i, 2) | kAlphaUnit);
     }
   } else if constexpr (sizeof(D) == 1) {
     for (; i + 4 <= n; i += 4) {
@@ -134,8 +168,8 @@ inline void StoreRgbBlock(uint8_t* out, const ColourBlockArrays& rgb, uint64_t n
   } else {
     for (; i + 2 <= n; i += 2) {
       uint8_t* const p = out + 6 * i;
-      PutLe<8>(p, unit(rgb.a, i, 0) | unit(rgb.b, i, 1) | unit(rgb.c, i, 2) |
-                      unit(rgb.a, i + 1, 3));
+      PutLe<8>(p,
+               unit(rgb.a, i, 0) | unit(rgb.b, i, 1) | unit(rgb.c, i, 2) | unit(rgb.a, i + 1, 3));
       PutLe<4>(p + 8, unit(rgb.b, i + 1, 0) | unit(rgb.c, i + 1, 1));
     }
   }
@@ -164,8 +198,7 @@ inline __m128i PackLowWords(__m128i a, __m128i b) {
 }
 // Words Cb0, Y0, Cr0, Y1, ... of four pairs (two in each register) into Y0..Y7 and the pairs' Cb
 // and Cr, each twice.
-inline void SplitPairWords(__m128i first, __m128i second, uint16_t* y, uint16_t* cb,
-                           uint16_t* cr) {
+inline void SplitPairWords(__m128i first, __m128i second, uint16_t* y, uint16_t* cb, uint16_t* cr) {
   Store16(y, PackLowWords(_mm_srli_epi32(first, 16), _mm_srli_epi32(second, 16)));
   const __m128i c = PackLowWords(first, second);  // Cb0, Cr0, Cb1, Cr1, ...
   Store16(cb, _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xA0), 0xA0));
@@ -248,9 +281,8 @@ inline void StoreUnitPairs(uint8_t* out, const uint16_t* a, const uint16_t* b, u
   for (; i + 8 <= n; i += 8) {
     const __m128i va = detail::Load16(a + i), vb = detail::Load16(b + i);
     if constexpr (sizeof(D) == 1) {
-      detail::Store16(out + 2 * i,
-                      _mm_packus_epi16(detail::LowBytes(_mm_unpacklo_epi16(va, vb)),
-                                       detail::LowBytes(_mm_unpackhi_epi16(va, vb))));
+      detail::Store16(out + 2 * i, _mm_packus_epi16(detail::LowBytes(_mm_unpacklo_epi16(va, vb)),
+                                                    detail::LowBytes(_mm_unpackhi_epi16(va, vb))));
     } else {
       detail::Store16(out + 4 * i, _mm_unpacklo_epi16(va, vb));
       detail::Store16(out + 4 * i + 16, _mm_unpackhi_epi16(va, vb));

@@ -90,14 +90,18 @@ bool FloatingPointToRgb16Blocks(const PXKT_Image& source, PXKT_Image& destinatio
   const YCbCrToRgbBlocks blocks(source.colorimetry, workingBits, destination.bitsPerComponent,
                                 source.fullRange != 0);
   if (!blocks) return false;
-  const uint64_t pairs = PixelCount(source) / 2;
-  ColourBlockArrays ycc, rgb;
-  for (uint64_t p = 0; p < pairs; p += kColourBlockPairs) {
-    const uint64_t n = pairs - p < kColourBlockPairs ? pairs - p : kColourBlockPairs;
-    GatherQVARX422Pairs<S>(source.data + p * kQVARX422GroupBytes, n, ycc);
-    blocks(ycc, rgb, 2 * n);
-    StoreRgbBlock<uint16_t, 3>(destination.data + 12 * p, rgb, 2 * n);
-  }
+  // The width is even: rows of whole pairs, converted in bands of rows.
+  const uint64_t perRow = source.width / 2;
+  ForEachLineBand(source.height, false, [&](uint64_t firstRow, uint64_t rows) {
+    ColourBlockArrays ycc, rgb;
+    const uint64_t end = (firstRow + rows) * perRow;
+    for (uint64_t p = firstRow * perRow; p < end; p += kColourBlockPairs) {
+      const uint64_t n = end - p < kColourBlockPairs ? end - p : kColourBlockPairs;
+      GatherQVARX422Pairs<S>(source.data + p * kQVARX422GroupBytes, n, ycc);
+      blocks(ycc, rgb, 2 * n);
+      StoreRgbBlock<uint16_t, 3>(destination.data + 12 * p, rgb, 2 * n);
+    }
+  });
   return true;
 }
 
@@ -161,19 +165,25 @@ int32_t ConvertQVARX422ToBGRA8(const PXKT_Image& source, PXKT_Image& destination
   const uint8_t* in = source.data;
   uint8_t* out = destination.data;
   if (const YCbCrToRgbBlocks blocks(source.colorimetry, 8, 8, true); blocks) {
-    ColourBlockArrays ycc, rgb;
-    for (uint64_t p = 0; p < pairs; p += kColourBlockPairs) {
-      const uint64_t n = pairs - p < kColourBlockPairs ? pairs - p : kColourBlockPairs;
-      GatherQVARX422Pairs<uint8_t>(in + p * kQVARX422GroupBytes, n, ycc);
-      blocks(ycc, rgb, 2 * n);
-      uint8_t* const bgra = out + 8 * p;
-      for (uint64_t i = 0; i < 2 * n; ++i) {
-        bgra[4 * i] = static_cast<uint8_t>(rgb.c[i]);
-        bgra[4 * i + 1] = static_cast<uint8_t>(rgb.b[i]);
-        bgra[4 * i + 2] = static_cast<uint8_t>(rgb.a[i]);
-        bgra[4 * i + 3] = 0;
+    // The walk follows the buffer's size, not its rows: bands of whole blocks.
+    const uint64_t lines = (pairs + kColourBlockPairs - 1) / kColourBlockPairs;
+    ForEachLineBand(lines, false, [&](uint64_t first, uint64_t count) {
+      ColourBlockArrays ycc, rgb;
+      const uint64_t end =
+          (first + count) * kColourBlockPairs < pairs ? (first + count) * kColourBlockPairs : pairs;
+      for (uint64_t p = first * kColourBlockPairs; p < end; p += kColourBlockPairs) {
+        const uint64_t n = end - p < kColourBlockPairs ? end - p : kColourBlockPairs;
+        GatherQVARX422Pairs<uint8_t>(in + p * kQVARX422GroupBytes, n, ycc);
+        blocks(ycc, rgb, 2 * n);
+        uint8_t* const bgra = out + 8 * p;
+        for (uint64_t i = 0; i < 2 * n; ++i) {
+          bgra[4 * i] = static_cast<uint8_t>(rgb.c[i]);
+          bgra[4 * i + 1] = static_cast<uint8_t>(rgb.b[i]);
+          bgra[4 * i + 2] = static_cast<uint8_t>(rgb.a[i]);
+          bgra[4 * i + 3] = 0;
+        }
       }
-    }
+    });
     return PxktResult::kOk;
   }
   for (uint64_t p = 0; p < pairs; ++p, in += kQVARX422GroupBytes) {

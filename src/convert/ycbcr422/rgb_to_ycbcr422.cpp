@@ -1,10 +1,10 @@
 #include "convert/ycbcr422/rgb_to_ycbcr422.h"
 
 #include "convert/common/colour_rows.h"
-#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
 namespace pxkt {
@@ -77,58 +77,69 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
                           rows.toBits == 8 && rows.pixelUnits == 3;
   const RgbToYCbCrBlocks blocks(rows.colorimetry, rows.fromBits, rows.toBits, rows.fullRange);
   const bool useBlocks = blocks && !laneDepths;
-  uint64_t unit = 0;
-  bool even = true;
-  const auto pixel = [&](uint64_t y, uint64_t x) {
-    if (even) {
-      const YCbCr c = rows.Convert(y, x);
-      StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
-      StoreUnit<D>(out, unit + 1, static_cast<uint32_t>(c.y) << shift);
-      if (unit + 2 < capacity) StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
-      unit += 3;
-    } else {
-      StoreUnit<D>(out, unit++, rows.Luma(y, x) << shift);
-    }
-    even = !even;
-  };
-  ColourBlockArrays evenRgb, oddRgb, ycc;
-  uint16_t oddLuma[kColourBlockPairs];
-  for (uint64_t y = 0; y < source.height; ++y) {
-    uint64_t x = 0;
-    if (lanes != nullptr) {
-      const uint64_t pairs = UnitsWithSlack(source.size - y * rows.stride, 6, source.width / 2);
-      x = 2 * kernel(rows.base + y * rows.stride, out + unit, pairs, *lanes);
-      unit += 2 * x;
-    }
-    if (useBlocks) {
-      // A pair begun on the row above ends on this row's first pixel.
-      if (!even && x < source.width) pixel(y, x++);
-      // Whole pairs: the even pixel gives the chroma, the odd one its luma alone. Each ends
-      // within the units the guard checked, so every Cr fits.
-      const uint64_t pairs = (source.width - x) / 2;
-      const uint8_t* row = rows.base + y * rows.stride + x * rows.pixelUnits * sizeof(S);
-      for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
-        const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
-        const uint8_t* in = row + 2 * k * rows.pixelUnits * sizeof(S);
-        if (rows.pixelUnits == 4) {
-          LoadRgbPairs<S, 4>(in, evenRgb, oddRgb, n);
-        } else {
-          LoadRgbPairs<S, 3>(in, evenRgb, oddRgb, n);
-        }
-        blocks(evenRgb, ycc, n);
-        blocks.Luma(oddRgb, oddLuma, n);
-        uint8_t* const groups = out + (unit + 4 * k) * sizeof(D);
-        for (uint64_t i = 0; i < n; ++i) {
-          PutUnit<D>(groups, 4 * i, static_cast<uint16_t>(ycc.b[i] << shift));
-          PutUnit<D>(groups, 4 * i + 1, static_cast<uint16_t>(ycc.a[i] << shift));
-          PutUnit<D>(groups, 4 * i + 2, static_cast<uint16_t>(ycc.c[i] << shift));
-          PutUnit<D>(groups, 4 * i + 3, static_cast<uint16_t>(oddLuma[i] << shift));
-        }
+  // Pixel i's units start at 2i, plus one for an odd pixel (a pair's Cb, Y0, Cr, Y1); a row's
+  // first unit and pairing follow from its first pixel, so bands of rows need no shared state.
+  const auto convertRows = [&](uint64_t first, uint64_t last) {
+    const uint64_t firstPixel = first * source.width;
+    uint64_t unit = 2 * firstPixel + (firstPixel & 1u);
+    bool even = (firstPixel & 1u) == 0;
+    const auto pixel = [&](uint64_t y, uint64_t x) {
+      if (even) {
+        const YCbCr c = rows.Convert(y, x);
+        StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
+        StoreUnit<D>(out, unit + 1, static_cast<uint32_t>(c.y) << shift);
+        if (unit + 2 < capacity) StoreUnit<D>(out, unit + 2, static_cast<uint32_t>(c.cr) << shift);
+        unit += 3;
+      } else {
+        StoreUnit<D>(out, unit++, rows.Luma(y, x) << shift);
       }
-      unit += 4 * pairs;
-      x += 2 * pairs;
+      even = !even;
+    };
+    ColourBlockArrays evenRgb, oddRgb, ycc;
+    uint16_t oddLuma[kColourBlockPairs];
+    for (uint64_t y = first; y < last; ++y) {
+      uint64_t x = 0;
+      if (lanes != nullptr) {
+        const uint64_t pairs = UnitsWithSlack(source.size - y * rows.stride, 6, source.width / 2);
+        x = 2 * kernel(rows.base + y * rows.stride, out + unit, pairs, *lanes);
+        unit += 2 * x;
+      }
+      if (useBlocks) {
+        // A pair begun on the row above ends on this row's first pixel.
+        if (!even && x < source.width) pixel(y, x++);
+        // Whole pairs: the even pixel gives the chroma, the odd one its luma alone. Each ends
+        // within the units the guard checked, so every Cr fits.
+        const uint64_t pairs = (source.width - x) / 2;
+        const uint8_t* row = rows.base + y * rows.stride + x * rows.pixelUnits * sizeof(S);
+        for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
+          const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
+          const uint8_t* in = row + 2 * k * rows.pixelUnits * sizeof(S);
+          if (rows.pixelUnits == 4) {
+            LoadRgbPairs<S, 4>(in, evenRgb, oddRgb, n);
+          } else {
+            LoadRgbPairs<S, 3>(in, evenRgb, oddRgb, n);
+          }
+          blocks(evenRgb, ycc, n);
+          blocks.Luma(oddRgb, oddLuma, n);
+          uint8_t* const groups = out + (unit + 4 * k) * sizeof(D);
+          for (uint64_t i = 0; i < n; ++i) {
+            PutUnit<D>(groups, 4 * i, static_cast<uint16_t>(ycc.b[i] << shift));
+            PutUnit<D>(groups, 4 * i + 1, static_cast<uint16_t>(ycc.a[i] << shift));
+            PutUnit<D>(groups, 4 * i + 2, static_cast<uint16_t>(ycc.c[i] << shift));
+            PutUnit<D>(groups, 4 * i + 3, static_cast<uint16_t>(oddLuma[i] << shift));
+          }
+        }
+        unit += 4 * pairs;
+        x += 2 * pairs;
+      }
+      for (; x < source.width; ++x) pixel(y, x);
     }
-    for (; x < source.width; ++x) pixel(y, x);
+  };
+  if (useBlocks) {
+    ForEachLineBand(source.height, false,
+                    [&](uint64_t first, uint64_t count) { convertRows(first, first + count); });
+  } else {
+    convertRows(0, source.height);
   }
 }
 
@@ -139,26 +150,28 @@ bool RgbToPlanarPairBlocks(const RgbRows<S>& rows, const Planar422<D>& out, uint
                            uint64_t height) {
   const RgbToYCbCrBlocks blocks(rows.colorimetry, rows.fromBits, rows.toBits, rows.fullRange);
   if (!blocks) return false;
-  ColourBlockArrays evenRgb, oddRgb, ycc;
-  uint16_t evenLuma[kColourBlockPairs];
   const uint64_t pairs = width / 2;
-  for (uint64_t y = 0; y < height; ++y) {
-    const uint8_t* row = rows.base + y * rows.stride;
-    for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
-      const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
-      const uint8_t* in = row + 2 * k * rows.pixelUnits * sizeof(S);
-      if (rows.pixelUnits == 4) {
-        LoadRgbPairs<S, 4>(in, evenRgb, oddRgb, n);
-      } else {
-        LoadRgbPairs<S, 3>(in, evenRgb, oddRgb, n);
+  ForEachLineBand(height, false, [&](uint64_t first, uint64_t count) {
+    ColourBlockArrays evenRgb, oddRgb, ycc;
+    uint16_t evenLuma[kColourBlockPairs];
+    for (uint64_t y = first; y < first + count; ++y) {
+      const uint8_t* row = rows.base + y * rows.stride;
+      for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
+        const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
+        const uint8_t* in = row + 2 * k * rows.pixelUnits * sizeof(S);
+        if (rows.pixelUnits == 4) {
+          LoadRgbPairs<S, 4>(in, evenRgb, oddRgb, n);
+        } else {
+          LoadRgbPairs<S, 3>(in, evenRgb, oddRgb, n);
+        }
+        blocks.Luma(evenRgb, evenLuma, n);
+        blocks(oddRgb, ycc, n);
+        StoreUnitPairs<D>(out.base + (y * width + 2 * k) * sizeof(D), evenLuma, ycc.a, n);
+        StoreUnits<D>(out.base + (out.cbStart + out.Chroma(y, k)) * sizeof(D), ycc.b, n);
+        StoreUnits<D>(out.base + (out.crStart + out.Chroma(y, k)) * sizeof(D), ycc.c, n);
       }
-      blocks.Luma(evenRgb, evenLuma, n);
-      blocks(oddRgb, ycc, n);
-      StoreUnitPairs<D>(out.base + (y * width + 2 * k) * sizeof(D), evenLuma, ycc.a, n);
-      StoreUnits<D>(out.base + (out.cbStart + out.Chroma(y, k)) * sizeof(D), ycc.b, n);
-      StoreUnits<D>(out.base + (out.crStart + out.Chroma(y, k)) * sizeof(D), ycc.c, n);
     }
-  }
+  });
   return true;
 }
 

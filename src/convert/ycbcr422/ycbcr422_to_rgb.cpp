@@ -3,10 +3,10 @@
 #include <type_traits>
 
 #include "convert/common/colour_rows.h"
-#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
 namespace pxkt {
@@ -107,27 +107,31 @@ bool LaneDepths(const PairToRgb<SourceLayout, S, D>& convert) {
 }
 
 // Every pair of the frame through the colour block kernel, in blocks of pairs that run on across
-// rows. False when the kernel is off or the matrix undefined for the frame.
+// rows, in bands of rows on the worker pool. False when the kernel is off or the matrix undefined
+// for the frame.
 template <template <typename> class SourceLayout, typename S, typename D>
 bool PairsToRgbBlocks(const PairToRgb<SourceLayout, S, D>& convert, const Geometry& g) {
   if (LaneDepths(convert)) return false;
   const YCbCrToRgbBlocks blocks(convert.colorimetry, convert.workingBits, convert.toBits,
                                 convert.fullRange);
   if (!blocks) return false;
-  const uint64_t pairs = g.height * convert.pairsPerRow;
+  const uint64_t perRow = convert.pairsPerRow;
   const uint32_t components = convert.alpha ? 4 : 3;
-  ColourBlockArrays ycc, rgb;
-  for (uint64_t p = 0; p < pairs; p += kColourBlockPairs) {
-    const uint64_t n = pairs - p < kColourBlockPairs ? pairs - p : kColourBlockPairs;
-    GatherPairs(convert.in, p, n, ycc);
-    blocks(ycc, rgb, 2 * n);
-    uint8_t* out = convert.out + 2 * p * components * sizeof(D);
-    if (convert.alpha) {
-      StoreRgbBlock<D, 4>(out, rgb, 2 * n);
-    } else {
-      StoreRgbBlock<D, 3>(out, rgb, 2 * n);
+  ForEachLineBand(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+    ColourBlockArrays ycc, rgb;
+    const uint64_t end = (firstRow + rows) * perRow;
+    for (uint64_t p = firstRow * perRow; p < end; p += kColourBlockPairs) {
+      const uint64_t n = end - p < kColourBlockPairs ? end - p : kColourBlockPairs;
+      GatherPairs(convert.in, p, n, ycc);
+      blocks(ycc, rgb, 2 * n);
+      uint8_t* out = convert.out + 2 * p * components * sizeof(D);
+      if (convert.alpha) {
+        StoreRgbBlock<D, 4>(out, rgb, 2 * n);
+      } else {
+        StoreRgbBlock<D, 3>(out, rgb, 2 * n);
+      }
     }
-  }
+  });
   return true;
 }
 
