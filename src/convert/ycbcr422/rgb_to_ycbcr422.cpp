@@ -121,12 +121,17 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
           }
           blocks(evenRgb, ycc, n);
           blocks.Luma(oddRgb, oddLuma, n);
+          // Each group's four units built in one word and stored whole; the shift as a local,
+          // which the byte stores cannot make the loop read again.
           uint8_t* const groups = out + (unit + 4 * k) * sizeof(D);
+          const uint32_t up = shift;
+          const auto unitOf = [up](uint16_t v, uint32_t slot) {
+            return ((uint64_t{v} << up) & kUnitAllOnes<D>) << (8 * sizeof(D) * slot);
+          };
           for (uint64_t i = 0; i < n; ++i) {
-            PutUnit<D>(groups, 4 * i, static_cast<uint16_t>(ycc.b[i] << shift));
-            PutUnit<D>(groups, 4 * i + 1, static_cast<uint16_t>(ycc.a[i] << shift));
-            PutUnit<D>(groups, 4 * i + 2, static_cast<uint16_t>(ycc.c[i] << shift));
-            PutUnit<D>(groups, 4 * i + 3, static_cast<uint16_t>(oddLuma[i] << shift));
+            PutLe<4 * sizeof(D)>(groups + 4 * sizeof(D) * i,
+                                 unitOf(ycc.b[i], 0) | unitOf(ycc.a[i], 1) | unitOf(ycc.c[i], 2) |
+                                     unitOf(oddLuma[i], 3));
           }
         }
         unit += 4 * pairs;
