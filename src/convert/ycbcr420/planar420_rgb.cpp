@@ -89,7 +89,8 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
     });
     return;
   }
-  for (uint32_t y = 0; y < height; ++y) {
+  // The rows are independent: with the lane kernel they run in bands on the worker pool.
+  const auto convertRow = [&](uint32_t y) {
     const uint8_t* row = source.data + y * strideBytes;
     uint32_t x = 0;
     if (lanes != nullptr) {
@@ -120,7 +121,14 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
       StoreUnit<D>(yc, planes.cbOffset + c, v.cb);
       StoreUnit<D>(yc, planes.crOffset + c, v.cr);
     }
+  };
+  if (lanes != nullptr) {
+    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+      for (uint64_t y = first; y < first + rows; ++y) convertRow(static_cast<uint32_t>(y));
+    });
+    return;
   }
+  for (uint32_t y = 0; y < height; ++y) convertRow(y);
 }
 
 template <typename S, typename D>
@@ -188,23 +196,29 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
     });
     return;
   }
+  if (lanes != nullptr) {
+    // The lane kernel takes each row's bulk, in bands of rows on the worker pool.
+    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+      for (uint32_t y = static_cast<uint32_t>(first); y < first + rows; ++y) {
+        const uint64_t row = static_cast<uint64_t>(y) * width;
+        const uint64_t chromaRow = (y / 2) * chromaWidth;
+        RunKernel(
+            chromaWidth, 16,
+            [&](uint64_t p, uint64_t n) {
+              return kernel(source.data + row + 2 * p,
+                            source.data + planes.cbOffset + chromaRow + p,
+                            source.data + planes.crOffset + chromaRow + p,
+                            destination.data + 3 * (row + 2 * p), n, *lanes);
+            },
+            [&](uint64_t p) {
+              pixel(y, static_cast<uint32_t>(2 * p));
+              pixel(y, static_cast<uint32_t>(2 * p + 1));
+            });
+      }
+    });
+    return;
+  }
   for (uint32_t y = 0; y < height; ++y) {
-    if (lanes != nullptr) {
-      const uint64_t row = static_cast<uint64_t>(y) * width;
-      const uint64_t chromaRow = (y / 2) * chromaWidth;
-      RunKernel(
-          chromaWidth, 16,
-          [&](uint64_t p, uint64_t n) {
-            return kernel(source.data + row + 2 * p, source.data + planes.cbOffset + chromaRow + p,
-                          source.data + planes.crOffset + chromaRow + p,
-                          destination.data + 3 * (row + 2 * p), n, *lanes);
-          },
-          [&](uint64_t p) {
-            pixel(y, static_cast<uint32_t>(2 * p));
-            pixel(y, static_cast<uint32_t>(2 * p + 1));
-          });
-      continue;
-    }
     // The width is even: pairs of pixels share their chroma.
     const uint8_t* const in = source8;
     uint8_t* const rgb = rgb8;

@@ -140,7 +140,7 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
       for (; x < source.width; ++x) pixel(y, x);
     }
   };
-  if (useBlocks) {
+  if (useBlocks || lanes != nullptr) {
     ForEachLineBand(source.height, false,
                     [&](uint64_t first, uint64_t count) { convertRows(first, first + count); });
   } else {

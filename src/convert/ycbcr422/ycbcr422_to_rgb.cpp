@@ -73,12 +73,15 @@ bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, 
     const YCbCrToRgb8Lanes* lanes = YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
     if (lanes == nullptr) return false;
     const uint64_t perRow = convert.pairsPerRow;
-    RunKernel(
-        g.height * perRow, 16,
-        [&](uint64_t p, uint64_t n) {
-          return kernel(source.data + 4 * p, convert.out + 6 * p, n, *lanes);
-        },
-        [&](uint64_t p) { convert(p / perRow, p % perRow); });
+    ForEachLineBand(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+      const uint64_t first = firstRow * perRow;
+      RunKernel(
+          rows * perRow, 16,
+          [&](uint64_t i, uint64_t n) {
+            return kernel(source.data + 4 * (first + i), convert.out + 6 * (first + i), n, *lanes);
+          },
+          [&](uint64_t i) { convert((first + i) / perRow, (first + i) % perRow); });
+    });
     return true;
   } else {
     return false;

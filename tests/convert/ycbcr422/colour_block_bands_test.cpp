@@ -1,7 +1,7 @@
-// The colour block paths of the 4:2:2 and 4:2:0 conversions cut a frame into bands of rows on the
-// worker pool. Every banded run must give the bytes of one band and of the plain per-pixel code,
-// also where a packed 4:2:2 pair runs on from the last pixel of one row into the next and where
-// an odd pixel count ends on a lone pair half.
+// The colour block and lane kernel paths of the 4:2:2 and 4:2:0 conversions cut a frame into
+// bands of rows on the worker pool. Every banded run must give the bytes of one band and of the
+// plain per-pixel code, also where a packed 4:2:2 pair runs on from the last pixel of one row
+// into the next and where an odd pixel count ends on a lone pair half.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,6 +34,11 @@ const BandCase kBandCases[] = {
     {"QVARX 4:2:0 10 to RGB 16", 480, 62, 10, kQVARX420Msb, 16, kRgb},
     {"QVARX 4:2:2 12 to RGB 10", 480, 61, 12, kQVARX422Msb, 10, kRgb},
     {"QVARX 4:2:2 16 to BGRA 8", 480, 61, 16, kQVARX422Msb, 8, kBgraMsb},
+    // The 8-bit lane kernels run in the same bands.
+    {"CbY0CrY1 8 to RGB 8", 642, 61, 8, kCbY0CrY1, 8, kRgb},
+    {"RGB 8 to CbY0CrY1 8", 642, 61, 8, kRgb, 8, kCbY0CrY1},
+    {"RGB 8 to planar 4:2:0 8", 482, 62, 8, kRgb, 8, kPlanar420},
+    {"planar 4:2:0 8 to RGB 8", 482, 62, 8, kPlanar420, 8, kRgb},
 };
 
 // Converts `source` into a fresh destination: in 20 bands (three rows each on these heights, so
