@@ -1,6 +1,6 @@
 // The arrays a converter of the 4:2:2 and 4:2:0 families fills from its source, converts with one
-// colour block kernel call and writes out, and the stores of packed RGB they share. The loops are
-// plain element loops over fixed storage types so the compiler can vectorise them.
+// colour block kernel call and writes out; the moves between storage units and the arrays they
+// share, over fixed storage types with no per-unit dispatch; and the bands of lines they run in.
 #pragma once
 
 #include <cstdint>
