@@ -204,6 +204,28 @@ inline void SplitPairWords(__m128i first, __m128i second, uint16_t* y, uint16_t*
   Store16(cb, _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xA0), 0xA0));
   Store16(cr, _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xF5), 0xF5));
 }
+// 96 bytes of packed RGB units of storage S (32 byte pixels or 16 word pixels) into six registers:
+// the R units in the first two, then G, then B, each channel in pixel order. An interleave of
+// units n and n + 48 of the 96-byte run moves unit n to 2n mod 95 (2n mod 47 for words), so five
+// passes on bytes (four on words) move unit 3p + c to 32c + p (16c + p): the channels apart.
+template <typename S>
+inline void SplitRgb(const uint8_t* in, __m128i v[6]) {
+  for (int j = 0; j < 6; ++j) v[j] = Load16(in + 16 * j);
+  constexpr int kPasses = sizeof(S) == 1 ? 5 : 4;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    __m128i t[6];
+    for (int j = 0; j < 3; ++j) {
+      if constexpr (sizeof(S) == 1) {
+        t[2 * j] = _mm_unpacklo_epi8(v[j], v[j + 3]);
+        t[2 * j + 1] = _mm_unpackhi_epi8(v[j], v[j + 3]);
+      } else {
+        t[2 * j] = _mm_unpacklo_epi16(v[j], v[j + 3]);
+        t[2 * j + 1] = _mm_unpackhi_epi16(v[j], v[j + 3]);
+      }
+    }
+    for (int j = 0; j < 6; ++j) v[j] = t[j];
+  }
+}
 }  // namespace detail
 #endif
 
@@ -337,7 +359,30 @@ inline void LoadPairGroups(const uint8_t* in, ColourBlockArrays& ycc, uint64_t p
 // arrays (R, G, B); the stride is a template constant so the loop has none to multiply.
 template <typename S, uint32_t Components>
 inline void LoadRgbBlock(const uint8_t* in, ColourBlockArrays& rgb, uint64_t n) {
-  for (uint64_t i = 0; i < n; ++i) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (Components == 3) {
+    constexpr uint64_t kStep = 96 / (3 * sizeof(S));
+    uint16_t* const out[3] = {rgb.a, rgb.b, rgb.c};
+    for (; i + kStep <= n; i += kStep) {
+      __m128i v[6];
+      detail::SplitRgb<S>(in + 3 * sizeof(S) * i, v);
+      for (int c = 0; c < 3; ++c) {
+        if constexpr (sizeof(S) == 1) {
+          const __m128i zero = _mm_setzero_si128();
+          detail::Store16(out[c] + i, _mm_unpacklo_epi8(v[2 * c], zero));
+          detail::Store16(out[c] + i + 8, _mm_unpackhi_epi8(v[2 * c], zero));
+          detail::Store16(out[c] + i + 16, _mm_unpacklo_epi8(v[2 * c + 1], zero));
+          detail::Store16(out[c] + i + 24, _mm_unpackhi_epi8(v[2 * c + 1], zero));
+        } else {
+          detail::Store16(out[c] + i, v[2 * c]);
+          detail::Store16(out[c] + i + 8, v[2 * c + 1]);
+        }
+      }
+    }
+  }
+#endif
+  for (; i < n; ++i) {
     rgb.a[i] = GetUnit<S>(in, Components * i);
     rgb.b[i] = GetUnit<S>(in, Components * i + 1);
     rgb.c[i] = GetUnit<S>(in, Components * i + 2);
@@ -348,7 +393,32 @@ inline void LoadRgbBlock(const uint8_t* in, ColourBlockArrays& rgb, uint64_t n) 
 template <typename S, uint32_t Components>
 inline void LoadRgbPairs(const uint8_t* in, ColourBlockArrays& even, ColourBlockArrays& odd,
                          uint64_t pairs) {
-  for (uint64_t k = 0; k < pairs; ++k) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  if constexpr (Components == 3) {
+    constexpr uint64_t kStep = 96 / (6 * sizeof(S));
+    uint16_t* const evens[3] = {even.a, even.b, even.c};
+    uint16_t* const odds[3] = {odd.a, odd.b, odd.c};
+    for (; k + kStep <= pairs; k += kStep) {
+      __m128i v[6];
+      detail::SplitRgb<S>(in + 6 * sizeof(S) * k, v);
+      for (int c = 0; c < 3; ++c) {
+        if constexpr (sizeof(S) == 1) {
+          // A channel's bytes as words: the even pixel's in the low byte, the odd one's above.
+          detail::Store16(evens[c] + k, detail::LowBytes(v[2 * c]));
+          detail::Store16(evens[c] + k + 8, detail::LowBytes(v[2 * c + 1]));
+          detail::Store16(odds[c] + k, _mm_srli_epi16(v[2 * c], 8));
+          detail::Store16(odds[c] + k + 8, _mm_srli_epi16(v[2 * c + 1], 8));
+        } else {
+          detail::Store16(evens[c] + k, detail::PackLowWords(v[2 * c], v[2 * c + 1]));
+          detail::Store16(odds[c] + k, detail::PackLowWords(_mm_srli_epi32(v[2 * c], 16),
+                                                            _mm_srli_epi32(v[2 * c + 1], 16)));
+        }
+      }
+    }
+  }
+#endif
+  for (; k < pairs; ++k) {
     const uint64_t u = 2 * Components * k;
     even.a[k] = GetUnit<S>(in, u);
     even.b[k] = GetUnit<S>(in, u + 1);
