@@ -204,26 +204,32 @@ inline void SplitPairWords(__m128i first, __m128i second, uint16_t* y, uint16_t*
   Store16(cb, _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xA0), 0xA0));
   Store16(cr, _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xF5), 0xF5));
 }
-// 96 bytes of packed RGB units of storage S (32 byte pixels or 16 word pixels) into six registers:
-// the R units in the first two, then G, then B, each channel in pixel order. An interleave of
-// units n and n + 48 of the 96-byte run moves unit n to 2n mod 95 (2n mod 47 for words), so five
-// passes on bytes (four on words) move unit 3p + c to 32c + p (16c + p): the channels apart.
-template <typename S>
-inline void SplitRgb(const uint8_t* in, __m128i v[6]) {
-  for (int j = 0; j < 6; ++j) v[j] = Load16(in + 16 * j);
-  constexpr int kPasses = sizeof(S) == 1 ? 5 : 4;
+// Packed pixels of `Components` units of storage S into registers of one channel each: 96 bytes
+// of 3-unit pixels into R, R, G, G, B, B (32 byte pixels or 16 word pixels), 64 bytes of 4-unit
+// pixels into R, G, B, A (16 or 8). An interleave of units n and n + N / 2 of an N-unit run moves
+// unit n to 2n mod (N - 1), so the passes below (five, four or three) move unit Cp + c to
+// (N / C)c + p: the channels apart.
+template <typename S, uint32_t Components>
+inline void SplitPixels(const uint8_t* in, __m128i v[6]) {
+  constexpr int kRegisters = Components == 3 ? 6 : 4;
+  constexpr int kHalf = kRegisters / 2;
+  constexpr int kUnits = kRegisters * 16 / static_cast<int>(sizeof(S));
+  // 2^passes * Components = 1 modulo kUnits - 1.
+  constexpr int kPasses = kUnits == 96 ? 5 : kUnits == 48 || kUnits == 64 ? 4 : 3;
+  static_assert(((1 << kPasses) * Components) % (kUnits - 1) == 1, "the passes split the units");
+  for (int j = 0; j < kRegisters; ++j) v[j] = Load16(in + 16 * j);
   for (int pass = 0; pass < kPasses; ++pass) {
     __m128i t[6];
-    for (int j = 0; j < 3; ++j) {
+    for (int j = 0; j < kHalf; ++j) {
       if constexpr (sizeof(S) == 1) {
-        t[2 * j] = _mm_unpacklo_epi8(v[j], v[j + 3]);
-        t[2 * j + 1] = _mm_unpackhi_epi8(v[j], v[j + 3]);
+        t[2 * j] = _mm_unpacklo_epi8(v[j], v[j + kHalf]);
+        t[2 * j + 1] = _mm_unpackhi_epi8(v[j], v[j + kHalf]);
       } else {
-        t[2 * j] = _mm_unpacklo_epi16(v[j], v[j + 3]);
-        t[2 * j + 1] = _mm_unpackhi_epi16(v[j], v[j + 3]);
+        t[2 * j] = _mm_unpacklo_epi16(v[j], v[j + kHalf]);
+        t[2 * j + 1] = _mm_unpackhi_epi16(v[j], v[j + kHalf]);
       }
     }
-    for (int j = 0; j < 6; ++j) v[j] = t[j];
+    for (int j = 0; j < kRegisters; ++j) v[j] = t[j];
   }
 }
 }  // namespace detail
@@ -361,22 +367,22 @@ template <typename S, uint32_t Components>
 inline void LoadRgbBlock(const uint8_t* in, ColourBlockArrays& rgb, uint64_t n) {
   uint64_t i = 0;
 #if defined(__SSE2__)
-  if constexpr (Components == 3) {
-    constexpr uint64_t kStep = 96 / (3 * sizeof(S));
-    uint16_t* const out[3] = {rgb.a, rgb.b, rgb.c};
-    for (; i + kStep <= n; i += kStep) {
-      __m128i v[6];
-      detail::SplitRgb<S>(in + 3 * sizeof(S) * i, v);
-      for (int c = 0; c < 3; ++c) {
+  // Each channel's units of one run: two registers of 3-unit pixels, one of 4-unit pixels.
+  constexpr int kPerChannel = Components == 3 ? 2 : 1;
+  constexpr uint64_t kStep = 16 * kPerChannel / sizeof(S);
+  uint16_t* const out[3] = {rgb.a, rgb.b, rgb.c};
+  for (; i + kStep <= n; i += kStep) {
+    __m128i v[6];
+    detail::SplitPixels<S, Components>(in + Components * sizeof(S) * i, v);
+    for (int c = 0; c < 3; ++c) {
+      for (int r = 0; r < kPerChannel; ++r) {
+        const __m128i units = v[kPerChannel * c + r];
+        uint16_t* const to = out[c] + i + 16 / sizeof(S) * r;
         if constexpr (sizeof(S) == 1) {
-          const __m128i zero = _mm_setzero_si128();
-          detail::Store16(out[c] + i, _mm_unpacklo_epi8(v[2 * c], zero));
-          detail::Store16(out[c] + i + 8, _mm_unpackhi_epi8(v[2 * c], zero));
-          detail::Store16(out[c] + i + 16, _mm_unpacklo_epi8(v[2 * c + 1], zero));
-          detail::Store16(out[c] + i + 24, _mm_unpackhi_epi8(v[2 * c + 1], zero));
+          detail::Store16(to, _mm_unpacklo_epi8(units, _mm_setzero_si128()));
+          detail::Store16(to + 8, _mm_unpackhi_epi8(units, _mm_setzero_si128()));
         } else {
-          detail::Store16(out[c] + i, v[2 * c]);
-          detail::Store16(out[c] + i + 8, v[2 * c + 1]);
+          detail::Store16(to, units);
         }
       }
     }
@@ -395,25 +401,34 @@ inline void LoadRgbPairs(const uint8_t* in, ColourBlockArrays& even, ColourBlock
                          uint64_t pairs) {
   uint64_t k = 0;
 #if defined(__SSE2__)
-  if constexpr (Components == 3) {
-    constexpr uint64_t kStep = 96 / (6 * sizeof(S));
-    uint16_t* const evens[3] = {even.a, even.b, even.c};
-    uint16_t* const odds[3] = {odd.a, odd.b, odd.c};
-    for (; k + kStep <= pairs; k += kStep) {
-      __m128i v[6];
-      detail::SplitRgb<S>(in + 6 * sizeof(S) * k, v);
-      for (int c = 0; c < 3; ++c) {
-        if constexpr (sizeof(S) == 1) {
-          // A channel's bytes as words: the even pixel's in the low byte, the odd one's above.
-          detail::Store16(evens[c] + k, detail::LowBytes(v[2 * c]));
-          detail::Store16(evens[c] + k + 8, detail::LowBytes(v[2 * c + 1]));
-          detail::Store16(odds[c] + k, _mm_srli_epi16(v[2 * c], 8));
-          detail::Store16(odds[c] + k + 8, _mm_srli_epi16(v[2 * c + 1], 8));
-        } else {
-          detail::Store16(evens[c] + k, detail::PackLowWords(v[2 * c], v[2 * c + 1]));
-          detail::Store16(odds[c] + k, detail::PackLowWords(_mm_srli_epi32(v[2 * c], 16),
-                                                            _mm_srli_epi32(v[2 * c + 1], 16)));
+  constexpr int kPerChannel = Components == 3 ? 2 : 1;
+  constexpr uint64_t kStep = 8 * kPerChannel / sizeof(S);
+  uint16_t* const evens[3] = {even.a, even.b, even.c};
+  uint16_t* const odds[3] = {odd.a, odd.b, odd.c};
+  for (; k + kStep <= pairs; k += kStep) {
+    __m128i v[6];
+    detail::SplitPixels<S, Components>(in + 2 * Components * sizeof(S) * k, v);
+    for (int c = 0; c < 3; ++c) {
+      if constexpr (sizeof(S) == 1) {
+        // A channel's bytes as words: the even pixel's in the low byte, the odd one's above.
+        for (int r = 0; r < kPerChannel; ++r) {
+          const __m128i units = v[kPerChannel * c + r];
+          detail::Store16(evens[c] + k + 8 * r, detail::LowBytes(units));
+          detail::Store16(odds[c] + k + 8 * r, _mm_srli_epi16(units, 8));
         }
+      } else if constexpr (kPerChannel == 2) {
+        const __m128i first = v[2 * c], second = v[2 * c + 1];
+        detail::Store16(evens[c] + k, detail::PackLowWords(first, second));
+        detail::Store16(odds[c] + k, detail::PackLowWords(_mm_srli_epi32(first, 16),
+                                                          _mm_srli_epi32(second, 16)));
+      } else {
+        // Four pairs' words: the even ones low in each 32-bit lane, the odd ones high.
+        const __m128i units = v[c];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(evens[c] + k),
+                         detail::PackLowWords(units, units));
+        _mm_storel_epi64(
+            reinterpret_cast<__m128i*>(odds[c] + k),
+            detail::PackLowWords(_mm_srli_epi32(units, 16), _mm_srli_epi32(units, 16)));
       }
     }
   }
