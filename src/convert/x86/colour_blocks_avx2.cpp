@@ -60,12 +60,29 @@ struct RescaleConstants {
       : factor(_mm256_set1_ps(r.factor)), shift(_mm_cvtsi32_si128(r.shift)) {}
 };
 
-// DepthRescale on eight values v of 0..65535, as int32_t(uint32_t(result)). Widening is
+// DepthRescale on eight values v of 0..65535, as int32_t(uint32_t(result)), by RescaleValues.
+// Widening is
 // RoundNonNegative(float(v) * factor): the factor exceeds 1, so the product is 0 or at least 1
 // and the test against a half is not needed. A half is added below 2^23 only, where the rows'
 // products can reach it: from there the product is an integer that x + 0.5f would round to even.
 // A product from 2^31 on (1-bit values to 16 bits) wraps as the 32-bit unsigned result read as
-// signed: product - 2^32, exact in single precision there.
+// signed: product - 2^32, exact in single precision there. Widened gives the values before
+// their truncation, which is the result.
+template <Rescale M>
+PXKT_AVX2_INLINE __m256 Widened(__m256i v, const RescaleConstants& k) {
+  const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(v), k.factor);
+  if constexpr (M == Rescale::kUpNarrow) return _mm256_add_ps(x, _mm256_set1_ps(0.5f));
+  __m256 lifted =
+      _mm256_add_ps(x, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ),
+                                     _mm256_set1_ps(0.5f)));
+  if constexpr (M == Rescale::kUpWide) {
+    lifted = _mm256_sub_ps(
+        lifted, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ),
+                              _mm256_set1_ps(4294967296.0f)));
+  }
+  return lifted;
+}
+
 template <Rescale M>
 PXKT_AVX2_INLINE __m256i RescaleValues(__m256i v, const RescaleConstants& k) {
   if constexpr (M == Rescale::kSame) {
@@ -73,18 +90,18 @@ PXKT_AVX2_INLINE __m256i RescaleValues(__m256i v, const RescaleConstants& k) {
   } else if constexpr (M == Rescale::kDown) {
     return _mm256_srl_epi32(v, k.shift);
   } else {
-    const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(v), k.factor);
-    if constexpr (M == Rescale::kUpNarrow)
-      return _mm256_cvttps_epi32(_mm256_add_ps(x, _mm256_set1_ps(0.5f)));
-    __m256 lifted =
-        _mm256_add_ps(x, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ),
-                                       _mm256_set1_ps(0.5f)));
-    if constexpr (M == Rescale::kUpWide) {
-      lifted = _mm256_sub_ps(
-          lifted, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ),
-                                _mm256_set1_ps(4294967296.0f)));
-    }
-    return _mm256_cvttps_epi32(lifted);
+    return _mm256_cvttps_epi32(Widened<M>(v, k));
+  }
+}
+
+// float(RescaleValues(v)), as the limited-range matrix converts the rescaled values: a widened
+// value's truncation is already that float (an integer below 2^31 that single precision holds).
+template <Rescale M>
+PXKT_AVX2_INLINE __m256 RescaledFloats(__m256i v, const RescaleConstants& k) {
+  if constexpr (M == Rescale::kSame || M == Rescale::kDown) {
+    return _mm256_cvtepi32_ps(RescaleValues<M>(v, k));
+  } else {
+    return _mm256_round_ps(Widened<M>(v, k), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   }
 }
 
@@ -375,9 +392,9 @@ PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g,
     const uint64_t at = kPixels * i;
     // The rescaled components are 32-bit integers, rounded to single precision as the scalar
     // conversion rounds them.
-    const __m256 rf = _mm256_cvtepi32_ps(RescaleValues<M>(Load8(r + at), k.in));
-    const __m256 gf = _mm256_cvtepi32_ps(RescaleValues<M>(Load8(g + at), k.in));
-    const __m256 bf = _mm256_cvtepi32_ps(RescaleValues<M>(Load8(b + at), k.in));
+    const __m256 rf = RescaledFloats<M>(Load8(r + at), k.in);
+    const __m256 gf = RescaledFloats<M>(Load8(g + at), k.in);
+    const __m256 bf = RescaledFloats<M>(Load8(b + at), k.in);
     const __m256 ys =
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.fkg, gf), _mm256_mul_ps(rf, k.fkr)),
                       _mm256_mul_ps(bf, k.fkb));
