@@ -61,13 +61,12 @@ struct RescaleConstants {
 };
 
 // DepthRescale on eight values v of 0..65535, as int32_t(uint32_t(result)), by RescaleValues.
-// Widening is
-// RoundNonNegative(float(v) * factor): the factor exceeds 1, so the product is 0 or at least 1
-// and the test against a half is not needed. A half is added below 2^23 only, where the rows'
-// products can reach it: from there the product is an integer that x + 0.5f would round to even.
-// A product from 2^31 on (1-bit values to 16 bits) wraps as the 32-bit unsigned result read as
-// signed: product - 2^32, exact in single precision there. Widened gives the values before
-// their truncation, which is the result.
+// Widening is RoundNonNegative(float(v) * factor): the factor exceeds 1, so the product is 0 or
+// at least 1 and the test against a half is not needed. A half is added below 2^23 only, where
+// the rows' products can reach it: from there the product is an integer that x + 0.5f would
+// round to even. A product from 2^31 on (1-bit values to 16 bits) wraps as the 32-bit unsigned
+// result read as signed: product - 2^32, exact in single precision there. Widened gives the
+// values before their truncation, which is the result.
 template <Rescale M>
 PXKT_AVX2_INLINE __m256 Widened(__m256i v, const RescaleConstants& k) {
   const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(v), k.factor);
