@@ -15,7 +15,6 @@
 #endif
 
 #include "convert/common/colour_rows.h"
-#include "convert/common/rescale_tables.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 #include "engine/row_bands.h"
 #include "layout/units.h"
@@ -77,27 +76,19 @@ inline void StoreUnits(uint8_t* base, uint64_t unit, const uint16_t* in, uint64_
   }
 }
 
-// UnitRescale over arrays: byte sources through the library's table of their 256 results, word
-// sources by DepthRescale's shift or its float multiply and rounding, the same operations on
-// every lane. Results keep their low 16 bits.
+// UnitRescale over arrays: DepthRescale's shift, or its float multiply and rounding, the same
+// operations on every lane (for bytes as for words: the byte tables hold these very results).
+// Results keep their low 16 bits.
 template <typename S>
 class RunRescale {
  public:
-  RunRescale(int fromBits, int toBits)
-      : rescale_(fromBits, toBits),
-        table_(sizeof(S) == 1 && (rescale_.up() || rescale_.down()) ? RescaleTable8(fromBits, toBits)
-                                                                    : nullptr) {}
+  RunRescale(int fromBits, int toBits) : rescale_(fromBits, toBits) {}
 
   bool identity() const { return !rescale_.up() && !rescale_.down(); }
 
   void operator()(uint16_t* v, uint64_t n) const {
     if (identity() || n == 0) return;
     uint64_t i = 0;
-    if (table_ != nullptr) {
-      // Byte sources: every value is below 256.
-      for (; i < n; ++i) v[i] = static_cast<uint16_t>(table_[v[i] & 0xFFu]);
-      return;
-    }
 #if defined(__SSE2__)
     if (rescale_.down()) {
       const __m128i shift = _mm_cvtsi32_si128(rescale_.shift());
@@ -133,7 +124,6 @@ class RunRescale {
 
  private:
   DepthRescale rescale_;
-  const uint32_t* table_;
 };
 
 // One block of pairs: Cb and Cr per pair, the two lumas per pair, and room for an interleaved
@@ -217,12 +207,21 @@ inline void RepeatChroma(const uint16_t* c, uint16_t* out, uint64_t n) {
 inline void JoinPacked444(const PairRun& r, uint16_t* out, uint64_t n) {
   for (uint64_t k = 0; k < n; ++k) {
     uint16_t* o = out + 6 * k;
-    o[0] = r.y[2 * k];
-    o[1] = r.cb[k];
-    o[2] = r.cr[k];
-    o[3] = r.y[2 * k + 1];
-    o[4] = r.cb[k];
-    o[5] = r.cr[k];
+    if constexpr (kWordsAreLittleEndian) {
+      // Two stores a pair: Y0 Cb Cr Y1, then Cb Cr.
+      const uint64_t chroma = r.cb[k] | (uint64_t{r.cr[k]} << 16);
+      const uint64_t first = r.y[2 * k] | (chroma << 16) | (uint64_t{r.y[2 * k + 1]} << 48);
+      const uint32_t second = static_cast<uint32_t>(chroma);
+      std::memcpy(o, &first, 8);
+      std::memcpy(o + 4, &second, 4);
+    } else {
+      o[0] = r.y[2 * k];
+      o[1] = r.cb[k];
+      o[2] = r.cr[k];
+      o[3] = r.y[2 * k + 1];
+      o[4] = r.cb[k];
+      o[5] = r.cr[k];
+    }
   }
 }
 
