@@ -1,8 +1,15 @@
 // Captured "QVARX" 4:2:0 frames repacked into planar 4:2:0, 4:4:4 words and 8-bit "BGRA".
+#include <cstring>
+#include <limits>
+
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_blocks.h"
+#include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
+#include "convert/ycbcr422/pair_runs.h"
+#include "engine/fast_paths.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -29,6 +36,216 @@ void QVARXToPlanar(const PXKT_Image& source, PXKT_Image& destination, uint64_t g
     const bool evenRow = ((g / groupsPerRow) & 1u) == 0;
     StoreUnit<D>(destination.data, evenRow ? cb++ : cr++, ShiftDepth(v.c, fromBits, toBits));
   }
+}
+
+// The runs of a group walk, with the fast paths on: a row's groups are decoded a block at a time
+// into arrays, shifted there and written with plain loops; rows go in bands.
+
+// How a group holds its samples: three bytes, three 10-bit values, or three MSB words; or, for
+// the top eight bits alone, the first three bytes or the high bytes of the three words.
+enum class Groups { Bytes, Ten, Words, HighOfBytes, HighOfWords };
+
+template <Groups K>
+inline constexpr uint64_t kGroupBytes = K == Groups::Words || K == Groups::HighOfWords ? 6 : 4;
+
+// C, Y0, Y1 of n groups, as LoadQVARX420Group or LoadQVARX420HighBytes gives them.
+template <Groups K>
+void DecodeGroups(const uint8_t* in, uint64_t n, uint16_t* c, uint16_t* y) {
+  for (uint64_t k = 0; k < n; ++k, in += kGroupBytes<K>) {
+    if constexpr (K == Groups::Bytes || K == Groups::HighOfBytes) {
+      c[k] = in[0];
+      y[2 * k] = in[1];
+      y[2 * k + 1] = in[2];
+    } else if constexpr (K == Groups::Ten) {
+      const Group10 g = DecodeGroup10(in);
+      c[k] = static_cast<uint16_t>(g.c0);
+      y[2 * k] = static_cast<uint16_t>(g.c1);
+      y[2 * k + 1] = static_cast<uint16_t>(g.c2);
+    } else if constexpr (K == Groups::Words) {
+      c[k] = static_cast<uint16_t>(LoadLe16(in));
+      y[2 * k] = static_cast<uint16_t>(LoadLe16(in + 2));
+      y[2 * k + 1] = static_cast<uint16_t>(LoadLe16(in + 4));
+    } else {
+      c[k] = in[1];
+      y[2 * k] = in[3];
+      y[2 * k + 1] = in[5];
+    }
+  }
+}
+
+// The C of n groups alone.
+template <Groups K>
+void DecodeChroma(const uint8_t* in, uint64_t n, uint16_t* c) {
+  for (uint64_t k = 0; k < n; ++k, in += kGroupBytes<K>) {
+    if constexpr (K == Groups::Bytes || K == Groups::HighOfBytes) {
+      c[k] = in[0];
+    } else if constexpr (K == Groups::Ten) {
+      c[k] = static_cast<uint16_t>(Group10Component(in, 0));
+    } else if constexpr (K == Groups::Words) {
+      c[k] = static_cast<uint16_t>(LoadLe16(in));
+    } else {
+      c[k] = in[1];
+    }
+  }
+}
+
+// ShiftDepth over an array; the values keep their low 16 bits, all a store keeps of them.
+void ShiftRun(uint16_t* v, uint64_t n, uint32_t fromBits, uint32_t toBits) {
+  if (fromBits == toBits) return;
+  const bool up = toBits > fromBits;
+  const uint32_t shift = up ? toBits - fromBits : fromBits - toBits;
+  if (shift >= 16) {
+    // Every value leaves the 16 bits (a word source shifted down has at most 16).
+    for (uint64_t i = 0; i < n; ++i) v[i] = static_cast<uint16_t>(ShiftDepth(v[i], fromBits, toBits));
+    return;
+  }
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
+  for (; i + 8 <= n; i += 8) {
+    __m128i* p = reinterpret_cast<__m128i*>(v + i);
+    const __m128i w = _mm_loadu_si128(p);
+    _mm_storeu_si128(p, up ? _mm_sll_epi16(w, count) : _mm_srl_epi16(w, count));
+  }
+#endif
+  for (; i < n; ++i) v[i] = static_cast<uint16_t>(up ? v[i] << shift : v[i] >> shift);
+}
+
+// The groups of a walk of `groups` groups in buffer order, a row (of `groupsPerRow`) at a time:
+// rows(first, end) per band, each row's groups from row * groupsPerRow, the last row cut short.
+// False (nothing run) when the rows are too many to band.
+template <typename Rows>
+bool RunGroupRows(uint64_t groups, uint64_t groupsPerRow, const Rows& rows) {
+  if (groups == 0 || groupsPerRow == 0) return true;
+  const uint64_t count = (groups - 1) / groupsPerRow + 1;
+  if (count > std::numeric_limits<uint32_t>::max()) return false;
+  RunRowRanges(static_cast<uint32_t>(count), false, rows);
+  return true;
+}
+
+// Groups of row `row` within the walk.
+inline uint64_t RowGroups(uint64_t row, uint64_t groups, uint64_t groupsPerRow) {
+  const uint64_t start = row * groupsPerRow;
+  return groups - start < groupsPerRow ? groups - start : groupsPerRow;
+}
+
+template <Groups K, typename D>
+bool QVARXToPlanarRuns(const PXKT_Image& source, PXKT_Image& destination, uint64_t groups,
+                       uint32_t fromBits, uint32_t toBits) {
+  const uint64_t groupsPerRow = source.width / 2;
+  const Planar420Planes planes = Planar420Layout(source.width, source.height);
+  return RunGroupRows(groups, groupsPerRow, [&](uint64_t first, uint64_t end) {
+    uint16_t c[kPairRun], y[2 * kPairRun];
+    for (uint64_t row = first; row < end; ++row) {
+      const uint64_t start = row * groupsPerRow;
+      const uint64_t count = RowGroups(row, groups, groupsPerRow);
+      // Even rows carry Cb, odd rows Cr, each chroma plane row once.
+      const uint64_t chroma =
+          ((row & 1u) == 0 ? planes.cbOffset : planes.crOffset) + (row / 2) * groupsPerRow;
+      for (uint64_t k = 0; k < count; k += kPairRun) {
+        const uint64_t n = count - k < kPairRun ? count - k : kPairRun;
+        DecodeGroups<K>(source.data + (start + k) * kGroupBytes<K>, n, c, y);
+        ShiftRun(y, 2 * n, fromBits, toBits);
+        ShiftRun(c, n, fromBits, toBits);
+        StoreUnits<D>(destination.data, 2 * (start + k), y, 2 * n);
+        StoreUnits<D>(destination.data, chroma + k, c, n);
+      }
+    }
+  });
+}
+
+// Calls fn(Groups-tag) with the group form of a depth.
+template <bool HighBytes, typename Fn>
+bool DispatchGroups(uint32_t bits, Fn&& fn) {
+  if constexpr (HighBytes) {
+    if (bits <= 10) return fn(std::integral_constant<Groups, Groups::HighOfBytes>{});
+    return fn(std::integral_constant<Groups, Groups::HighOfWords>{});
+  } else {
+    if (bits <= 8) return fn(std::integral_constant<Groups, Groups::Bytes>{});
+    if (bits <= 10) return fn(std::integral_constant<Groups, Groups::Ten>{});
+    return fn(std::integral_constant<Groups, Groups::Words>{});
+  }
+}
+
+// A row's pairs with both chroma samples: its own groups for the lumas, the C of the row pair's
+// even row for Cb and of its odd row for Cr (the groups the per-group walk reads).
+template <Groups K>
+void ReadRowPairs(const uint8_t* data, uint64_t row, uint64_t k, uint64_t n, uint64_t groupsPerRow,
+                  PairRun& r) {
+  const uint64_t own = row * groupsPerRow + k;
+  const uint64_t cb = (row & ~uint64_t{1}) * groupsPerRow + k;
+  DecodeGroups<K>(data + own * kGroupBytes<K>, n, r.mixed, r.y);
+  DecodeChroma<K>(data + cb * kGroupBytes<K>, n, r.cb);
+  DecodeChroma<K>(data + (cb + groupsPerRow) * kGroupBytes<K>, n, r.cr);
+}
+
+// Pairs of a row as 4:4:4 words of 12 bytes a pair: `Join` lays the run out, `outBytes` later.
+template <Groups K, typename Join>
+bool QVARXToWordPairs(const PXKT_Image& source, uint8_t* out, uint64_t groups, uint32_t fromBits,
+                      uint32_t toBits, const Join& join) {
+  const uint64_t groupsPerRow = source.width / 2;
+  return RunGroupRows(groups, groupsPerRow, [&](uint64_t first, uint64_t end) {
+    PairRun run;
+    for (uint64_t row = first; row < end; ++row) {
+      const uint64_t count = RowGroups(row, groups, groupsPerRow);
+      for (uint64_t k = 0; k < count; k += kPairRun) {
+        const uint64_t n = count - k < kPairRun ? count - k : kPairRun;
+        ReadRowPairs<K>(source.data, row, k, n, groupsPerRow, run);
+        ShiftRun(run.y, 2 * n, fromBits, toBits);
+        ShiftRun(run.cb, n, fromBits, toBits);
+        ShiftRun(run.cr, n, fromBits, toBits);
+        join(run, run.mixed, n);
+        StoreUnits<uint16_t>(out, 6 * (row * groupsPerRow + k), run.mixed, 6 * n);
+      }
+    }
+  });
+}
+
+// Cb Y Cr per pixel, both pixels of a pair with its chroma.
+void JoinCbYCr(const PairRun& r, uint16_t* out, uint64_t n) {
+  for (uint64_t k = 0; k < n; ++k) {
+    uint16_t* o = out + 6 * k;
+    o[0] = r.cb[k];
+    o[1] = r.y[2 * k];
+    o[2] = r.cr[k];
+    o[3] = r.cb[k];
+    o[4] = r.y[2 * k + 1];
+    o[5] = r.cr[k];
+  }
+}
+
+// 8-bit BGRA through the colour block kernel: the lumas and each pair's chroma twice, a block of
+// pixels per kernel call.
+template <Groups K>
+bool QVARXToBGRARuns(const PXKT_Image& source, PXKT_Image& destination, uint64_t groups,
+                     YCbCrToRgbBlockRow kernel, const YCbCrToRgbBlockForm& form) {
+  const uint64_t groupsPerRow = source.width / 2;
+  constexpr uint64_t kPairs = kColourBlock / 2;
+  return RunGroupRows(groups, groupsPerRow, [&](uint64_t first, uint64_t end) {
+    PairRun run;
+    uint16_t cb[kColourBlock], cr[kColourBlock], red[kColourBlock], green[kColourBlock],
+        blue[kColourBlock];
+    for (uint64_t row = first; row < end; ++row) {
+      const uint64_t count = RowGroups(row, groups, groupsPerRow);
+      for (uint64_t k = 0; k < count; k += kPairs) {
+        const uint64_t n = count - k < kPairs ? count - k : kPairs;
+        ReadRowPairs<K>(source.data, row, k, n, groupsPerRow, run);
+        RepeatChroma(run.cb, cb, n);
+        RepeatChroma(run.cr, cr, n);
+        ConvertColourBlock(kernel, form, run.y, cb, cr, red, green, blue, 2 * n);
+        uint8_t* out = destination.data + 8 * (row * groupsPerRow + k);
+        for (uint64_t i = 0; i < 2 * n; ++i) {
+          const uint32_t pixel = static_cast<uint32_t>(static_cast<uint8_t>(blue[i])) |
+                                 (static_cast<uint32_t>(static_cast<uint8_t>(green[i])) << 8) |
+                                 (static_cast<uint32_t>(static_cast<uint8_t>(red[i])) << 16);
+          out[4 * i] = static_cast<uint8_t>(pixel);
+          out[4 * i + 1] = static_cast<uint8_t>(pixel >> 8);
+          out[4 * i + 2] = static_cast<uint8_t>(pixel >> 16);
+          out[4 * i + 3] = 0;
+        }
+      }
+    }
+  });
 }
 
 // The checks every packed-output repacker shares; `outputMultiple` is its destination unit.
@@ -85,6 +302,16 @@ int32_t ConvertQVARX420ToPlanar(const PXKT_Image& source, PXKT_Image& destinatio
   const uint64_t groups = pixels / 2;
   const uint32_t fromBits = QVARX420WorkingDepth(bits);
   const uint32_t toBits = destination.bitsPerComponent;
+  if (FastPathsEnabled() && DispatchGroups<false>(bits, [&](auto kind) {
+        if (toBits <= 8) {
+          return QVARXToPlanarRuns<decltype(kind)::value, uint8_t>(source, destination, groups, fromBits,
+                                                        toBits);
+        }
+        return QVARXToPlanarRuns<decltype(kind)::value, uint16_t>(source, destination, groups, fromBits,
+                                                       toBits);
+      })) {
+    return PxktResult::kOk;
+  }
   if (toBits <= 8) {
     QVARXToPlanar<uint8_t>(source, destination, groups, fromBits, toBits);
   } else {
@@ -107,6 +334,10 @@ int32_t QVARX420ToPlanarValues(const PXKT_Image& source, PXKT_Image& destination
     return PxktResult::kErrFailed;
   }
   // The 12-bit value sits in the top of each source word and goes to the low bits.
+  if (FastPathsEnabled() &&
+      QVARXToPlanarRuns<Groups::Words, uint16_t>(source, destination, groups, 16, 12)) {
+    return PxktResult::kOk;
+  }
   QVARXToPlanar<uint16_t>(source, destination, groups, 16, 12);
   return PxktResult::kOk;
 }
@@ -123,6 +354,12 @@ int32_t QVARX420ToCbYCr16(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrMismatch;
   }
   const uint32_t fromBits = QVARX420WorkingDepth(bits);
+  if (FastPathsEnabled() && DispatchGroups<false>(bits, [&](auto kind) {
+        return QVARXToWordPairs<decltype(kind)::value>(source, destination.data, groups, fromBits, 16,
+                                            JoinCbYCr);
+      })) {
+    return PxktResult::kOk;
+  }
   uint8_t* out = destination.data;
   for (uint64_t g = 0; g < groups; ++g, out += 12) {
     const QVARX420Samples v = LoadQVARX420Group(source.data + g * groupBytes, bits);
@@ -143,6 +380,16 @@ int32_t QVARX420ToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t bits = source.bitsPerComponent;
   const uint64_t groupBytes = QVARX420GroupBytes(bits);
   const uint64_t groupsPerRow = source.width / 2;
+  const YCbCrToRgbBlockRow kernel = ActiveFastKernels().YCbCrToRgbBlock;
+  if (kernel != nullptr) {
+    // Always full range at a working depth of 8 bits, whatever the frame says.
+    const YCbCrToRgbBlockForm form(source.colorimetry, 8, 8, true);
+    if (form.valid() && DispatchGroups<true>(bits, [&](auto kind) {
+          return QVARXToBGRARuns<decltype(kind)::value>(source, destination, walk.groups, kernel, form);
+        })) {
+      return PxktResult::kOk;
+    }
+  }
   uint8_t* out = destination.data;
   for (uint64_t g = 0; g < walk.groups; ++g) {
     const QVARX420Samples v = LoadQVARX420HighBytes(source.data + g * groupBytes, bits);
@@ -173,6 +420,12 @@ int32_t QVARX420ToPacked444(const PXKT_Image& source, PXKT_Image& destination) {
   // The words keep the source depth: 12-bit values come down from the top of their words.
   const uint32_t fromBits = QVARX420WorkingDepth(bits);
   const uint32_t toBits = bits <= 10 ? fromBits : bits;
+  if (FastPathsEnabled() && DispatchGroups<false>(bits, [&](auto kind) {
+        return QVARXToWordPairs<decltype(kind)::value>(source, destination.data, walk.groups, fromBits,
+                                            toBits, JoinPacked444);
+      })) {
+    return PxktResult::kOk;
+  }
   uint8_t* out = destination.data;
   for (uint64_t g = 0; g < walk.groups; ++g, out += 12) {
     const QVARX420Samples v = LoadQVARX420Group(source.data + g * groupBytes, bits);
