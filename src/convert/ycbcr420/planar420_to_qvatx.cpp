@@ -3,6 +3,8 @@
 #include "convert/common/storage.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
+#include "convert/ycbcr422/pair_runs.h"
+#include "engine/fast_paths.h"
 #include "layout/group_codecs.h"
 #include "model/image_model.h"
 
@@ -41,6 +43,42 @@ void SplitPairs(const PXKT_Image& source, PXKT_Image& destination, uint64_t pair
   }
 }
 
+// The same walk a row at a time, with the fast paths on: each row's lumas and its chroma row
+// loaded a block at a time, encoded from the arrays, rows in bands.
+template <Split Part, typename S>
+bool SplitRows(const PXKT_Image& source, PXKT_Image& destination, uint64_t pairs) {
+  constexpr uint64_t kOutBytes = Part == Split::Hi ? 4 : 2;
+  constexpr uint32_t kLift = 16 - kUnitBits<S>;
+  const uint64_t pairsPerRow = source.width / 2;
+  const Planar420Planes planes = Planar420Layout(source.width, source.height);
+  return RunGroupRows(pairs, pairsPerRow, [&](uint64_t first, uint64_t end) {
+    uint16_t c[kPairRun], y[2 * kPairRun];
+    for (uint64_t row = first; row < end; ++row) {
+      const uint64_t start = row * pairsPerRow;
+      const uint64_t count = RowGroups(row, pairs, pairsPerRow);
+      // Each chroma row is used once: by the even row for Cb, by the odd row for Cr.
+      const uint64_t chroma =
+          ((row & 1u) == 0 ? planes.cbOffset : planes.crOffset) + (row / 2) * pairsPerRow;
+      for (uint64_t k = 0; k < count; k += kPairRun) {
+        const uint64_t n = count - k < kPairRun ? count - k : kPairRun;
+        LoadUnits<S>(source.data, 2 * (start + k), y, 2 * n);
+        LoadUnits<S>(source.data, chroma + k, c, n);
+        uint8_t* out = destination.data + kOutBytes * (start + k);
+        for (uint64_t i = 0; i < n; ++i, out += kOutBytes) {
+          const uint32_t cv = static_cast<uint32_t>(c[i]) << kLift;
+          const uint32_t y0 = static_cast<uint32_t>(y[2 * i]) << kLift;
+          const uint32_t y1 = static_cast<uint32_t>(y[2 * i + 1]) << kLift;
+          if constexpr (Part == Split::Hi) {
+            EncodeQVATXHi(y1, y0, cv, out);
+          } else {
+            EncodeQVATXLo(y1, y0, cv, out);
+          }
+        }
+      }
+    }
+  });
+}
+
 template <Split Part>
 int32_t SplitPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t unitBytes = StorageBytes(source.bitsPerComponent);
@@ -54,6 +92,11 @@ int32_t SplitPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t outBytes = Part == Split::Hi ? 4 : 2;
   if (!Covers(source, units * unitBytes) || !Covers(destination, ExtentOf(pairs, outBytes))) {
     return PxktResult::kErrMismatch;
+  }
+  if (FastPathsEnabled()) {
+    const bool done = unitBytes == 1 ? SplitRows<Part, uint8_t>(source, destination, pairs)
+                                     : SplitRows<Part, uint16_t>(source, destination, pairs);
+    if (done) return PxktResult::kOk;
   }
   if (unitBytes == 1) {
     SplitPairs<Part, uint8_t>(source, destination, pairs);

@@ -111,24 +111,6 @@ void ShiftRun(uint16_t* v, uint64_t n, uint32_t fromBits, uint32_t toBits) {
   for (; i < n; ++i) v[i] = static_cast<uint16_t>(up ? v[i] << shift : v[i] >> shift);
 }
 
-// The groups of a walk of `groups` groups in buffer order, a row (of `groupsPerRow`) at a time:
-// rows(first, end) per band, each row's groups from row * groupsPerRow, the last row cut short.
-// False (nothing run) when the rows are too many to band.
-template <typename Rows>
-bool RunGroupRows(uint64_t groups, uint64_t groupsPerRow, const Rows& rows) {
-  if (groups == 0 || groupsPerRow == 0) return true;
-  const uint64_t count = (groups - 1) / groupsPerRow + 1;
-  if (count > std::numeric_limits<uint32_t>::max()) return false;
-  RunRowRanges(static_cast<uint32_t>(count), false, rows);
-  return true;
-}
-
-// Groups of row `row` within the walk.
-inline uint64_t RowGroups(uint64_t row, uint64_t groups, uint64_t groupsPerRow) {
-  const uint64_t start = row * groupsPerRow;
-  return groups - start < groupsPerRow ? groups - start : groupsPerRow;
-}
-
 template <Groups K, typename D>
 bool QVARXToPlanarRuns(const PXKT_Image& source, PXKT_Image& destination, uint64_t groups,
                        uint32_t fromBits, uint32_t toBits) {
@@ -205,6 +187,15 @@ bool QVARXToWordPairs(const PXKT_Image& source, uint8_t* out, uint64_t groups, u
 void JoinCbYCr(const PairRun& r, uint16_t* out, uint64_t n) {
   for (uint64_t k = 0; k < n; ++k) {
     uint16_t* o = out + 6 * k;
+    if constexpr (kWordsAreLittleEndian) {
+      // Two stores a pair: Cb Y0 Cr Cb, then Y1 Cr.
+      const uint64_t cb = r.cb[k], cr = r.cr[k];
+      const uint64_t first = cb | (uint64_t{r.y[2 * k]} << 16) | (cr << 32) | (cb << 48);
+      const uint32_t second = static_cast<uint32_t>(r.y[2 * k + 1] | (cr << 16));
+      std::memcpy(o, &first, 8);
+      std::memcpy(o + 4, &second, 4);
+      continue;
+    }
     o[0] = r.cb[k];
     o[1] = r.y[2 * k];
     o[2] = r.cr[k];

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -314,6 +315,24 @@ inline void RunRowRanges(uint32_t height, bool evenBands, const Rows& rows) {
         (*c.rows)(first, end < c.height ? end : c.height);
       },
       &context);
+}
+
+// A walk of `groups` groups (pixel pairs) in buffer order, a row of `groupsPerRow` at a time:
+// rows(first, end) per band, row r's groups from r * groupsPerRow on, the last row cut short.
+// False (nothing run) when the rows are too many to band.
+template <typename Rows>
+bool RunGroupRows(uint64_t groups, uint64_t groupsPerRow, const Rows& rows) {
+  if (groups == 0 || groupsPerRow == 0) return true;
+  const uint64_t count = (groups - 1) / groupsPerRow + 1;
+  if (count > std::numeric_limits<uint32_t>::max()) return false;
+  RunRowRanges(static_cast<uint32_t>(count), false, rows);
+  return true;
+}
+
+// Groups of row `row` within the walk.
+inline uint64_t RowGroups(uint64_t row, uint64_t groups, uint64_t groupsPerRow) {
+  const uint64_t start = row * groupsPerRow;
+  return groups - start < groupsPerRow ? groups - start : groupsPerRow;
 }
 
 // The whole walk of a pair layout conversion: every row's pairs, read, rescaled and written a
