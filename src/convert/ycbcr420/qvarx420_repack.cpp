@@ -96,7 +96,8 @@ void ShiftRun(uint16_t* v, uint64_t n, uint32_t fromBits, uint32_t toBits) {
   const uint32_t shift = up ? toBits - fromBits : fromBits - toBits;
   if (shift >= 16) {
     // Every value leaves the 16 bits (a word source shifted down has at most 16).
-    for (uint64_t i = 0; i < n; ++i) v[i] = static_cast<uint16_t>(ShiftDepth(v[i], fromBits, toBits));
+    for (uint64_t i = 0; i < n; ++i)
+      v[i] = static_cast<uint16_t>(ShiftDepth(v[i], fromBits, toBits));
     return;
   }
   uint64_t i = 0;
@@ -295,11 +296,11 @@ int32_t ConvertQVARX420ToPlanar(const PXKT_Image& source, PXKT_Image& destinatio
   const uint32_t toBits = destination.bitsPerComponent;
   if (FastPathsEnabled() && DispatchGroups<false>(bits, [&](auto kind) {
         if (toBits <= 8) {
-          return QVARXToPlanarRuns<decltype(kind)::value, uint8_t>(source, destination, groups, fromBits,
-                                                        toBits);
+          return QVARXToPlanarRuns<decltype(kind)::value, uint8_t>(source, destination, groups,
+                                                                   fromBits, toBits);
         }
-        return QVARXToPlanarRuns<decltype(kind)::value, uint16_t>(source, destination, groups, fromBits,
-                                                       toBits);
+        return QVARXToPlanarRuns<decltype(kind)::value, uint16_t>(source, destination, groups,
+                                                                  fromBits, toBits);
       })) {
     return PxktResult::kOk;
   }
@@ -346,8 +347,8 @@ int32_t QVARX420ToCbYCr16(const PXKT_Image& source, PXKT_Image& destination) {
   }
   const uint32_t fromBits = QVARX420WorkingDepth(bits);
   if (FastPathsEnabled() && DispatchGroups<false>(bits, [&](auto kind) {
-        return QVARXToWordPairs<decltype(kind)::value>(source, destination.data, groups, fromBits, 16,
-                                            JoinCbYCr);
+        return QVARXToWordPairs<decltype(kind)::value>(source, destination.data, groups, fromBits,
+                                                       16, JoinCbYCr);
       })) {
     return PxktResult::kOk;
   }
@@ -376,7 +377,8 @@ int32_t QVARX420ToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
     // Always full range at a working depth of 8 bits, whatever the frame says.
     const YCbCrToRgbBlockForm form(source.colorimetry, 8, 8, true);
     if (form.valid() && DispatchGroups<true>(bits, [&](auto kind) {
-          return QVARXToBGRARuns<decltype(kind)::value>(source, destination, walk.groups, kernel, form);
+          return QVARXToBGRARuns<decltype(kind)::value>(source, destination, walk.groups, kernel,
+                                                        form);
         })) {
       return PxktResult::kOk;
     }
@@ -412,8 +414,8 @@ int32_t QVARX420ToPacked444(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t fromBits = QVARX420WorkingDepth(bits);
   const uint32_t toBits = bits <= 10 ? fromBits : bits;
   if (FastPathsEnabled() && DispatchGroups<false>(bits, [&](auto kind) {
-        return QVARXToWordPairs<decltype(kind)::value>(source, destination.data, walk.groups, fromBits,
-                                            toBits, JoinPacked444);
+        return QVARXToWordPairs<decltype(kind)::value>(source, destination.data, walk.groups,
+                                                       fromBits, toBits, JoinPacked444);
       })) {
     return PxktResult::kOk;
   }

@@ -50,7 +50,8 @@ inline void LoadUnits(const uint8_t* base, uint64_t unit, uint16_t* out, uint64_
   } else if constexpr (kWordsAreLittleEndian) {
     if (n != 0) std::memcpy(out, base + 2 * unit, 2 * n);
   } else {
-    for (uint64_t i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(LoadUnit<uint16_t>(base, unit + i));
+    for (uint64_t i = 0; i < n; ++i)
+      out[i] = static_cast<uint16_t>(LoadUnit<uint16_t>(base, unit + i));
   }
 }
 
@@ -63,7 +64,8 @@ inline void StoreUnits(uint8_t* base, uint64_t unit, const uint16_t* in, uint64_
 #if defined(__SSE2__)
     const __m128i low = _mm_set1_epi16(0xFF);
     for (; i + 16 <= n; i += 16) {
-      const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), low);
+      const __m128i a =
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), low);
       const __m128i b =
           _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)), low);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
@@ -253,8 +255,7 @@ inline void ReadPairs(const Planar420<S>& l, uint64_t y, uint64_t k, uint64_t n,
 // Writing n pairs of row y from pair k on, one overload per destination layout; `mixed` may be
 // the run's own scratch row.
 template <typename D>
-inline void WritePairs(const PackedCbY0CrY1<D>& l, uint64_t y, uint64_t k, uint64_t n,
-                       PairRun& r) {
+inline void WritePairs(const PackedCbY0CrY1<D>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
   JoinCbY0CrY1(r, r.mixed, n);
   StoreUnits<D>(l.base, 4 * (y * l.pairsPerRow + k), r.mixed, 4 * n);
 }
@@ -310,8 +311,7 @@ inline void RunRowRanges(uint32_t height, bool evenBands, const Rows& rows) {
         const Context& c = *static_cast<const Context*>(p);
         const uint64_t first = static_cast<uint64_t>(index) * c.layout.linesPerBand;
         if (first >= c.height) return;
-        const uint64_t end =
-            index + 1 == c.layout.tasks ? c.height : first + c.layout.linesPerBand;
+        const uint64_t end = index + 1 == c.layout.tasks ? c.height : first + c.layout.linesPerBand;
         (*c.rows)(first, end < c.height ? end : c.height);
       },
       &context);
