@@ -51,7 +51,57 @@ inline constexpr uint64_t kGroupBytes = K == Groups::Words || K == Groups::HighO
 // C, Y0, Y1 of n groups, as LoadQVARX420Group or LoadQVARX420HighBytes gives them.
 template <Groups K>
 void DecodeGroups(const uint8_t* in, uint64_t n, uint16_t* c, uint16_t* y) {
-  for (uint64_t k = 0; k < n; ++k, in += kGroupBytes<K>) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  if constexpr (kGroupBytes<K> == 4 && kWordsAreLittleEndian) {
+    // Four groups a vector, one group a 32-bit lane b0 | b1 << 8 | b2 << 16 | b3 << 24; the two
+    // lumas of a group land as one lane Y0 | Y1 << 16, the arrays' own order.
+    const auto lanes = [](const uint8_t* p, __m128i& chroma, __m128i& lumas) {
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i byte = _mm_set1_epi32(0xFF);
+      if constexpr (K == Groups::Ten) {
+        const __m128i two = _mm_set1_epi32(3);
+        const __m128i top = _mm_set1_epi32(0x3FC);
+        chroma = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(g, byte), 2),
+                              _mm_and_si128(_mm_srli_epi32(g, 24), two));
+        const __m128i y0 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(g, 6), top),
+                                        _mm_and_si128(_mm_srli_epi32(g, 26), two));
+        const __m128i y1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(g, 14), top),
+                                        _mm_and_si128(_mm_srli_epi32(g, 28), two));
+        lumas = _mm_or_si128(y0, _mm_slli_epi32(y1, 16));
+      } else {
+        chroma = _mm_and_si128(g, byte);
+        lumas = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(g, 8), byte),
+                             _mm_and_si128(g, _mm_set1_epi32(0xFF0000)));
+      }
+    };
+    for (; k + 8 <= n; k += 8) {
+      __m128i c0, y0, c1, y1;
+      lanes(in + 4 * k, c0, y0);
+      lanes(in + 4 * k + 16, c1, y1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(c + k), _mm_packs_epi32(c0, c1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 2 * k), y0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 2 * k + 8), y1);
+    }
+  }
+#endif
+  if constexpr (kGroupBytes<K> == 6 && kWordsAreLittleEndian) {
+    // Eight bytes a group while the next group is in the run too: C, then both lumas at once.
+    for (; k + 1 < n; ++k) {
+      uint64_t w;
+      std::memcpy(&w, in + 6 * k, 8);
+      if constexpr (K == Groups::Words) {
+        c[k] = static_cast<uint16_t>(w);
+        const uint32_t lumas = static_cast<uint32_t>(w >> 16);
+        std::memcpy(y + 2 * k, &lumas, 4);
+      } else {
+        c[k] = static_cast<uint16_t>((w >> 8) & 0xFF);
+        y[2 * k] = static_cast<uint16_t>((w >> 24) & 0xFF);
+        y[2 * k + 1] = static_cast<uint16_t>((w >> 40) & 0xFF);
+      }
+    }
+  }
+  for (in += kGroupBytes<K> * k; k < n; ++k, in += kGroupBytes<K>) {
     if constexpr (K == Groups::Bytes || K == Groups::HighOfBytes) {
       c[k] = in[0];
       y[2 * k] = in[1];
