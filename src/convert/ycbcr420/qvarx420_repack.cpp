@@ -212,7 +212,7 @@ void ReadRowPairs(const uint8_t* data, uint64_t row, uint64_t k, uint64_t n, uin
   DecodeChroma<K>(data + (cb + groupsPerRow) * kGroupBytes<K>, n, r.cr);
 }
 
-// Pairs of a row as 4:4:4 words of 12 bytes a pair: `Join` lays the run out, `outBytes` later.
+// Pairs of a row as 4:4:4 words, 12 bytes a pair in the order `join` lays them out.
 template <Groups K, typename Join>
 bool QVARXToWordPairs(const PXKT_Image& source, uint8_t* out, uint64_t groups, uint32_t fromBits,
                       uint32_t toBits, const Join& join) {
@@ -227,33 +227,10 @@ bool QVARXToWordPairs(const PXKT_Image& source, uint8_t* out, uint64_t groups, u
         ShiftRun(run.y, 2 * n, fromBits, toBits);
         ShiftRun(run.cb, n, fromBits, toBits);
         ShiftRun(run.cr, n, fromBits, toBits);
-        join(run, run.mixed, n);
-        StoreUnits<uint16_t>(out, 6 * (row * groupsPerRow + k), run.mixed, 6 * n);
+        WriteJoined<uint16_t>(out, 6 * (row * groupsPerRow + k), 6 * n, run, n, join);
       }
     }
   });
-}
-
-// Cb Y Cr per pixel, both pixels of a pair with its chroma.
-void JoinCbYCr(const PairRun& r, uint16_t* out, uint64_t n) {
-  for (uint64_t k = 0; k < n; ++k) {
-    uint16_t* o = out + 6 * k;
-    if constexpr (kWordsAreLittleEndian) {
-      // Two stores a pair: Cb Y0 Cr Cb, then Y1 Cr.
-      const uint64_t cb = r.cb[k], cr = r.cr[k];
-      const uint64_t first = cb | (uint64_t{r.y[2 * k]} << 16) | (cr << 32) | (cb << 48);
-      const uint32_t second = static_cast<uint32_t>(r.y[2 * k + 1] | (cr << 16));
-      std::memcpy(o, &first, 8);
-      std::memcpy(o + 4, &second, 4);
-      continue;
-    }
-    o[0] = r.cb[k];
-    o[1] = r.y[2 * k];
-    o[2] = r.cr[k];
-    o[3] = r.cb[k];
-    o[4] = r.y[2 * k + 1];
-    o[5] = r.cr[k];
-  }
 }
 
 // 8-bit BGRA through the colour block kernel: the lumas and each pair's chroma twice, a block of

@@ -172,24 +172,36 @@ inline void SplitCbY0CrY1(const uint16_t* in, PairRun& r, uint64_t n) {
   }
 }
 
-// The run's pairs as Cb Y0 Cr Y1 into `out`.
-inline void JoinCbY0CrY1(const PairRun& r, uint16_t* out, uint64_t n) {
+// A 16-bit value as a little-endian word at `out`, which need not be aligned.
+inline void PutWord(uint8_t* out, uint16_t v) {
+  out[0] = static_cast<uint8_t>(v);
+  out[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The joins write little-endian words to bytes: straight into a word destination, or into the
+// run's scratch row, which StoreUnits then narrows for a byte destination.
+
+// The run's pairs as Cb Y0 Cr Y1.
+inline void JoinCbY0CrY1(const PairRun& r, uint8_t* out, uint64_t n) {
   uint64_t k = 0;
 #if defined(__SSE2__)
-  for (; k + 4 <= n; k += 4) {
-    const __m128i cb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.cb + k));
-    const __m128i cr = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.cr + k));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.y + 2 * k));
-    const __m128i chroma = _mm_unpacklo_epi16(cb, cr);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_unpacklo_epi16(chroma, y));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k + 8), _mm_unpackhi_epi16(chroma, y));
+  if constexpr (kWordsAreLittleEndian) {
+    for (; k + 4 <= n; k += 4) {
+      const __m128i cb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.cb + k));
+      const __m128i cr = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.cr + k));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.y + 2 * k));
+      const __m128i chroma = _mm_unpacklo_epi16(cb, cr);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k), _mm_unpacklo_epi16(chroma, y));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k + 16), _mm_unpackhi_epi16(chroma, y));
+    }
   }
 #endif
   for (; k < n; ++k) {
-    out[4 * k] = r.cb[k];
-    out[4 * k + 1] = r.y[2 * k];
-    out[4 * k + 2] = r.cr[k];
-    out[4 * k + 3] = r.y[2 * k + 1];
+    uint8_t* o = out + 8 * k;
+    PutWord(o, r.cb[k]);
+    PutWord(o + 2, r.y[2 * k]);
+    PutWord(o + 4, r.cr[k]);
+    PutWord(o + 6, r.y[2 * k + 1]);
   }
 }
 
@@ -206,25 +218,44 @@ inline void RepeatChroma(const uint16_t* c, uint16_t* out, uint64_t n) {
   for (; k < n; ++k) out[2 * k] = out[2 * k + 1] = c[k];
 }
 
-// Y Cb Cr per pixel, both pixels of a pair with its chroma.
-inline void JoinPacked444(const PairRun& r, uint16_t* out, uint64_t n) {
+// Two 4:4:4 pixels of a pair as six words: `first` the first four, `second` the last two.
+inline void PutPairWords(uint8_t* out, uint64_t first, uint32_t second) {
+  if constexpr (kWordsAreLittleEndian) {
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + 8, &second, 4);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(first >> (8 * i));
+    for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<uint8_t>(second >> (8 * i));
+  }
+}
+
+// Y Cb Cr per pixel, both pixels of a pair with its chroma: two stores a pair.
+inline void JoinPacked444(const PairRun& r, uint8_t* out, uint64_t n) {
   for (uint64_t k = 0; k < n; ++k) {
-    uint16_t* o = out + 6 * k;
-    if constexpr (kWordsAreLittleEndian) {
-      // Two stores a pair: Y0 Cb Cr Y1, then Cb Cr.
-      const uint64_t chroma = r.cb[k] | (uint64_t{r.cr[k]} << 16);
-      const uint64_t first = r.y[2 * k] | (chroma << 16) | (uint64_t{r.y[2 * k + 1]} << 48);
-      const uint32_t second = static_cast<uint32_t>(chroma);
-      std::memcpy(o, &first, 8);
-      std::memcpy(o + 4, &second, 4);
-    } else {
-      o[0] = r.y[2 * k];
-      o[1] = r.cb[k];
-      o[2] = r.cr[k];
-      o[3] = r.y[2 * k + 1];
-      o[4] = r.cb[k];
-      o[5] = r.cr[k];
-    }
+    const uint64_t chroma = r.cb[k] | (uint64_t{r.cr[k]} << 16);
+    const uint64_t first = r.y[2 * k] | (chroma << 16) | (uint64_t{r.y[2 * k + 1]} << 48);
+    PutPairWords(out + 12 * k, first, static_cast<uint32_t>(chroma));
+  }
+}
+
+// Cb Y Cr per pixel, both pixels of a pair with its chroma.
+inline void JoinCbYCr(const PairRun& r, uint8_t* out, uint64_t n) {
+  for (uint64_t k = 0; k < n; ++k) {
+    const uint64_t cb = r.cb[k], cr = r.cr[k];
+    const uint64_t first = cb | (uint64_t{r.y[2 * k]} << 16) | (cr << 32) | (cb << 48);
+    PutPairWords(out + 12 * k, first, static_cast<uint32_t>(r.y[2 * k + 1] | (cr << 16)));
+  }
+}
+
+// `units` units of storage D from unit `unit` on, laid out by join(run, bytes, n).
+template <typename D, typename Join>
+inline void WriteJoined(uint8_t* base, uint64_t unit, uint64_t units, PairRun& r, uint64_t n,
+                        const Join& join) {
+  if constexpr (sizeof(D) == 2) {
+    join(r, base + 2 * unit, n);
+  } else {
+    join(r, reinterpret_cast<uint8_t*>(r.mixed), n);
+    StoreUnits<D>(base, unit, r.mixed, units);
   }
 }
 
@@ -256,8 +287,7 @@ inline void ReadPairs(const Planar420<S>& l, uint64_t y, uint64_t k, uint64_t n,
 // the run's own scratch row.
 template <typename D>
 inline void WritePairs(const PackedCbY0CrY1<D>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
-  JoinCbY0CrY1(r, r.mixed, n);
-  StoreUnits<D>(l.base, 4 * (y * l.pairsPerRow + k), r.mixed, 4 * n);
+  WriteJoined<D>(l.base, 4 * (y * l.pairsPerRow + k), 4 * n, r, n, JoinCbY0CrY1);
 }
 
 template <typename D>
@@ -281,8 +311,7 @@ inline void WritePairs(const Planar420<D>& l, uint64_t y, uint64_t k, uint64_t n
 
 template <typename D>
 inline void WritePairs(const Packed444<D>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
-  JoinPacked444(r, r.mixed, n);
-  StoreUnits<D>(l.base, 3 * (y * l.width + 2 * k), r.mixed, 6 * n);
+  WriteJoined<D>(l.base, 3 * (y * l.width + 2 * k), 6 * n, r, n, JoinPacked444);
 }
 
 template <typename D>
