@@ -100,25 +100,17 @@ class RunRescale {
         _mm_storeu_si128(p, _mm_srl_epi16(_mm_loadu_si128(p), shift));
       }
     } else {
-      const __m128i zero = _mm_setzero_si128();
-      const __m128 factor = _mm_set1_ps(rescale_.factor());
-      const __m128 half = _mm_set1_ps(0.5f);
-      const __m128 exact = _mm_set1_ps(8388608.0f);
-      // x + 0.5 below 2^23, x itself from there (adding +0.0 leaves it), then truncation: the
-      // scalar rounding. The products stay below 2^31, so the conversion is exact.
-      const auto lanes = [&](__m128i w) {
-        const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(w), factor);
-        const __m128 lifted = _mm_add_ps(x, _mm_and_ps(_mm_cmplt_ps(x, exact), half));
-        const __m128i t = _mm_cvttps_epi32(lifted);
-        // The low 16 bits, sign-extended so that the saturating pack keeps them as they are.
-        return _mm_srai_epi32(_mm_slli_epi32(t, 16), 16);
-      };
-      for (; i + 8 <= n; i += 8) {
-        __m128i* p = reinterpret_cast<__m128i*>(v + i);
-        const __m128i w = _mm_loadu_si128(p);
-        const __m128i lo = lanes(_mm_unpacklo_epi16(w, zero));
-        const __m128i hi = lanes(_mm_unpackhi_epi16(w, zero));
-        _mm_storeu_si128(p, _mm_packs_epi32(lo, hi));
+      // The largest product bounds them all (the float multiply is monotonic): below 2^23 every
+      // value takes the half, and below 2^15 the results pack without their sign trick.
+      const float largest = static_cast<float>(sizeof(S) == 1 ? 0xFF : 0xFFFF) * rescale_.factor();
+      const bool lifted = largest < 8388608.0f;
+      const bool small = largest < 32767.0f;
+      if (lifted && small) {
+        i = Up<true, true>(v, n);
+      } else if (lifted) {
+        i = Up<true, false>(v, n);
+      } else {
+        i = Up<false, false>(v, n);
       }
     }
 #endif
@@ -126,6 +118,36 @@ class RunRescale {
   }
 
  private:
+#if defined(__SSE2__)
+  // DepthRescale's widening on eight values a step; returns the values done.
+  template <bool AlwaysLifted, bool Small>
+  uint64_t Up(uint16_t* v, uint64_t n) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 factor = _mm_set1_ps(rescale_.factor());
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 exact = _mm_set1_ps(8388608.0f);
+    // x + 0.5 below 2^23, x itself from there (adding +0.0 leaves it), then truncation: the
+    // scalar rounding. The products stay below 2^31, so the conversion is exact.
+    const auto lanes = [&](__m128i w) {
+      const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(w), factor);
+      const __m128 lift = AlwaysLifted ? half : _mm_and_ps(_mm_cmplt_ps(x, exact), half);
+      const __m128i t = _mm_cvttps_epi32(_mm_add_ps(x, lift));
+      if (Small) return t;
+      // The low 16 bits, sign-extended so that the saturating pack keeps them as they are.
+      return _mm_srai_epi32(_mm_slli_epi32(t, 16), 16);
+    };
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m128i* p = reinterpret_cast<__m128i*>(v + i);
+      const __m128i w = _mm_loadu_si128(p);
+      const __m128i lo = lanes(_mm_unpacklo_epi16(w, zero));
+      const __m128i hi = lanes(_mm_unpackhi_epi16(w, zero));
+      _mm_storeu_si128(p, _mm_packs_epi32(lo, hi));
+    }
+    return i;
+  }
+#endif
+
   DepthRescale rescale_;
 };
 
