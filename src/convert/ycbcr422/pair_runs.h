@@ -160,9 +160,10 @@ struct PairRun {
   uint16_t mixed[6 * kPairRun];
 
   template <typename S>
-  void Rescale(const RunRescale<S>& rescale, uint64_t n) {
-    rescale(cb, n);
+  void Rescale(const RunRescale<S>& rescale, uint64_t n, bool chroma) {
     rescale(y, 2 * n);
+    if (!chroma) return;
+    rescale(cb, n);
     rescale(cr, n);
   }
 };
@@ -320,12 +321,22 @@ inline void WritePairs(const Planar422<D>& l, uint64_t y, uint64_t k, uint64_t n
   StoreUnits<D>(l.base, l.crStart + c, r.cr, n);
 }
 
+// Whether a destination row keeps the chroma of its pairs: all do but the even rows of 4:2:0.
+template <typename D>
+inline bool KeepsChroma(const D&, uint64_t) {
+  return true;
+}
+template <typename D>
+inline bool KeepsChroma(const Planar420<D>&, uint64_t y) {
+  return (y & 1u) != 0;
+}
+
 // Of a row pair's two chroma rows only the odd row's stays, so the even row writes its lumas
 // alone (the walks cover whole row pairs).
 template <typename D>
 inline void WritePairs(const Planar420<D>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
   StoreUnits<D>(l.base, y * l.width + 2 * k, r.y, 2 * n);
-  if ((y & 1u) == 0) return;
+  if (!KeepsChroma(l, y)) return;
   const uint64_t c = (y / 2) * (l.width / 2) + k;
   StoreUnits<D>(l.base, l.cbStart + c, r.cb, n);
   StoreUnits<D>(l.base, l.crStart + c, r.cr, n);
@@ -399,7 +410,7 @@ inline void ConvertPairRows(const In<S>& in, const Out<D>& out, const Geometry& 
       for (uint64_t k = 0; k < pairs; k += kPairRun) {
         const uint64_t n = pairs - k < kPairRun ? pairs - k : kPairRun;
         ReadPairs(in, y, k, n, run);
-        run.Rescale(rescale, n);
+        run.Rescale(rescale, n, KeepsChroma(out, y));
         WritePairs(out, y, k, n, run);
       }
     }
