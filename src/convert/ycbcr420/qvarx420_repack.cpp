@@ -233,6 +233,32 @@ bool QVARXToWordPairs(const PXKT_Image& source, uint8_t* out, uint64_t groups, u
   });
 }
 
+// Pixels as B, G, R, 0 from the kernel's arrays, each component's low byte.
+void StoreBGRA(const uint16_t* red, const uint16_t* green, const uint16_t* blue, uint8_t* out,
+               uint64_t count) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(0xFF);
+  const __m128i zero = _mm_setzero_si128();
+  const auto bytes = [&](const uint16_t* p) {
+    return _mm_packus_epi16(
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low), zero);
+  };
+  for (; i + 8 <= count; i += 8) {
+    const __m128i bg = _mm_unpacklo_epi8(bytes(blue + i), bytes(green + i));
+    const __m128i r0 = _mm_unpacklo_epi8(bytes(red + i), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(bg, r0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi16(bg, r0));
+  }
+#endif
+  for (; i < count; ++i) {
+    out[4 * i] = static_cast<uint8_t>(blue[i]);
+    out[4 * i + 1] = static_cast<uint8_t>(green[i]);
+    out[4 * i + 2] = static_cast<uint8_t>(red[i]);
+    out[4 * i + 3] = 0;
+  }
+}
+
 // 8-bit BGRA through the colour block kernel: the lumas and each pair's chroma twice, a block of
 // pixels per kernel call.
 template <Groups K>
@@ -252,16 +278,7 @@ bool QVARXToBGRARuns(const PXKT_Image& source, PXKT_Image& destination, uint64_t
         RepeatChroma(run.cb, cb, n);
         RepeatChroma(run.cr, cr, n);
         ConvertColourBlock(kernel, form, run.y, cb, cr, red, green, blue, 2 * n);
-        uint8_t* out = destination.data + 8 * (row * groupsPerRow + k);
-        for (uint64_t i = 0; i < 2 * n; ++i) {
-          const uint32_t pixel = static_cast<uint32_t>(static_cast<uint8_t>(blue[i])) |
-                                 (static_cast<uint32_t>(static_cast<uint8_t>(green[i])) << 8) |
-                                 (static_cast<uint32_t>(static_cast<uint8_t>(red[i])) << 16);
-          out[4 * i] = static_cast<uint8_t>(pixel);
-          out[4 * i + 1] = static_cast<uint8_t>(pixel >> 8);
-          out[4 * i + 2] = static_cast<uint8_t>(pixel >> 16);
-          out[4 * i + 3] = 0;
-        }
+        StoreBGRA(red, green, blue, destination.data + 8 * (row * groupsPerRow + k), 2 * n);
       }
     }
   });
