@@ -228,6 +228,44 @@ inline void JoinCbY0CrY1(const PairRun& r, uint8_t* out, uint64_t n) {
   }
 }
 
+// The byte-destination joins: each value's low byte, in the same orders.
+inline void JoinCbY0CrY1Bytes(const PairRun& r, uint8_t* out, uint64_t n) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(0xFF);
+  const auto bytes = [&](const uint16_t* p) {
+    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low);
+  };
+  for (; k + 8 <= n; k += 8) {
+    const __m128i cb = _mm_packus_epi16(bytes(r.cb + k), bytes(r.cb + k));
+    const __m128i cr = _mm_packus_epi16(bytes(r.cr + k), bytes(r.cr + k));
+    const __m128i y = _mm_packus_epi16(bytes(r.y + 2 * k), bytes(r.y + 2 * k + 8));
+    const __m128i chroma = _mm_unpacklo_epi8(cb, cr);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_unpacklo_epi8(chroma, y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k + 16), _mm_unpackhi_epi8(chroma, y));
+  }
+#endif
+  for (; k < n; ++k) {
+    out[4 * k] = static_cast<uint8_t>(r.cb[k]);
+    out[4 * k + 1] = static_cast<uint8_t>(r.y[2 * k]);
+    out[4 * k + 2] = static_cast<uint8_t>(r.cr[k]);
+    out[4 * k + 3] = static_cast<uint8_t>(r.y[2 * k + 1]);
+  }
+}
+
+inline void JoinPacked444Bytes(const PairRun& r, uint8_t* out, uint64_t n) {
+  for (uint64_t k = 0; k < n; ++k) {
+    uint8_t* o = out + 6 * k;
+    const uint8_t cb = static_cast<uint8_t>(r.cb[k]), cr = static_cast<uint8_t>(r.cr[k]);
+    o[0] = static_cast<uint8_t>(r.y[2 * k]);
+    o[1] = cb;
+    o[2] = cr;
+    o[3] = static_cast<uint8_t>(r.y[2 * k + 1]);
+    o[4] = cb;
+    o[5] = cr;
+  }
+}
+
 // Each chroma value twice, for the two pixels of its pair.
 inline void RepeatChroma(const uint16_t* c, uint16_t* out, uint64_t n) {
   uint64_t k = 0;
@@ -310,7 +348,12 @@ inline void ReadPairs(const Planar420<S>& l, uint64_t y, uint64_t k, uint64_t n,
 // the run's own scratch row.
 template <typename D>
 inline void WritePairs(const PackedCbY0CrY1<D>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
-  WriteJoined<D>(l.base, 4 * (y * l.pairsPerRow + k), 4 * n, r, n, JoinCbY0CrY1);
+  const uint64_t unit = 4 * (y * l.pairsPerRow + k);
+  if constexpr (sizeof(D) == 1) {
+    JoinCbY0CrY1Bytes(r, l.base + unit, n);
+  } else {
+    WriteJoined<D>(l.base, unit, 4 * n, r, n, JoinCbY0CrY1);
+  }
 }
 
 template <typename D>
@@ -344,7 +387,12 @@ inline void WritePairs(const Planar420<D>& l, uint64_t y, uint64_t k, uint64_t n
 
 template <typename D>
 inline void WritePairs(const Packed444<D>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
-  WriteJoined<D>(l.base, 3 * (y * l.width + 2 * k), 6 * n, r, n, JoinPacked444);
+  const uint64_t unit = 3 * (y * l.width + 2 * k);
+  if constexpr (sizeof(D) == 1) {
+    JoinPacked444Bytes(r, l.base + unit, n);
+  } else {
+    WriteJoined<D>(l.base, unit, 6 * n, r, n, JoinPacked444);
+  }
 }
 
 template <typename D>
