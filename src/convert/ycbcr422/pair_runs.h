@@ -195,6 +195,35 @@ inline void SplitCbY0CrY1(const uint16_t* in, PairRun& r, uint64_t n) {
   }
 }
 
+// Cb Y0 Cr Y1 bytes per pair out of `in` into the run's arrays.
+inline void SplitCbY0CrY1Bytes(const uint8_t* in, PairRun& r, uint64_t n) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  // Eight pairs a step: as 16-bit lanes a pair is (Cb | Y0 << 8, Cr | Y1 << 8), so the high
+  // bytes are the lumas in order and the low bytes alternate Cb and Cr.
+  const __m128i low = _mm_set1_epi16(0xFF);
+  const __m128i half = _mm_set1_epi32(0xFFFF);
+  for (; k + 8 <= n; k += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.y + 2 * k), _mm_srli_epi16(a, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.y + 2 * k + 8), _mm_srli_epi16(b, 8));
+    const __m128i chromaA = _mm_and_si128(a, low);
+    const __m128i chromaB = _mm_and_si128(b, low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.cb + k),
+                     _mm_packs_epi32(_mm_and_si128(chromaA, half), _mm_and_si128(chromaB, half)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.cr + k),
+                     _mm_packs_epi32(_mm_srli_epi32(chromaA, 16), _mm_srli_epi32(chromaB, 16)));
+  }
+#endif
+  for (; k < n; ++k) {
+    r.cb[k] = in[4 * k];
+    r.y[2 * k] = in[4 * k + 1];
+    r.cr[k] = in[4 * k + 2];
+    r.y[2 * k + 1] = in[4 * k + 3];
+  }
+}
+
 // A 16-bit value as a little-endian word at `out`, which need not be aligned.
 inline void PutWord(uint8_t* out, uint16_t v) {
   out[0] = static_cast<uint8_t>(v);
@@ -323,8 +352,13 @@ inline void WriteJoined(uint8_t* base, uint64_t unit, uint64_t units, PairRun& r
 // Reading n pairs of row y from pair k on, one overload per source layout.
 template <typename S>
 inline void ReadPairs(const PackedCbY0CrY1<S>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
-  LoadUnits<S>(l.base, 4 * (y * l.pairsPerRow + k), r.mixed, 4 * n);
-  SplitCbY0CrY1(r.mixed, r, n);
+  const uint64_t unit = 4 * (y * l.pairsPerRow + k);
+  if constexpr (sizeof(S) == 1) {
+    SplitCbY0CrY1Bytes(l.base + unit, r, n);
+  } else {
+    LoadUnits<S>(l.base, unit, r.mixed, 4 * n);
+    SplitCbY0CrY1(r.mixed, r, n);
+  }
 }
 
 template <typename S>
