@@ -286,6 +286,15 @@ inline void JoinPacked444Bytes(const PairRun& r, uint8_t* out, uint64_t n) {
   for (uint64_t k = 0; k < n; ++k) {
     uint8_t* o = out + 6 * k;
     const uint8_t cb = static_cast<uint8_t>(r.cb[k]), cr = static_cast<uint8_t>(r.cr[k]);
+    if constexpr (kWordsAreLittleEndian) {
+      // Two stores a pair: Y0 Cb Cr Y1, then Cb Cr.
+      const uint16_t chroma = static_cast<uint16_t>(cb | (cr << 8));
+      const uint32_t first = static_cast<uint8_t>(r.y[2 * k]) | (uint32_t{chroma} << 8) |
+                             (uint32_t{static_cast<uint8_t>(r.y[2 * k + 1])} << 24);
+      std::memcpy(o, &first, 4);
+      std::memcpy(o + 4, &chroma, 2);
+      continue;
+    }
     o[0] = static_cast<uint8_t>(r.y[2 * k]);
     o[1] = cb;
     o[2] = cr;
