@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "convert/common/colour_arithmetic.h"
-#include "convert/common/colour_blocks.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
@@ -233,52 +232,51 @@ bool QVARXToWordPairs(const PXKT_Image& source, uint8_t* out, uint64_t groups, u
   });
 }
 
-// Pixels as B, G, R, 0 from the kernel's arrays, each component's low byte.
-void StoreBGRA(const uint16_t* red, const uint16_t* green, const uint16_t* blue, uint8_t* out,
-               uint64_t count) {
-  uint64_t i = 0;
-#if defined(__SSE2__)
-  const __m128i low = _mm_set1_epi16(0xFF);
-  const __m128i zero = _mm_setzero_si128();
-  const auto bytes = [&](const uint16_t* p) {
-    return _mm_packus_epi16(
-        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low), zero);
-  };
-  for (; i + 8 <= count; i += 8) {
-    const __m128i bg = _mm_unpacklo_epi8(bytes(blue + i), bytes(green + i));
-    const __m128i r0 = _mm_unpacklo_epi8(bytes(red + i), zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(bg, r0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi16(bg, r0));
-  }
-#endif
-  for (; i < count; ++i) {
-    out[4 * i] = static_cast<uint8_t>(blue[i]);
-    out[4 * i + 1] = static_cast<uint8_t>(green[i]);
-    out[4 * i + 2] = static_cast<uint8_t>(red[i]);
-    out[4 * i + 3] = 0;
-  }
-}
-
-// 8-bit BGRA through the colour block kernel: the lumas and each pair's chroma twice, a block of
-// pixels per kernel call.
+// 8-bit BGRA through the 8-bit lane kernel of planar 4:2:0 rows: the sample bytes of a block of
+// pairs as three byte rows, the kernel's RGB bytes, then B, G, R, 0 per pixel. Blocks the kernel
+// leaves (a lane exception) go through the pixel formula.
 template <Groups K>
-bool QVARXToBGRARuns(const PXKT_Image& source, PXKT_Image& destination, uint64_t groups,
-                     YCbCrToRgbBlockRow kernel, const YCbCrToRgbBlockForm& form) {
+bool QVARXToBGRALanes(const PXKT_Image& source, PXKT_Image& destination, uint64_t groups,
+                      decltype(FastKernels::Planar420ToRGB8) kernel,
+                      const YCbCrToRgb8Lanes& lanes) {
   const uint64_t groupsPerRow = source.width / 2;
-  constexpr uint64_t kPairs = kColourBlock / 2;
+  const uint32_t colorimetry = source.colorimetry;
+  constexpr uint64_t kPairs = kPairRun;
   return RunGroupRows(groups, groupsPerRow, [&](uint64_t first, uint64_t end) {
     PairRun run;
-    uint16_t cb[kColourBlock], cr[kColourBlock], red[kColourBlock], green[kColourBlock],
-        blue[kColourBlock];
+    uint8_t y8[2 * kPairs], cb8[kPairs], cr8[kPairs], rgb[6 * kPairs];
     for (uint64_t row = first; row < end; ++row) {
       const uint64_t count = RowGroups(row, groups, groupsPerRow);
       for (uint64_t k = 0; k < count; k += kPairs) {
         const uint64_t n = count - k < kPairs ? count - k : kPairs;
         ReadRowPairs<K>(source.data, row, k, n, groupsPerRow, run);
-        RepeatChroma(run.cb, cb, n);
-        RepeatChroma(run.cr, cr, n);
-        ConvertColourBlock(kernel, form, run.y, cb, cr, red, green, blue, 2 * n);
-        StoreBGRA(red, green, blue, destination.data + 8 * (row * groupsPerRow + k), 2 * n);
+        StoreUnits<uint8_t>(y8, 0, run.y, 2 * n);
+        StoreUnits<uint8_t>(cb8, 0, run.cb, n);
+        StoreUnits<uint8_t>(cr8, 0, run.cr, n);
+        RunKernel(
+            n, 16,
+            [&](uint64_t p, uint64_t m) {
+              return kernel(y8 + 2 * p, cb8 + p, cr8 + p, rgb + 6 * p, m, lanes);
+            },
+            [&](uint64_t p) {
+              for (uint64_t i = 0; i < 2; ++i) {
+                // Always full range at a working depth of 8 bits, whatever the frame says.
+                const Rgb c = YCbCrToRgbPixel(y8[2 * p + i], cb8[p], cr8[p], colorimetry, 8, true);
+                uint8_t* o = rgb + 6 * p + 3 * i;
+                o[0] = static_cast<uint8_t>(c.r);
+                o[1] = static_cast<uint8_t>(c.g);
+                o[2] = static_cast<uint8_t>(c.b);
+              }
+            });
+        uint8_t* out = destination.data + 8 * (row * groupsPerRow + k);
+        for (uint64_t i = 0; i < 2 * n; ++i) {
+          const uint8_t* c = rgb + 3 * i;
+          uint8_t* o = out + 4 * i;
+          o[0] = c[2];
+          o[1] = c[1];
+          o[2] = c[0];
+          o[3] = 0;
+        }
       }
     }
   });
@@ -416,16 +414,14 @@ int32_t QVARX420ToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t bits = source.bitsPerComponent;
   const uint64_t groupBytes = QVARX420GroupBytes(bits);
   const uint64_t groupsPerRow = source.width / 2;
-  const YCbCrToRgbBlockRow kernel = ActiveFastKernels().YCbCrToRgbBlock;
-  if (kernel != nullptr) {
-    // Always full range at a working depth of 8 bits, whatever the frame says.
-    const YCbCrToRgbBlockForm form(source.colorimetry, 8, 8, true);
-    if (form.valid() && DispatchGroups<true>(bits, [&](auto kind) {
-          return QVARXToBGRARuns<decltype(kind)::value>(source, destination, walk.groups, kernel,
-                                                        form);
-        })) {
-      return PxktResult::kOk;
-    }
+  const auto lanesKernel = ActiveFastKernels().Planar420ToRGB8;
+  const YCbCrToRgb8Lanes* lanes =
+      lanesKernel != nullptr ? YCbCrToRgb8LanesFor(source.colorimetry, true) : nullptr;
+  if (lanes != nullptr && DispatchGroups<true>(bits, [&](auto kind) {
+        return QVARXToBGRALanes<decltype(kind)::value>(source, destination, walk.groups,
+                                                       lanesKernel, *lanes);
+      })) {
+    return PxktResult::kOk;
   }
   uint8_t* out = destination.data;
   for (uint64_t g = 0; g < walk.groups; ++g) {

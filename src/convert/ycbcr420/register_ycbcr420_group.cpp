@@ -77,7 +77,7 @@ const ConversionRow kRows[] = {
      k8,
      kEvery,
      PXKT_NAMED(QVARX420ToBGRA8),
-     {"YCbCrToRgbBlockRow", kAll, k8}},
+     {"Planar420ToRGB8Row", kAll, k8}},
     {kQVARX420, DepthSet(10, 12), kPacked444Msb, k16, kEvery, PXKT_NAMED(QVARX420ToPacked444)},
     {kQVARX420, DepthSet(12), kPlanar420Msb, DepthSet(12), kEvery,
      PXKT_NAMED(QVARX420ToPlanarValues)},
