@@ -144,7 +144,7 @@ void ShiftRun(uint16_t* v, uint64_t n, uint32_t fromBits, uint32_t toBits) {
   const bool up = toBits > fromBits;
   const uint32_t shift = up ? toBits - fromBits : fromBits - toBits;
   if (shift >= 16) {
-    // Every value leaves the 16 bits (a word source shifted down has at most 16).
+    // Shifts the lanes cannot take (no depth pair here needs them): the scalar function.
     for (uint64_t i = 0; i < n; ++i)
       v[i] = static_cast<uint16_t>(ShiftDepth(v[i], fromBits, toBits));
     return;
@@ -152,10 +152,16 @@ void ShiftRun(uint16_t* v, uint64_t n, uint32_t fromBits, uint32_t toBits) {
   uint64_t i = 0;
 #if defined(__SSE2__)
   const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
-  for (; i + 8 <= n; i += 8) {
-    __m128i* p = reinterpret_cast<__m128i*>(v + i);
-    const __m128i w = _mm_loadu_si128(p);
-    _mm_storeu_si128(p, up ? _mm_sll_epi16(w, count) : _mm_srl_epi16(w, count));
+  if (up) {
+    for (; i + 8 <= n; i += 8) {
+      __m128i* p = reinterpret_cast<__m128i*>(v + i);
+      _mm_storeu_si128(p, _mm_sll_epi16(_mm_loadu_si128(p), count));
+    }
+  } else {
+    for (; i + 8 <= n; i += 8) {
+      __m128i* p = reinterpret_cast<__m128i*>(v + i);
+      _mm_storeu_si128(p, _mm_srl_epi16(_mm_loadu_si128(p), count));
+    }
   }
 #endif
   for (; i < n; ++i) v[i] = static_cast<uint16_t>(up ? v[i] << shift : v[i] >> shift);
