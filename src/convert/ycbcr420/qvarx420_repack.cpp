@@ -250,7 +250,9 @@ bool QVARXToBGRALanes(const PXKT_Image& source, PXKT_Image& destination, uint64_
   constexpr uint64_t kPairs = kPairRun;
   return RunGroupRows(groups, groupsPerRow, [&](uint64_t first, uint64_t end) {
     PairRun run;
-    uint8_t y8[2 * kPairs], cb8[kPairs], cr8[kPairs], rgb[6 * kPairs];
+    uint8_t y8[2 * kPairs], cb8[kPairs], cr8[kPairs];
+    // Zeroed once, so that the last pixel's four-byte read past its three finds set bytes.
+    uint8_t rgb[6 * kPairs + 1] = {};
     for (uint64_t row = first; row < end; ++row) {
       const uint64_t count = RowGroups(row, groups, groupsPerRow);
       for (uint64_t k = 0; k < count; k += kPairs) {
@@ -278,6 +280,14 @@ bool QVARXToBGRALanes(const PXKT_Image& source, PXKT_Image& destination, uint64_
         for (uint64_t i = 0; i < 2 * n; ++i) {
           const uint8_t* c = rgb + 3 * i;
           uint8_t* o = out + 4 * i;
+          if constexpr (kWordsAreLittleEndian) {
+            // R | G << 8 | B << 16 | next << 24 becomes B | G << 8 | R << 16.
+            uint32_t v;
+            std::memcpy(&v, c, 4);
+            const uint32_t bgra = ((v >> 16) & 0xFFu) | (v & 0xFF00u) | ((v & 0xFFu) << 16);
+            std::memcpy(o, &bgra, 4);
+            continue;
+          }
           o[0] = c[2];
           o[1] = c[1];
           o[2] = c[0];
