@@ -251,8 +251,8 @@ bool QVARXToBGRALanes(const PXKT_Image& source, PXKT_Image& destination, uint64_
   return RunGroupRows(groups, groupsPerRow, [&](uint64_t first, uint64_t end) {
     PairRun run;
     uint8_t y8[2 * kPairs], cb8[kPairs], cr8[kPairs];
-    // Zeroed once, so that the last pixel's four-byte read past its three finds set bytes.
-    uint8_t rgb[6 * kPairs + 1] = {};
+    // Zeroed once, so that the reads past the last pixel's three bytes find set bytes.
+    uint8_t rgb[6 * kPairs + 4] = {};
     for (uint64_t row = first; row < end; ++row) {
       const uint64_t count = RowGroups(row, groups, groupsPerRow);
       for (uint64_t k = 0; k < count; k += kPairs) {
@@ -277,7 +277,24 @@ bool QVARXToBGRALanes(const PXKT_Image& source, PXKT_Image& destination, uint64_
               }
             });
         uint8_t* out = destination.data + 8 * (row * groupsPerRow + k);
-        for (uint64_t i = 0; i < 2 * n; ++i) {
+        uint64_t i = 0;
+#if defined(__SSE2__)
+        // Four pixels a step: each pixel's three bytes moved to a lane of its own, then R and B
+        // swapped in every lane and the fourth byte cleared.
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        const __m128i green = _mm_set1_epi32(0xFF00);
+        for (; i + 4 <= 2 * n; i += 4) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 3 * i));
+          const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+          const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+          const __m128i p = _mm_unpacklo_epi64(p01, p23);
+          const __m128i bgra = _mm_or_si128(
+              _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), byte), _mm_and_si128(p, green)),
+              _mm_slli_epi32(_mm_and_si128(p, byte), 16));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), bgra);
+        }
+#endif
+        for (; i < 2 * n; ++i) {
           const uint8_t* c = rgb + 3 * i;
           uint8_t* o = out + 4 * i;
           if constexpr (kWordsAreLittleEndian) {
