@@ -211,10 +211,14 @@ template <Groups K>
 void ReadRowPairs(const uint8_t* data, uint64_t row, uint64_t k, uint64_t n, uint64_t groupsPerRow,
                   PairRun& r) {
   const uint64_t own = row * groupsPerRow + k;
-  const uint64_t cb = (row & ~uint64_t{1}) * groupsPerRow + k;
-  DecodeGroups<K>(data + own * kGroupBytes<K>, n, r.mixed, r.y);
-  DecodeChroma<K>(data + cb * kGroupBytes<K>, n, r.cb);
-  DecodeChroma<K>(data + (cb + groupsPerRow) * kGroupBytes<K>, n, r.cr);
+  // The row's own C is one of the two: Cb on an even row, Cr on an odd one.
+  if ((row & 1u) == 0) {
+    DecodeGroups<K>(data + own * kGroupBytes<K>, n, r.cb, r.y);
+    DecodeChroma<K>(data + (own + groupsPerRow) * kGroupBytes<K>, n, r.cr);
+  } else {
+    DecodeGroups<K>(data + own * kGroupBytes<K>, n, r.cr, r.y);
+    DecodeChroma<K>(data + (own - groupsPerRow) * kGroupBytes<K>, n, r.cb);
+  }
 }
 
 // Pairs of a row as 4:4:4 words, 12 bytes a pair in the order `join` lays them out.
