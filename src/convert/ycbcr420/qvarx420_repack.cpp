@@ -242,6 +242,43 @@ bool QVARXToWordPairs(const PXKT_Image& source, uint8_t* out, uint64_t groups, u
   });
 }
 
+// The top bytes of n groups straight into byte rows: C, and Y0 Y1.
+template <Groups K>
+void DecodeHighBytes(const uint8_t* in, uint64_t n, uint8_t* c, uint8_t* y) {
+  static_assert(K == Groups::HighOfBytes || K == Groups::HighOfWords, "top bytes only");
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  if constexpr (K == Groups::HighOfBytes) {
+    // Four groups a vector, a group a 32-bit lane C | Y0 << 8 | Y1 << 16 | X << 24.
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const auto lumas = [](__m128i g) {
+      // Y0 | Y1 << 8 in the low half, sign-extended so that the saturating pack keeps it.
+      return _mm_srai_epi32(_mm_slli_epi32(_mm_srli_epi32(g, 8), 16), 16);
+    };
+    for (; k + 8 <= n; k += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k + 16));
+      const __m128i chroma = _mm_packs_epi32(_mm_and_si128(a, byte), _mm_and_si128(b, byte));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c + k), _mm_packus_epi16(chroma, chroma));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 2 * k), _mm_packs_epi32(lumas(a), lumas(b)));
+    }
+  }
+#endif
+  for (in += kGroupBytes<K> * k; k < n; ++k, in += kGroupBytes<K>) {
+    constexpr int kStep = K == Groups::HighOfBytes ? 1 : 2;
+    const int first = K == Groups::HighOfBytes ? 0 : 1;
+    c[k] = in[first];
+    y[2 * k] = in[first + kStep];
+    y[2 * k + 1] = in[first + 2 * kStep];
+  }
+}
+
+template <Groups K>
+void DecodeHighChroma(const uint8_t* in, uint64_t n, uint8_t* c) {
+  const int first = K == Groups::HighOfBytes ? 0 : 1;
+  for (uint64_t k = 0; k < n; ++k, in += kGroupBytes<K>) c[k] = in[first];
+}
+
 // 8-bit BGRA through the 8-bit lane kernel of planar 4:2:0 rows: the sample bytes of a block of
 // pairs as three byte rows, the kernel's RGB bytes, then B, G, R, 0 per pixel. Blocks the kernel
 // leaves (a lane exception) go through the pixel formula.
@@ -253,7 +290,6 @@ bool QVARXToBGRALanes(const PXKT_Image& source, PXKT_Image& destination, uint64_
   const uint32_t colorimetry = source.colorimetry;
   constexpr uint64_t kPairs = kPairRun;
   return RunGroupRows(groups, groupsPerRow, [&](uint64_t first, uint64_t end) {
-    PairRun run;
     uint8_t y8[2 * kPairs], cb8[kPairs], cr8[kPairs];
     // Zeroed once, so that the reads past the last pixel's three bytes find set bytes.
     uint8_t rgb[6 * kPairs + 4] = {};
@@ -261,10 +297,12 @@ bool QVARXToBGRALanes(const PXKT_Image& source, PXKT_Image& destination, uint64_
       const uint64_t count = RowGroups(row, groups, groupsPerRow);
       for (uint64_t k = 0; k < count; k += kPairs) {
         const uint64_t n = count - k < kPairs ? count - k : kPairs;
-        ReadRowPairs<K>(source.data, row, k, n, groupsPerRow, run);
-        StoreUnits<uint8_t>(y8, 0, run.y, 2 * n);
-        StoreUnits<uint8_t>(cb8, 0, run.cb, n);
-        StoreUnits<uint8_t>(cr8, 0, run.cr, n);
+        // The row's own C is its Cb on an even row, its Cr on an odd one.
+        const uint64_t own = row * groupsPerRow + k;
+        const bool even = (row & 1u) == 0;
+        const uint64_t other = even ? own + groupsPerRow : own - groupsPerRow;
+        DecodeHighBytes<K>(source.data + own * kGroupBytes<K>, n, even ? cb8 : cr8, y8);
+        DecodeHighChroma<K>(source.data + other * kGroupBytes<K>, n, even ? cr8 : cb8);
         RunKernel(
             n, 16,
             [&](uint64_t p, uint64_t m) {
