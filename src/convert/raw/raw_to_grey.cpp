@@ -6,7 +6,9 @@
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
+#include "convert/raw/grey_runs.h"
 #include "convert/raw/raw_qvarx_walk.h"
+#include "convert/ycbcr444/unit_runs.h"
 #include "engine/fast_paths.h"
 #include "engine/row_bands.h"
 #include "layout/extent.h"
@@ -51,6 +53,39 @@ void GreyRow(const uint8_t* line, uint32_t x, uint32_t width, uint8_t* out,
   }
 }
 
+using GreyKernel = decltype(FastKernels::RawQVARXToGrey8);
+
+// Writes grey run `values` of `count` pixels at `out` in storage D.
+template <typename D>
+void WriteGreyRun(uint8_t* out, const uint32_t* values, uint32_t count) {
+  if constexpr (sizeof(D) == 1) {
+    WriteGreyBytes(out, values, count);
+  } else {
+    WriteGreyWords(out, values, count);
+  }
+}
+
+// GreyLines with the read depth and the depth change fixed: the kernel takes the bulk of a line
+// where it applies, the rest goes a run at a time.
+template <typename D, uint32_t Kind, typename Change>
+void GreyRuns(const PXKT_Image& source, uint8_t* out, const Change& change, GreyKernel kernel) {
+  uint32_t values[kRawQVARXRun];
+  for (uint32_t y = 0; y < source.height; ++y) {
+    const uint8_t* line = RawQVARXLine(source, y);
+    uint64_t x = kernel != nullptr ? kernel(line, out, source.width) : 0;
+    out += 3 * sizeof(D) * x;
+    while (x < source.width) {
+      const uint32_t n =
+          static_cast<uint32_t>(std::min<uint64_t>(kRawQVARXRun, source.width - x));
+      ReadRawQVARXRun<Kind>(line, x, n, values);
+      ApplyChange(change, values, n);
+      WriteGreyRun<D>(out, values, n);
+      out += 3 * sizeof(D) * n;
+      x += n;
+    }
+  }
+}
+
 template <typename D>
 void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
   const uint32_t n = source.bitsPerComponent;
@@ -59,6 +94,22 @@ void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
   // bits of a 10-bit sample.
   const auto kernel =
       sizeof(D) == 1 && toDepth == 8 && n <= 10 ? ActiveFastKernels().RawQVARXToGrey8 : nullptr;
+  const int to = static_cast<int>(toDepth);
+  if (from == 8 && WithChange<uint8_t>(8, to, [&](const auto& change) {
+        GreyRuns<D, 8>(source, out, change, kernel);
+      })) {
+    return;
+  }
+  if (from == 10 && WithChange<uint16_t>(10, to, [&](const auto& change) {
+        GreyRuns<D, 10>(source, out, change, kernel);
+      })) {
+    return;
+  }
+  if (from == 16 && WithChange<uint16_t>(16, to, [&](const auto& change) {
+        GreyRuns<D, 16>(source, out, change, kernel);
+      })) {
+    return;
+  }
   const UnitRescale<uint16_t> rescale(static_cast<int>(from), static_cast<int>(toDepth));
   const UnitRescale<uint8_t> bytes(static_cast<int>(from), static_cast<int>(toDepth));
   size_t o = 0;
@@ -98,6 +149,44 @@ uint32_t TopBits(const uint8_t* p, uint32_t bytes, uint32_t bits) {
   return (v >> (8 * bytes - bits)) & ((1u << bits) - 1);
 }
 
+// floor(x / d) for x < 2^24 and 0 < d < 2^16 as a multiply and a shift: with 2^(l-1) < d <= 2^l
+// and m = ceil(2^(24 + l) / d), m * d exceeds 2^(24 + l) by less than 2^l, which makes
+// floor(x * m / 2^(24 + l)) equal to floor(x / d) for every x below 2^24.
+class ExactDivision {
+ public:
+  explicit ExactDivision(uint32_t d) {
+    uint32_t l = 0;
+    while ((uint64_t{1} << l) < d) ++l;
+    shift_ = 24 + l;
+    m_ = ((uint64_t{1} << shift_) + d - 1) / d;
+  }
+  uint32_t operator()(uint32_t x) const { return static_cast<uint32_t>((x * m_) >> shift_); }
+
+ private:
+  uint64_t m_;
+  uint32_t shift_;
+};
+
+// TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes, a run at a time.
+void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxValue,
+                       uint64_t count, uint8_t* out) {
+  const ExactDivision divide(maxValue);
+  const uint32_t drop = 8 * b - n;
+  uint32_t grey[kUnitRun];
+  ForEachRun(count, [&](uint64_t first, uint32_t run) {
+    const uint8_t* p = in + b * first;
+    if (b == 1) {
+      for (uint32_t i = 0; i < run; ++i) grey[i] = divide((p[i] >> drop & maxValue) * 255);
+    } else {
+      for (uint32_t i = 0; i < run; ++i) {
+        const uint32_t v = uint32_t{p[2 * i]} << 8 | p[2 * i + 1];
+        grey[i] = divide((v >> drop & maxValue) * 255);
+      }
+    }
+    WriteGreyBytes(out + 3 * first, grey, run);
+  });
+}
+
 struct TalvikGroup {
   uint32_t samples;
   uint32_t bytes;
@@ -124,6 +213,23 @@ bool TalvikGroupOf(uint32_t bits, TalvikGroup& group) {
 }
 
 void WriteGrey3(uint8_t* out, uint32_t g) { out[0] = out[1] = out[2] = static_cast<uint8_t>(g); }
+
+// Every line of a raw "QVARX" frame in runs read at kind Kind: write(out, values, count) stores a
+// run of `count` samples at `out`, `pixelBytes` destination bytes a sample, in buffer order.
+template <uint32_t Kind, typename Write>
+void RawQVARXRuns(const PXKT_Image& source, uint8_t* out, uint32_t pixelBytes, Write write) {
+  uint32_t values[kRawQVARXRun];
+  for (uint32_t y = 0; y < source.height; ++y) {
+    const uint8_t* line = RawQVARXLine(source, y);
+    for (uint64_t x = 0; x < source.width; x += kRawQVARXRun) {
+      const uint32_t n =
+          static_cast<uint32_t>(std::min<uint64_t>(kRawQVARXRun, source.width - x));
+      ReadRawQVARXRun<Kind>(line, x, n, values);
+      write(out, values, n);
+      out += uint64_t{pixelBytes} * n;
+    }
+  }
+}
 
 }  // namespace
 
@@ -166,6 +272,10 @@ int32_t SamplesToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t converted = std::min<uint64_t>(pixels, source.size / b);
   if (destination.size < ExtentOf(converted, 3)) return PxktResult::kErrMismatch;
   const uint32_t maxValue = (1u << n) - 1;
+  if (FastPathsEnabled()) {
+    SamplesToGreyRuns(source.data, b, n, maxValue, converted, destination.data);
+    return PxktResult::kOk;
+  }
   for (uint64_t i = 0; i < converted; ++i) {
     WriteGrey3(destination.data + 3 * i, TopBits(source.data + b * i, b, n) * 255 / maxValue);
   }
@@ -185,6 +295,21 @@ int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrMismatch;
   }
   uint8_t* out = destination.data;
+  if (FastPathsEnabled()) {
+    // Runs of whole groups: the top bytes of their samples, then the grey pixels.
+    const uint64_t perRun = kUnitRun / group.samples;
+    uint32_t grey[kUnitRun];
+    for (uint64_t first = 0; first < groups; first += perRun) {
+      const uint64_t run = std::min(perRun, groups - first);
+      const uint8_t* g = source.data + group.bytes * first;
+      uint32_t at = 0;
+      for (uint64_t k = 0; k < run; ++k, g += group.bytes) {
+        for (uint32_t j = 0; j < group.samples; ++j) grey[at++] = g[j];
+      }
+      WriteGreyBytes(out + 3 * group.samples * first, grey, at);
+    }
+    return PxktResult::kOk;
+  }
   for (uint64_t k = 0; k < groups; ++k) {
     const uint8_t* g = source.data + group.bytes * k;
     for (uint32_t j = 0; j < group.samples; ++j, out += 3) WriteGrey3(out, g[j]);
@@ -203,6 +328,14 @@ int32_t PlainRawToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrMismatch;
   }
   // The high byte of a word is the sample's top byte.
+  if (FastPathsEnabled() && kGreyWords) {
+    const uint8_t* top = source.data + unit - 1;
+    for (uint64_t i = 0; i < pixels; ++i) {
+      const uint32_t pixel = uint32_t{top[unit * i]} * 0x010101u;
+      std::memcpy(destination.data + 4 * i, &pixel, 4);
+    }
+    return PxktResult::kOk;
+  }
   for (uint64_t i = 0; i < pixels; ++i) {
     uint8_t* q = destination.data + 4 * i;
     WriteGrey3(q, source.data[unit * i + unit - 1]);
@@ -223,6 +356,19 @@ int32_t PlainRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   }
   const int from = static_cast<int>(EffectiveDepth(source));
   const int to = destination.bitsPerComponent;
+  bool ran = false;
+  DispatchStorage(source.bitsPerComponent, 8, [&](auto s, auto) {
+    using S = typename decltype(s)::type;
+    ran = WithChange<S>(from, to, [&](const auto& change) {
+      uint32_t grey[kUnitRun];
+      ForEachRun(pixels, [&](uint64_t first, uint32_t run) {
+        GatherUnits<S, 1>(source.data, first, run, grey);
+        ApplyChange(change, grey, run);
+        WriteGreyBytes(destination.data + 3 * first, grey, run);
+      });
+    });
+  });
+  if (ran) return PxktResult::kOk;
   DispatchStorage(source.bitsPerComponent, 8, [&](auto s, auto) {
     using S = typename decltype(s)::type;
     const UnitRescale<S> rescale(from, to);
@@ -242,6 +388,23 @@ int32_t RawQVARXToGreyMSB8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t n = source.bitsPerComponent;
   // A 6-bit sample is its byte's top six bits; every other depth shows its top byte.
   const uint32_t shift = n <= 6 ? 10 : 8;
+  if (FastPathsEnabled() && Covers(destination, FrameExtent(source, 3))) {
+    // The destination takes every sample, so no group can stop the walk. Up to 10 bits the top
+    // byte of a sample is its group byte.
+    if (n > 10) {
+      RawQVARXRuns<16>(source, destination.data, 3, [](uint8_t* out, uint32_t* v, uint32_t count) {
+        ApplyChange(ShiftChange{8}, v, count);
+        WriteGreyBytes(out, v, count);
+      });
+    } else {
+      const ShiftChange top{n <= 6 ? 2 : 0};
+      RawQVARXRuns<8>(source, destination.data, 3, [&](uint8_t* out, uint32_t* v, uint32_t count) {
+        ApplyChange(top, v, count);
+        WriteGreyBytes(out, v, count);
+      });
+    }
+    return PxktResult::kOk;
+  }
   return WalkRawQVARX(source, destination, 3, [&](uint32_t y, uint32_t x, uint8_t* out) {
     WriteGrey3(out, RawQVARXSample(RawQVARXLine(source, y), x, n) >> shift);
   });
@@ -257,6 +420,26 @@ int32_t RawQVARXToGrey16(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrFailed;
   }
   const uint32_t mask = n <= 6 ? 0xFC00u : 0xFFFFu;
+  if (FastPathsEnabled() && Covers(destination, FrameExtent(source, 6))) {
+    // The destination takes every sample, so no group can stop the walk.
+    const auto write = [](uint8_t* out, uint32_t* v, uint32_t count) {
+      WriteGreyWords(out, v, count);
+    };
+    if (n > 10) {
+      RawQVARXRuns<16>(source, destination.data, 6, write);
+    } else if (n > 8) {
+      RawQVARXRuns<10>(source, destination.data, 6, [&](uint8_t* out, uint32_t* v, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) v[i] <<= 6;
+        write(out, v, count);
+      });
+    } else {
+      RawQVARXRuns<8>(source, destination.data, 6, [&](uint8_t* out, uint32_t* v, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) v[i] = v[i] << 8 & mask;
+        write(out, v, count);
+      });
+    }
+    return PxktResult::kOk;
+  }
   return WalkRawQVARX(source, destination, 6, [&](uint32_t y, uint32_t x, uint8_t* out) {
     const uint32_t word = RawQVARXSample(RawQVARXLine(source, y), x, n) & mask;
     StoreLe16(out, word);
@@ -276,6 +459,19 @@ int32_t RawQVARXToPlainRaw(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t unit = n <= 8 ? 1 : 2;
   if (!CoversRawQVARXLines(source) || destination.size < FrameExtent(source, unit)) {
     return PxktResult::kErrMismatch;
+  }
+  if (FastPathsEnabled()) {
+    if (unit == 1) {
+      RawQVARXRuns<8>(source, destination.data, 1, [](uint8_t* out, uint32_t* v, uint32_t count) {
+        ScatterUnits<uint8_t, 1>(out, 0, count, v);
+      });
+    } else {
+      RawQVARXRuns<10>(source, destination.data, 2, [](uint8_t* out, uint32_t* v, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) v[i] <<= 6;
+        ScatterUnits<uint16_t, 1>(out, 0, count, v);
+      });
+    }
+    return PxktResult::kOk;
   }
   size_t o = 0;
   for (uint32_t y = 0; y < source.height; ++y) {

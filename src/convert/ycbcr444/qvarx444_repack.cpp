@@ -1,6 +1,8 @@
 #include "convert/ycbcr444/qvarx444_repack.h"
 
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_blocks.h"
+#include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/qvarx444_samples.h"
@@ -46,8 +48,41 @@ int32_t QVARX444ToYCbCr(const PXKT_Image& source, PXKT_Image& destination, uint3
   return PxktResult::kOk;
 }
 
+// QVARX444ToBgra through the colour block kernel: a block of pixels is read into arrays,
+// converted in one call and written out. False when there is no kernel (the fast paths are off)
+// or no valid matrix, for the plain walk.
+template <typename Reader>
+bool QVARX444ToBgraBlocks(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
+  const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock;
+  if (row == nullptr) return false;
+  const YCbCrToRgbBlockForm form(source.colorimetry, 8, 8, true);
+  if (!form.valid()) return false;
+  alignas(32) uint16_t y[kColourBlock], cb[kColourBlock], cr[kColourBlock];
+  alignas(32) uint16_t r[kColourBlock], g[kColourBlock], b[kColourBlock];
+  for (uint64_t first = 0; first < pixels; first += kColourBlock) {
+    const uint64_t n = pixels - first < kColourBlock ? pixels - first : kColourBlock;
+    const uint8_t* in = source.data + first * Reader::kPixelBytes;
+    for (uint64_t i = 0; i < n; ++i) {
+      const CbYCrSample v = Reader::Read(in + i * Reader::kPixelBytes);
+      y[i] = static_cast<uint16_t>(v.y);
+      cb[i] = static_cast<uint16_t>(v.cb);
+      cr[i] = static_cast<uint16_t>(v.cr);
+    }
+    ConvertColourBlock(row, form, y, cb, cr, r, g, b, n);
+    uint8_t* out = destination.data + first * kBgraPixelBytes;
+    for (uint64_t i = 0; i < n; ++i, out += kBgraPixelBytes) {
+      out[0] = static_cast<uint8_t>(b[i]);
+      out[1] = static_cast<uint8_t>(g[i]);
+      out[2] = static_cast<uint8_t>(r[i]);
+      out[3] = 0;
+    }
+  }
+  return true;
+}
+
 template <typename Reader>
 void QVARX444ToBgra(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
+  if (QVARX444ToBgraBlocks<Reader>(source, destination, pixels)) return;
   for (uint64_t i = 0; i < pixels; ++i) {
     const CbYCrSample v = Reader::Read(source.data + i * Reader::kPixelBytes);
     const Rgb c = YCbCrToRgbPixel(static_cast<int32_t>(v.y), static_cast<int32_t>(v.cb),

@@ -98,6 +98,26 @@ inline bool WithChange(int fromBits, int toBits, F&& f) {
   return true;
 }
 
+// change(v[i]) in place for i < count, through the lanes where they help.
+inline void ApplyChange(const SameChange&, uint32_t*, uint32_t) {}
+inline void ApplyChange(const FactorChange& change, uint32_t* v, uint32_t count) {
+  change.Run(v, count);
+}
+inline void ApplyChange(const TableChange& change, uint32_t* v, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) v[i] = change(v[i]);
+}
+inline void ApplyChange(const ShiftChange& change, uint32_t* v, uint32_t count) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i by = _mm_cvtsi32_si128(change.shift);
+  for (; i + 4 <= count; i += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(v + i);
+    _mm_storeu_si128(at, _mm_srl_epi32(_mm_loadu_si128(at), by));
+  }
+#endif
+  for (; i < count; ++i) v[i] = change(v[i]);
+}
+
 // Units first, first + Step, ... of storage S at `base` to out[0, count).
 template <typename S, uint32_t Step>
 inline void GatherUnits(const uint8_t* base, uint64_t first, uint32_t count, uint32_t* out) {
