@@ -16,19 +16,14 @@ inline constexpr bool kGreyWords = true;
 inline constexpr bool kGreyWords = false;
 #endif
 
-// out[3i], out[3i + 1], out[3i + 2] = the low byte of g[i], for i < count.
+// out[3i], out[3i + 1], out[3i + 2] = the low byte of g[i], for i < count. Each pixel but the
+// last is one 4-byte store whose fourth byte the next pixel overwrites.
 inline void WriteGreyBytes(uint8_t* out, const uint32_t* g, uint32_t count) {
   uint32_t i = 0;
   if constexpr (kGreyWords) {
-    for (; i + 8 <= count; i += 8, out += 24) {
-      uint64_t t[8];
-      for (int k = 0; k < 8; ++k) t[k] = uint64_t{g[i + k] & 0xFFu} * 0x010101u;
-      const uint64_t w0 = t[0] | t[1] << 24 | t[2] << 48;
-      const uint64_t w1 = t[2] >> 16 | t[3] << 8 | t[4] << 32 | t[5] << 56;
-      const uint64_t w2 = t[5] >> 8 | t[6] << 16 | t[7] << 40;
-      std::memcpy(out, &w0, 8);
-      std::memcpy(out + 8, &w1, 8);
-      std::memcpy(out + 16, &w2, 8);
+    for (; i + 1 < count; ++i, out += 3) {
+      const uint32_t pixel = (g[i] & 0xFFu) * 0x010101u;
+      std::memcpy(out, &pixel, 4);
     }
   }
   for (; i < count; ++i, out += 3) out[0] = out[1] = out[2] = static_cast<uint8_t>(g[i]);

@@ -167,16 +167,30 @@ class ExactDivision {
   uint32_t shift_;
 };
 
-// TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes, a run at a time.
+// TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes, a run at a time. Byte
+// samples and samples of up to 12 bits go through a table of every result.
 void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxValue,
                        uint64_t count, uint8_t* out) {
   const ExactDivision divide(maxValue);
   const uint32_t drop = 8 * b - n;
+  const bool tabled = b == 1 || n <= 12;
+  uint8_t table[4096];
+  if (tabled) {
+    // Byte samples index the table by the byte itself.
+    const uint32_t entries = b == 1 ? 256 : maxValue + 1;
+    for (uint32_t v = 0; v < entries; ++v) {
+      table[v] = static_cast<uint8_t>(((b == 1 ? v >> drop & maxValue : v) * 255) / maxValue);
+    }
+  }
   uint32_t grey[kUnitRun];
   ForEachRun(count, [&](uint64_t first, uint32_t run) {
     const uint8_t* p = in + b * first;
     if (b == 1) {
-      for (uint32_t i = 0; i < run; ++i) grey[i] = divide((p[i] >> drop & maxValue) * 255);
+      for (uint32_t i = 0; i < run; ++i) grey[i] = table[p[i]];
+    } else if (tabled) {
+      for (uint32_t i = 0; i < run; ++i) {
+        grey[i] = table[(uint32_t{p[2 * i]} << 8 | p[2 * i + 1]) >> drop & maxValue];
+      }
     } else {
       for (uint32_t i = 0; i < run; ++i) {
         const uint32_t v = uint32_t{p[2 * i]} << 8 | p[2 * i + 1];
