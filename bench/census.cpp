@@ -58,14 +58,27 @@ PXKT_ImageParameters ParamsOf(const pxkt::FormatKey& k) {
   return p;
 }
 
-// A library-allocated frame, released with the library's own call.
+// A library-allocated frame, released with the library's own call. Pairs keyed on depth and
+// alignment alone (the alignment changers) have a layout of no bytes; they serve any layout, so
+// they run on one storage unit a pixel, as on a luma plane.
 struct LibraryFrame {
   PXKT_Image image{};
   bool ok = false;
-  explicit LibraryFrame(const PXKT_ImageParameters& p) { ok = PXKT_AllocImage(&p, &image) == 0; }
-  ~LibraryFrame() {
-    if (ok) PXKT_FreeImage(&image);
+  explicit LibraryFrame(const PXKT_ImageParameters& p) {
+    ok = PXKT_AllocImage(&p, &image) == 0;
+    if (!ok || image.size != 0) return;
+    allocated = image;
+    plane.assign(size_t{p.width} * p.height * (p.bitsPerComponent > 8 ? 2 : 1), 0);
+    image.data = plane.data();
+    image.size = plane.size();
   }
+  ~LibraryFrame() {
+    if (!ok) return;
+    if (!plane.empty()) image = allocated;
+    PXKT_FreeImage(&image);
+  }
+  PXKT_Image allocated{};
+  std::vector<uint8_t> plane;
   LibraryFrame(const LibraryFrame&) = delete;
   LibraryFrame& operator=(const LibraryFrame&) = delete;
 };

@@ -49,6 +49,31 @@ TEST(AlignmentChangers, ShiftEveryStorageWordThroughConvert) {
   }
 }
 
+// Buffers long enough for the 16-byte bulk, with an odd tail: every unit moves as a lone one does.
+TEST(AlignmentChangers, LongBuffersShiftEveryUnitLikeAShortOne) {
+  for (uint32_t bits : {6u, 10u, 12u, 16u}) {
+    for (uint32_t from : {Alignment::LSB, Alignment::MSB}) {
+      std::vector<uint8_t> source(16 * 3 + 5);
+      for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + bits);
+      const bool left = from == Alignment::LSB;
+      const uint32_t shift = bits < 8 ? 8 - bits : 16 - bits;
+      std::vector<uint8_t> expected(source.size());
+      for (size_t i = 0; i < source.size(); i += bits < 8 ? 1 : 2) {
+        const uint32_t low = source[i];
+        const uint32_t unit = bits < 8 || i + 1 == source.size() ? low : low | source[i + 1] << 8;
+        const uint32_t moved = left ? (unit << shift) & (bits < 8 ? 0xFFu : 0xFFFFu) : unit >> shift;
+        expected[i] = static_cast<uint8_t>(moved);
+        if (bits > 8 && i + 1 < source.size()) expected[i + 1] = static_cast<uint8_t>(moved >> 8);
+      }
+      std::vector<uint8_t> destination(source.size(), 0xEE);
+      PXKT_Image s = Layoutless(bits, from, source);
+      PXKT_Image d = Layoutless(bits, left ? Alignment::MSB : Alignment::LSB, destination);
+      ASSERT_EQ(PXKT_Convert(&s, &d), 0) << bits;
+      EXPECT_EQ(destination, expected) << bits << " from " << from;
+    }
+  }
+}
+
 TEST(AlignmentChangers, SizeRulesDifferBetweenTheTwoDirections) {
   std::vector<uint8_t> source(100, 0x01);
   std::vector<uint8_t> destination(102, 0xEE);

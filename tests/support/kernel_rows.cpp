@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_blocks.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/ycbcr8_lanes.h"
 #include "layout/group_codecs.h"
@@ -118,6 +119,57 @@ struct Widening {
   int from, to;
 };
 constexpr Widening kWidenings[] = {{6, 10}, {6, 12}, {6, 16}, {8, 10}, {8, 12}, {8, 16}};
+
+// The colour block forms: both ranges of each colorimetry at depth pairs that widen, narrow
+// and keep the depth, with the 1- to 3-bit depths whose luma offset is a fraction and the 1- to
+// 16-bit widening whose products pass 2^31.
+struct DepthPair {
+  int from, to;
+};
+constexpr DepthPair kBlockDepths[] = {{8, 8},  {10, 10}, {16, 16}, {6, 16}, {8, 10}, {8, 12},
+                                      {8, 16}, {10, 16}, {12, 16}, {16, 8}, {16, 10}, {12, 8},
+                                      {10, 6}, {16, 6},  {1, 16},  {2, 16}, {3, 8},   {16, 1}};
+
+template <typename Form>
+struct BlockChoice {
+  std::string name;
+  Form form;
+};
+
+template <typename Form>
+const std::vector<BlockChoice<Form>>& BlockChoices() {
+  static const std::vector<BlockChoice<Form>> choices = [] {
+    std::vector<BlockChoice<Form>> c;
+    for (uint32_t i = 1; i <= 3; ++i) {
+      for (bool full : {false, true}) {
+        for (const DepthPair& d : kBlockDepths) {
+          c.push_back({RangeName(i, full) + ", " + std::to_string(d.from) + " to " +
+                           std::to_string(d.to) + " bits",
+                       Form(i, d.from, d.to, full)});
+        }
+      }
+    }
+    return c;
+  }();
+  return choices;
+}
+
+template <typename Form>
+std::vector<std::string> BlockNames(const char* a = nullptr, const char* b = nullptr) {
+  std::vector<std::string> names;
+  for (const BlockChoice<Form>& c : BlockChoices<Form>()) {
+    if (a == nullptr) {
+      names.push_back(c.name);
+    } else {
+      names.push_back(c.name + ", " + a);
+      names.push_back(c.name + ", " + b);
+    }
+  }
+  return names;
+}
+
+uint16_t* Words(uint8_t* p) { return reinterpret_cast<uint16_t*>(p); }
+const uint16_t* Words(const uint8_t* p) { return reinterpret_cast<const uint16_t*>(p); }
 
 template <typename L>
 std::vector<std::string> Names(const std::vector<Choice<L>>& choices, const char* a = nullptr,
@@ -311,6 +363,40 @@ std::vector<KernelRow> BuildRows() {
        },
        &IsCEntry<&FastKernels::BytesToScaledWords>,
        &CountEntry<&FastKernels::BytesToScaledWords, 13>},
+      {"YCbCrToRgbBlockRow",
+       8,
+       false,
+       {&Per<2>, &Per<2>, &Per<2>},
+       {&Per<2>, &Per<2>, &Per<2>},
+       BlockNames<pxkt::YCbCrToRgbBlockForm>(),
+       [](T t, P p, uint64_t n, size_t v) {
+         return t.YCbCrToRgbBlock(Words(p.in[0]), Words(p.in[1]), Words(p.in[2]), Words(p.out[0]),
+                                  Words(p.out[1]), Words(p.out[2]), n,
+                                  BlockChoices<pxkt::YCbCrToRgbBlockForm>()[v].form);
+       },
+       &IsCEntry<&FastKernels::YCbCrToRgbBlock>,
+       &CountEntry<&FastKernels::YCbCrToRgbBlock, 14>,
+       nullptr,
+       2},
+      {"RgbToYCbCrBlockRow",
+       8,
+       false,
+       {&Per<2>, &Per<2>, &Per<2>},
+       {&Per<2>, &Per<2>, &Per<2>},
+       BlockNames<pxkt::RgbToYCbCrBlockForm>("luma and chroma", "luma only"),
+       [](T t, P p, uint64_t n, size_t v) {
+         const bool chroma = v % 2 == 0;
+         return t.RgbToYCbCrBlock(Words(p.in[0]), Words(p.in[1]), Words(p.in[2]), Words(p.out[0]),
+                                  chroma ? Words(p.out[1]) : nullptr,
+                                  chroma ? Words(p.out[2]) : nullptr, n,
+                                  BlockChoices<pxkt::RgbToYCbCrBlockForm>()[v / 2].form);
+       },
+       &IsCEntry<&FastKernels::RgbToYCbCrBlock>,
+       &CountEntry<&FastKernels::RgbToYCbCrBlock, 15>,
+       [](size_t v, size_t plane, uint64_t n) -> uint64_t {
+         return plane == 0 || v % 2 == 0 ? 2 * n : 0;
+       },
+       2},
   };
 }
 

@@ -35,6 +35,12 @@ struct KernelRow {
   // The bytes of output plane `plane` that `units` units write in a variant, where that is not
   // the whole of `outputs` (entries with two output forms).
   uint64_t (*written)(size_t variant, size_t plane, uint64_t units) = nullptr;
+  // The alignment every plane start needs: 2 for planes of 16-bit values, which the C row reads
+  // and writes as uint16_t.
+  size_t alignment = 1;
+
+  // A plane start `misalign` bytes past a boundary, moved back to the alignment the planes need.
+  size_t Misalign(size_t misalign) const { return misalign - misalign % alignment; }
 
   uint64_t Written(size_t variant, size_t plane, uint64_t units) const {
     return written != nullptr ? written(variant, plane, units) : outputs[plane](units);

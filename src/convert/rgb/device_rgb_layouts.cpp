@@ -21,9 +21,14 @@ int32_t ExpandGroups(const PXKT_Image& source, PXKT_Image& destination, WordOf w
   if (source.size % 4 != 0 || !Covers(source, source.size) || !Covers(destination, ExtentOf(groups, 6))) {
     return PxktResult::kErrMismatch;
   }
+  // The addresses as values: a byte store may alias the records, whose fields would be read
+  // again after each store.
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
   for (uint64_t k = 0; k < groups; ++k) {
-    const uint8_t* g = source.data + 4 * k;
-    for (uint32_t c = 0; c < 3; ++c) StoreLe16(destination.data + 6 * k + 2 * c, word(g, c));
+    const uint8_t* g = in + 4 * k;
+    uint8_t* q = out + 6 * k;
+    for (uint32_t c = 0; c < 3; ++c) StoreLe16(q + 2 * c, word(g, c));
   }
   return PxktResult::kOk;
 }
@@ -43,9 +48,11 @@ int32_t CopyDeviceFrame(const PXKT_Image& source, PXKT_Image& destination) {
 // their high bytes are the high eight bits the group form keeps.
 int32_t DropLowBitsBGRA10Words(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = destination.size / 4;
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
   for (uint64_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = source.data + 8 * i;
-    uint8_t* q = destination.data + 4 * i;
+    const uint8_t* p = in + 8 * i;
+    uint8_t* q = out + 4 * i;
     q[0] = p[1];
     q[1] = p[3];
     q[2] = p[5];
@@ -63,9 +70,12 @@ int32_t DropLowBitsQVARX10(const PXKT_Image& source, PXKT_Image& destination) {
     return DropLowBitsBGRA10Words(source, destination);
   }
   if (source.size != destination.size || source.size % 4 != 0) return PxktResult::kErrFailed;
-  for (uint64_t k = 0; k < source.size; k += 4) {
-    std::memcpy(destination.data + k, source.data + k, 3);
-    destination.data[k + 3] = 0;
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
+  const uint64_t bytes = source.size;
+  for (uint64_t k = 0; k < bytes; k += 4) {
+    std::memcpy(out + k, in + k, 3);
+    out[k + 3] = 0;
   }
   return PxktResult::kOk;
 }
@@ -78,9 +88,11 @@ int32_t TakeHighBytesBGR16(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = source.size / 6;
   // The checks above let a destination through that is smaller than the pixels need.
   if (destination.size < 4 * pixels) return PxktResult::kErrFailed;
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
   for (uint64_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = source.data + 6 * i;
-    uint8_t* q = destination.data + 4 * i;
+    const uint8_t* p = in + 6 * i;
+    uint8_t* q = out + 4 * i;
     q[0] = p[1];
     q[1] = p[3];
     q[2] = p[5];

@@ -11,6 +11,7 @@ void AddYCbCr8ToRGB8Rows(FastKernels& k);
 void AddRGB8ToYCbCr8Rows(FastKernels& k);
 void AddBytesToWordsRows(FastKernels& k);
 void AddRawQVARXToGrey8Rows(FastKernels& k);
+void AddColourBlockRows(FastKernels& k);
 
 }  // namespace avx2
 }  // namespace pxkt

@@ -13,6 +13,7 @@ FastKernels Avx2FastKernels() {
   avx2::AddRGB8ToYCbCr8Rows(k);
   avx2::AddBytesToWordsRows(k);
   avx2::AddRawQVARXToGrey8Rows(k);
+  avx2::AddColourBlockRows(k);
   return k;
 }
 

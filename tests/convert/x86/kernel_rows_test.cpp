@@ -28,11 +28,11 @@ struct RowCall {
 
   RowCall(const KernelRow& row, uint64_t units, size_t misalign, uint32_t seed) {
     for (size_t i = 0; i < row.inputs.size(); ++i) {
-      in.emplace_back(row.inputs[i](units), (misalign + 5 * i) % 32);
+      in.emplace_back(row.inputs[i](units), row.Misalign((misalign + 5 * i) % 32));
       FillRows(in.back().data(), in.back().size(), seed + static_cast<uint32_t>(i));
     }
     for (size_t i = 0; i < row.outputs.size(); ++i) {
-      out.emplace_back(row.outputs[i](units), (misalign + 3 * i + 1) % 32);
+      out.emplace_back(row.outputs[i](units), row.Misalign((misalign + 3 * i + 1) % 32));
       FillRows(out.back().data(), out.back().size(), seed + 100 + static_cast<uint32_t>(i));
       before.push_back(out.back().Bytes());
     }
