@@ -184,25 +184,40 @@ inline void ScatterUnits(uint8_t* base, uint64_t first, uint32_t count, const ui
 // `count` units from storage S (every InStep-th from `from`) to storage D (every OutStep-th
 // from `to`), each changed.
 template <typename S, typename D, uint32_t InStep, uint32_t OutStep, typename Change>
-inline void MoveUnits(const uint8_t* in, uint64_t from, uint8_t* out, uint64_t to, uint32_t count,
+inline void MoveUnits(const uint8_t* in, uint64_t from, uint8_t* out, uint64_t to, uint64_t count,
                       const Change& change) {
   const uint8_t* p = in + from * sizeof(S);
   uint8_t* q = out + to * sizeof(D);
-  for (uint32_t i = 0; i < count; ++i) {
-    StoreUnit<D>(q, uint64_t{i} * OutStep, change(LoadUnit<S>(p, uint64_t{i} * InStep)));
+  for (uint64_t i = 0; i < count; ++i) {
+    StoreUnit<D>(q, i * OutStep, change(LoadUnit<S>(p, i * InStep)));
   }
 }
 
 // The factor's rounding takes a few instructions a value: on a run it goes through the lanes.
 template <typename S, typename D, uint32_t InStep, uint32_t OutStep>
-inline void MoveUnits(const uint8_t* in, uint64_t from, uint8_t* out, uint64_t to, uint32_t count,
+inline void MoveUnits(const uint8_t* in, uint64_t from, uint8_t* out, uint64_t to, uint64_t count,
                       const FactorChange& change) {
   uint32_t buffer[kUnitRun];
-  for (uint32_t done = 0; done < count; done += kUnitRun) {
-    const uint32_t n = count - done < kUnitRun ? count - done : kUnitRun;
-    GatherUnits<S, InStep>(in, from + uint64_t{done} * InStep, n, buffer);
+  for (uint64_t done = 0; done < count; done += kUnitRun) {
+    const uint32_t n = static_cast<uint32_t>(count - done < kUnitRun ? count - done : kUnitRun);
+    GatherUnits<S, InStep>(in, from + done * InStep, n, buffer);
     change.Run(buffer, n);
-    ScatterUnits<D, OutStep>(out, to + uint64_t{done} * OutStep, n, buffer);
+    ScatterUnits<D, OutStep>(out, to + done * OutStep, n, buffer);
+  }
+}
+
+// A table walk of unit steps both ways: the vector gather and scatter make the lanes cheaper.
+template <typename S, typename D, uint32_t InStep, uint32_t OutStep>
+inline void MoveUnits(const uint8_t* in, uint64_t from, uint8_t* out, uint64_t to, uint64_t count,
+                      const TableChange& change) {
+  if constexpr (InStep == 1 && OutStep == 1) {
+    MoveUnits<S, D, 1, 1>(in, from, out, to, count, change.lanes);
+  } else {
+    const uint8_t* p = in + from * sizeof(S);
+    uint8_t* q = out + to * sizeof(D);
+    for (uint64_t i = 0; i < count; ++i) {
+      StoreUnit<D>(q, i * OutStep, change(LoadUnit<S>(p, i * InStep)));
+    }
   }
 }
 
