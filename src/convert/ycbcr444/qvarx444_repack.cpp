@@ -1,5 +1,9 @@
 #include "convert/ycbcr444/qvarx444_repack.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/colour_blocks.h"
 #include "convert/common/fast_kernels.h"
@@ -62,7 +66,25 @@ bool QVARX444ToBgraBlocks(const PXKT_Image& source, PXKT_Image& destination, uin
   for (uint64_t first = 0; first < pixels; first += kColourBlock) {
     const uint64_t n = pixels - first < kColourBlock ? pixels - first : kColourBlock;
     const uint8_t* in = source.data + first * Reader::kPixelBytes;
-    for (uint64_t i = 0; i < n; ++i) {
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (Reader::kPixelBytes == 4) {
+      // Eight 4-byte pixels Cb, Y, Cr, X: each byte picked out of its 32-bit lane.
+      const __m128i low = _mm_set1_epi32(0xFF);
+      const auto lanes = [&](const __m128i& a, const __m128i& c, int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, shift), low),
+                               _mm_and_si128(_mm_srli_epi32(c, shift), low));
+      };
+      for (; i + 8 <= n; i += 8) {
+        const __m128i* at = reinterpret_cast<const __m128i*>(in + i * 4);
+        const __m128i a = _mm_loadu_si128(at), c = _mm_loadu_si128(at + 1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cb + i), lanes(a, c, 0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(y + i), lanes(a, c, 8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(cr + i), lanes(a, c, 16));
+      }
+    }
+#endif
+    for (; i < n; ++i) {
       const CbYCrSample v = Reader::Read(in + i * Reader::kPixelBytes);
       y[i] = static_cast<uint16_t>(v.y);
       cb[i] = static_cast<uint16_t>(v.cb);
@@ -70,7 +92,21 @@ bool QVARX444ToBgraBlocks(const PXKT_Image& source, PXKT_Image& destination, uin
     }
     ConvertColourBlock(row, form, y, cb, cr, r, g, b, n);
     uint8_t* out = destination.data + first * kBgraPixelBytes;
-    for (uint64_t i = 0; i < n; ++i, out += kBgraPixelBytes) {
+    i = 0;
+#if defined(__SSE2__)
+    // B | G << 8 in 16-bit lanes, then R above them: the bytes B, G, R, 0 of eight pixels.
+    const __m128i byte = _mm_set1_epi16(0xFF);
+    for (; i + 8 <= n; i += 8, out += 8 * kBgraPixelBytes) {
+      const auto load = [&](const uint16_t* v) {
+        return _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(v + i)), byte);
+      };
+      const __m128i bg = _mm_or_si128(load(b), _mm_slli_epi16(load(g), 8));
+      const __m128i red = load(r);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(bg, red));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(bg, red));
+    }
+#endif
+    for (; i < n; ++i, out += kBgraPixelBytes) {
       out[0] = static_cast<uint8_t>(b[i]);
       out[1] = static_cast<uint8_t>(g[i]);
       out[2] = static_cast<uint8_t>(r[i]);
