@@ -81,6 +81,66 @@ inline void ReadRawQVARXRun(const uint8_t* line, uint64_t x, uint32_t count, uin
   }
 }
 
+// The grey pixel of each byte value as its three bytes in a 32-bit word (the fourth byte 0),
+// from grey(v), of which the low byte counts.
+struct GreyTriples {
+  uint32_t pixel[256];
+  template <typename Grey>
+  explicit GreyTriples(Grey grey) {
+    for (uint32_t v = 0; v < 256; ++v) pixel[v] = (grey(v) & 0xFFu) * 0x010101u;
+  }
+  void Write(uint8_t* out, uint8_t v) const {
+    out[0] = out[1] = out[2] = static_cast<uint8_t>(pixel[v]);
+  }
+  // The three bytes and one more, which the next pixel overwrites.
+  void WriteWide(uint8_t* out, uint8_t v) const { std::memcpy(out, &pixel[v], 4); }
+};
+
+// Grey pixels of the bytes at in[0], in[Step], ... for `count` pixels at `out`.
+template <uint32_t Step>
+inline void WriteGreyOfBytes(uint8_t* out, const uint8_t* in, uint64_t count,
+                             const GreyTriples& t) {
+  uint64_t i = 0;
+  if constexpr (kGreyWords) {
+    for (; i + 1 < count; ++i, out += 3) t.WriteWide(out, in[Step * i]);
+  }
+  for (; i < count; ++i, out += 3) t.Write(out, in[Step * i]);
+}
+
+// Grey pixels of samples [x, width) of a raw "QVARX" line through the bytes of its samples: the
+// group bytes up to 10 bits, the high bytes of the words above.
+inline void WriteGreyOfRawQVARXLine(uint8_t* out, const uint8_t* line, uint64_t x,
+                                    uint64_t width, bool grouped, const GreyTriples& t) {
+  if (!grouped) {
+    WriteGreyOfBytes<2>(out, line + 2 * x + 1, width - x, t);
+    return;
+  }
+  const uint8_t* g = line + 4 * (x / 3);
+  // A line that starts inside a group finishes that group first.
+  for (uint32_t k = static_cast<uint32_t>(x % 3); k != 0 && x < width; ++x, out += 3) {
+    t.Write(out, g[k]);
+    if (++k == 3) {
+      k = 0;
+      g += 4;
+    }
+  }
+  if constexpr (kGreyWords) {
+    // Whole groups while a sample follows them on the line.
+    for (; x + 3 < width; x += 3, g += 4, out += 9) {
+      t.WriteWide(out, g[0]);
+      t.WriteWide(out + 3, g[1]);
+      t.WriteWide(out + 6, g[2]);
+    }
+  }
+  for (uint32_t k = 0; x < width; ++x, out += 3) {
+    t.Write(out, g[k]);
+    if (++k == 3) {
+      k = 0;
+      g += 4;
+    }
+  }
+}
+
 // Runs of a raw "QVARX" line start at whole groups.
 inline constexpr uint32_t kRawQVARXRun = 255;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
@@ -69,6 +71,24 @@ void WriteGreyRun(uint8_t* out, const uint32_t* values, uint32_t count) {
 // where it applies, the rest goes a run at a time.
 template <typename D, uint32_t Kind, typename Change>
 void GreyRuns(const PXKT_Image& source, uint8_t* out, const Change& change, GreyKernel kernel) {
+  if constexpr (sizeof(D) == 1 && (std::is_same<Change, ShiftChange>::value ||
+                                   std::is_same<Change, SameChange>::value)) {
+    // A narrowing to at most 8 bits keeps no bit below a sample's top byte: the grey pixel is a
+    // function of that byte.
+    constexpr uint32_t kBelow = Kind == 8 ? 0 : (Kind == 10 ? 2 : 8);
+    const GreyTriples triples([&](uint32_t v) { return change(v << kBelow); });
+    bool byTopByte = kBelow == 0;
+    if constexpr (std::is_same<Change, ShiftChange>::value) byTopByte = change.shift >= int{kBelow};
+    if (byTopByte) {
+      for (uint32_t y = 0; y < source.height; ++y) {
+        const uint8_t* line = RawQVARXLine(source, y);
+        const uint64_t x = kernel != nullptr ? kernel(line, out, source.width) : 0;
+        WriteGreyOfRawQVARXLine(out + 3 * x, line, x, source.width, Kind != 16, triples);
+        out += 3 * uint64_t{source.width};
+      }
+      return;
+    }
+  }
   uint32_t values[kRawQVARXRun];
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* line = RawQVARXLine(source, y);
@@ -167,38 +187,29 @@ class ExactDivision {
   uint32_t shift_;
 };
 
-// TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes, a run at a time. Byte
-// samples and samples of up to 12 bits go through a table of every result.
+// TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes: byte samples through a
+// table of their grey pixels, wider ones through a table of the grey value of every sample value.
 void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxValue,
                        uint64_t count, uint8_t* out) {
   const ExactDivision divide(maxValue);
   const uint32_t drop = 8 * b - n;
-  const bool tabled = b == 1 || n <= 12;
-  uint8_t table[4096];
-  if (tabled) {
-    // Byte samples index the table by the byte itself.
-    const uint32_t entries = b == 1 ? 256 : maxValue + 1;
-    for (uint32_t v = 0; v < entries; ++v) {
-      table[v] = static_cast<uint8_t>(((b == 1 ? v >> drop & maxValue : v) * 255) / maxValue);
-    }
+  if (b == 1) {
+    const GreyTriples triples(
+        [&](uint32_t v) { return divide((v >> drop & maxValue) * 255); });
+    WriteGreyOfBytes<1>(out, in, count, triples);
+    return;
   }
-  uint32_t grey[kUnitRun];
-  ForEachRun(count, [&](uint64_t first, uint32_t run) {
-    const uint8_t* p = in + b * first;
-    if (b == 1) {
-      for (uint32_t i = 0; i < run; ++i) grey[i] = table[p[i]];
-    } else if (tabled) {
-      for (uint32_t i = 0; i < run; ++i) {
-        grey[i] = table[(uint32_t{p[2 * i]} << 8 | p[2 * i + 1]) >> drop & maxValue];
-      }
-    } else {
-      for (uint32_t i = 0; i < run; ++i) {
-        const uint32_t v = uint32_t{p[2 * i]} << 8 | p[2 * i + 1];
-        grey[i] = divide((v >> drop & maxValue) * 255);
-      }
-    }
-    WriteGreyBytes(out + 3 * first, grey, run);
-  });
+  std::vector<uint8_t> grey(maxValue + 1);
+  for (uint32_t v = 0; v <= maxValue; ++v) grey[v] = static_cast<uint8_t>(divide(v * 255));
+  const GreyTriples triples([](uint32_t v) { return v; });
+  const auto value = [&](uint64_t i) {
+    return grey[(uint32_t{in[2 * i]} << 8 | in[2 * i + 1]) >> drop & maxValue];
+  };
+  uint64_t i = 0;
+  if constexpr (kGreyWords) {
+    for (; i + 1 < count; ++i, out += 3) triples.WriteWide(out, value(i));
+  }
+  for (; i < count; ++i, out += 3) triples.Write(out, value(i));
 }
 
 struct TalvikGroup {
@@ -311,17 +322,27 @@ int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   uint8_t* out = destination.data;
   if (FastPathsEnabled()) {
     // Runs of whole groups: the top bytes of their samples, then the grey pixels.
-    const uint64_t perRun = kUnitRun / group.samples;
-    uint32_t grey[kUnitRun];
-    for (uint64_t first = 0; first < groups; first += perRun) {
-      const uint64_t run = std::min(perRun, groups - first);
-      const uint8_t* g = source.data + group.bytes * first;
-      uint32_t at = 0;
-      for (uint64_t k = 0; k < run; ++k, g += group.bytes) {
-        for (uint32_t j = 0; j < group.samples; ++j) grey[at++] = g[j];
+    const GreyTriples triples([](uint32_t v) { return v; });
+    if (group.samples == 1) {
+      if (group.bytes == 1) {
+        WriteGreyOfBytes<1>(out, source.data, groups, triples);
+      } else {
+        WriteGreyOfBytes<2>(out, source.data, groups, triples);
       }
-      WriteGreyBytes(out + 3 * group.samples * first, grey, at);
+      return PxktResult::kOk;
     }
+    // Every group but the last with whole-word stores: a sample always follows.
+    const uint8_t* g = source.data;
+    for (uint64_t k = 0; k + 1 < groups; ++k, g += group.bytes) {
+      for (uint32_t j = 0; j < group.samples; ++j, out += 3) {
+        if (kGreyWords) {
+          triples.WriteWide(out, g[j]);
+        } else {
+          triples.Write(out, g[j]);
+        }
+      }
+    }
+    for (uint32_t j = 0; groups != 0 && j < group.samples; ++j, out += 3) triples.Write(out, g[j]);
     return PxktResult::kOk;
   }
   for (uint64_t k = 0; k < groups; ++k) {
@@ -405,17 +426,11 @@ int32_t RawQVARXToGreyMSB8(const PXKT_Image& source, PXKT_Image& destination) {
   if (FastPathsEnabled() && Covers(destination, FrameExtent(source, 3))) {
     // The destination takes every sample, so no group can stop the walk. Up to 10 bits the top
     // byte of a sample is its group byte.
-    if (n > 10) {
-      RawQVARXRuns<16>(source, destination.data, 3, [](uint8_t* out, uint32_t* v, uint32_t count) {
-        ApplyChange(ShiftChange{8}, v, count);
-        WriteGreyBytes(out, v, count);
-      });
-    } else {
-      const ShiftChange top{n <= 6 ? 2 : 0};
-      RawQVARXRuns<8>(source, destination.data, 3, [&](uint8_t* out, uint32_t* v, uint32_t count) {
-        ApplyChange(top, v, count);
-        WriteGreyBytes(out, v, count);
-      });
+    const uint32_t drop = n <= 6 ? 2 : 0;
+    const GreyTriples triples([drop](uint32_t v) { return v >> drop; });
+    uint8_t* out = destination.data;
+    for (uint32_t y = 0; y < source.height; ++y, out += 3 * uint64_t{source.width}) {
+      WriteGreyOfRawQVARXLine(out, RawQVARXLine(source, y), 0, source.width, n <= 10, triples);
     }
     return PxktResult::kOk;
   }
