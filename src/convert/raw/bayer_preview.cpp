@@ -22,15 +22,28 @@ void ReadWords(const uint8_t* line, uint64_t x, uint32_t count, uint32_t* out) {
 
 // The walk below a run of a line at a time: each run reads its samples and the next one of the
 // row pair's two lines, then forms the pixels from the arrays. `t` of a pixel is the parity of
-// its index in the frame.
+// its index in the frame. With an even width both lines of a pair start at the same parity and
+// read the same two lines, so the second line's pixels are the first's.
 template <uint32_t Kind, typename Value, typename Green>
 void BayerRuns(const PXKT_Image& source, uint8_t* out, Value value, Green green) {
   constexpr uint32_t kRun = kRawQVARXRun;
   uint32_t e[kRun + 1], o[kRun + 1];
   const uint64_t width = source.width;
   const uint64_t lineBytes = RawQVARXLineBytes(source.width, source.bitsPerComponent);
+  const uint64_t outLine = 4 * width;
+  const auto pixel = [](uint8_t* at, uint32_t b, uint32_t g, uint32_t r) {
+    at[0] = static_cast<uint8_t>(b);
+    at[1] = static_cast<uint8_t>(g);
+    at[2] = static_cast<uint8_t>(r);
+    at[3] = 0;
+  };
   uint64_t index = 0;
-  for (uint32_t y = 0; y < source.height; ++y) {
+  for (uint32_t y = 0; y < source.height; ++y, index += width) {
+    if ((y & 1u) != 0 && width % 2 == 0) {
+      std::memcpy(out, out - outLine, outLine);
+      out += outLine;
+      continue;
+    }
     const uint32_t even = y & ~1u;
     const uint32_t odd = even + 1 < source.height ? even + 1 : even;
     const uint8_t* el = source.data + lineBytes * even;
@@ -45,21 +58,20 @@ void BayerRuns(const PXKT_Image& source, uint8_t* out, Value value, Green green)
         e[n] = e[n - 1];
         o[n] = o[n - 1];
       }
-      for (uint32_t i = 0; i < n; ++i, ++index, out += 4) {
-        uint32_t b, g, r;
-        if ((index & 1u) == 0) {
-          b = value(o[i + 1]);
-          g = green(o[i], e[i + 1]);
-          r = value(e[i]);
-        } else {
-          b = value(o[i]);
-          g = green(o[i + 1], e[i]);
-          r = value(e[i + 1]);
-        }
-        out[0] = static_cast<uint8_t>(b);
-        out[1] = static_cast<uint8_t>(g);
-        out[2] = static_cast<uint8_t>(r);
-        out[3] = 0;
+      uint32_t i = 0;
+      // The run's first pixel may take the second form; then pairs of the two forms.
+      if (((index + x) & 1u) != 0) {
+        pixel(out, value(o[0]), green(o[1], e[0]), value(e[1]));
+        i = 1;
+        out += 4;
+      }
+      for (; i + 2 <= n; i += 2, out += 8) {
+        pixel(out, value(o[i + 1]), green(o[i], e[i + 1]), value(e[i]));
+        pixel(out + 4, value(o[i + 1]), green(o[i + 2], e[i + 1]), value(e[i + 2]));
+      }
+      if (i < n) {
+        pixel(out, value(o[i + 1]), green(o[i], e[i + 1]), value(e[i]));
+        out += 4;
       }
     }
   }
@@ -86,12 +98,16 @@ int32_t BayerToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   };
   if (FastPathsEnabled() && Covers(destination, FrameExtent(source, 4))) {
     // The destination takes every pixel, so no group can stop the walk.
+    // The depth's branches taken once: the shift and the form of the green mean.
+    const auto narrow = [shift](uint32_t word) { return word >> shift; };
+    const auto mean = [shift](uint32_t a, uint32_t b) { return ((a >> shift) + (b >> shift)) / 2; };
     if (n > 10) {
-      BayerRuns<16>(source, destination.data, value, green);
+      BayerRuns<16>(source, destination.data, narrow,
+                    [](uint32_t a, uint32_t b) { return (a + b) >> 9; });
     } else if (n > 8) {
-      BayerRuns<10>(source, destination.data, value, green);
+      BayerRuns<10>(source, destination.data, narrow, mean);
     } else {
-      BayerRuns<8>(source, destination.data, value, green);
+      BayerRuns<8>(source, destination.data, narrow, mean);
     }
     return PxktResult::kOk;
   }
