@@ -17,7 +17,9 @@ template <uint32_t Kind>
 void ReadWords(const uint8_t* line, uint64_t x, uint32_t count, uint32_t* out) {
   ReadRawQVARXRun<Kind>(line, x, count, out);
   constexpr uint32_t kUp = Kind == 8 ? 8 : (Kind == 10 ? 6 : 0);
-  for (uint32_t i = 0; i < count; ++i) out[i] <<= kUp;
+  if constexpr (kUp != 0) {
+    for (uint32_t i = 0; i < count; ++i) out[i] <<= kUp;
+  }
 }
 
 // The walk below a run of a line at a time: each run reads its samples and the next one of the
@@ -32,10 +34,16 @@ void BayerRuns(const PXKT_Image& source, uint8_t* out, Value value, Green green)
   const uint64_t lineBytes = RawQVARXLineBytes(source.width, source.bitsPerComponent);
   const uint64_t outLine = 4 * width;
   const auto pixel = [](uint8_t* at, uint32_t b, uint32_t g, uint32_t r) {
-    at[0] = static_cast<uint8_t>(b);
-    at[1] = static_cast<uint8_t>(g);
-    at[2] = static_cast<uint8_t>(r);
-    at[3] = 0;
+    if constexpr (kGreyWords) {
+      // One little-endian word B, G, R, 0.
+      const uint32_t word = (b & 0xFFu) | (g & 0xFFu) << 8 | (r & 0xFFu) << 16;
+      std::memcpy(at, &word, 4);
+    } else {
+      at[0] = static_cast<uint8_t>(b);
+      at[1] = static_cast<uint8_t>(g);
+      at[2] = static_cast<uint8_t>(r);
+      at[3] = 0;
+    }
   };
   uint64_t index = 0;
   for (uint32_t y = 0; y < source.height; ++y, index += width) {

@@ -489,16 +489,28 @@ int32_t RawQVARXToPlainRaw(const PXKT_Image& source, PXKT_Image& destination) {
   if (!CoversRawQVARXLines(source) || destination.size < FrameExtent(source, unit)) {
     return PxktResult::kErrMismatch;
   }
-  if (FastPathsEnabled()) {
-    if (unit == 1) {
-      RawQVARXRuns<8>(source, destination.data, 1, [](uint8_t* out, uint32_t* v, uint32_t count) {
-        ScatterUnits<uint8_t, 1>(out, 0, count, v);
-      });
-    } else {
-      RawQVARXRuns<10>(source, destination.data, 2, [](uint8_t* out, uint32_t* v, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) v[i] <<= 6;
-        ScatterUnits<uint16_t, 1>(out, 0, count, v);
-      });
+  if (FastPathsEnabled() && kGreyWords) {
+    // Group by group: a whole group's samples in one store whose spare bytes the next group's
+    // store overwrites, while a group follows on the line.
+    uint8_t* out = destination.data;
+    const uint64_t whole = source.width / 3, rest = source.width % 3;
+    for (uint32_t y = 0; y < source.height; ++y) {
+      const uint8_t* g = RawQVARXLine(source, y);
+      const uint64_t last = rest != 0 ? whole : whole - 1;
+      if (unit == 1) {
+        for (uint64_t k = 0; k < last; ++k, g += 4, out += 3) std::memcpy(out, g, 4);
+        for (uint32_t j = 0; j < (rest != 0 ? rest : 3); ++j) *out++ = g[j];
+        continue;
+      }
+      for (uint64_t k = 0; k < last; ++k, g += 4, out += 6) {
+        const Group10 v = DecodeGroup10(g);
+        const uint64_t words = uint64_t{v.c0 << 6} | uint64_t{v.c1 << 6} << 16 |
+                               uint64_t{v.c2 << 6} << 32;
+        std::memcpy(out, &words, 8);
+      }
+      for (uint32_t j = 0; j < (rest != 0 ? rest : 3); ++j, out += 2) {
+        StoreLe16(out, Group10Component(g, j) << 6);
+      }
     }
     return PxktResult::kOk;
   }
