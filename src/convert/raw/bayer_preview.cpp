@@ -109,15 +109,17 @@ int32_t BayerToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
     // The depth's branches taken once: the shift and the form of the green mean.
     const auto narrow = [shift](uint32_t word) { return word >> shift; };
     const auto mean = [shift](uint32_t a, uint32_t b) { return ((a >> shift) + (b >> shift)) / 2; };
-    if (n > 10) {
-      BayerRuns<16>(source, destination.data, narrow,
-                    [](uint32_t a, uint32_t b) { return (a + b) >> 9; });
-    } else if (n > 8) {
-      BayerRuns<10>(source, destination.data, narrow, mean);
-    } else {
-      BayerRuns<8>(source, destination.data, narrow, mean);
-    }
-    return PxktResult::kOk;
+    // Bands of whole row pairs: each starts at an even line and an even pixel index.
+    return RawQVARXInRowBands(
+        source, destination, 4, true, [&](const PXKT_Image& band, uint8_t* out) {
+          if (n > 10) {
+            BayerRuns<16>(band, out, narrow, [](uint32_t a, uint32_t b) { return (a + b) >> 9; });
+          } else if (n > 8) {
+            BayerRuns<10>(band, out, narrow, mean);
+          } else {
+            BayerRuns<8>(band, out, narrow, mean);
+          }
+        });
   }
   uint32_t t = 1;
   return WalkRawQVARX(source, destination, 4, [&](uint32_t y, uint32_t x, uint8_t* out) {

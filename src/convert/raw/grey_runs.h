@@ -109,8 +109,8 @@ inline void WriteGreyOfBytes(uint8_t* out, const uint8_t* in, uint64_t count,
 
 // Grey pixels of samples [x, width) of a raw "QVARX" line through the bytes of its samples: the
 // group bytes up to 10 bits, the high bytes of the words above.
-inline void WriteGreyOfRawQVARXLine(uint8_t* out, const uint8_t* line, uint64_t x,
-                                    uint64_t width, bool grouped, const GreyTriples& t) {
+inline void WriteGreyOfRawQVARXLine(uint8_t* out, const uint8_t* line, uint64_t x, uint64_t width,
+                                    bool grouped, const GreyTriples& t) {
   if (!grouped) {
     WriteGreyOfBytes<2>(out, line + 2 * x + 1, width - x, t);
     return;

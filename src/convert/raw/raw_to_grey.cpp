@@ -95,8 +95,7 @@ void GreyRuns(const PXKT_Image& source, uint8_t* out, const Change& change, Grey
     uint64_t x = kernel != nullptr ? kernel(line, out, source.width) : 0;
     out += 3 * sizeof(D) * x;
     while (x < source.width) {
-      const uint32_t n =
-          static_cast<uint32_t>(std::min<uint64_t>(kRawQVARXRun, source.width - x));
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kRawQVARXRun, source.width - x));
       ReadRawQVARXRun<Kind>(line, x, n, values);
       ApplyChange(change, values, n);
       WriteGreyRun<D>(out, values, n);
@@ -189,13 +188,12 @@ class ExactDivision {
 
 // TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes: byte samples through a
 // table of their grey pixels, wider ones through a table of the grey value of every sample value.
-void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxValue,
-                       uint64_t count, uint8_t* out) {
+void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxValue, uint64_t count,
+                       uint8_t* out) {
   const ExactDivision divide(maxValue);
   const uint32_t drop = 8 * b - n;
   if (b == 1) {
-    const GreyTriples triples(
-        [&](uint32_t v) { return divide((v >> drop & maxValue) * 255); });
+    const GreyTriples triples([&](uint32_t v) { return divide((v >> drop & maxValue) * 255); });
     WriteGreyOfBytes<1>(out, in, count, triples);
     return;
   }
@@ -247,8 +245,7 @@ void RawQVARXRuns(const PXKT_Image& source, uint8_t* out, uint32_t pixelBytes, W
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* line = RawQVARXLine(source, y);
     for (uint64_t x = 0; x < source.width; x += kRawQVARXRun) {
-      const uint32_t n =
-          static_cast<uint32_t>(std::min<uint64_t>(kRawQVARXRun, source.width - x));
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kRawQVARXRun, source.width - x));
       ReadRawQVARXRun<Kind>(line, x, n, values);
       write(out, values, n);
       out += uint64_t{pixelBytes} * n;
@@ -355,8 +352,9 @@ int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
 int32_t PlainRawToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t unit = StorageBytes(source.bitsPerComponent);
   const uint64_t pixels = PixelCount(source);
-  if (!BothHaveData(source, destination) || destination.size < ExtentOf(source.size, unit == 1 ? 4 : 2) ||
-      destination.size % 4 != 0 || source.width == 0) {
+  if (!BothHaveData(source, destination) ||
+      destination.size < ExtentOf(source.size, unit == 1 ? 4 : 2) || destination.size % 4 != 0 ||
+      source.width == 0) {
     return PxktResult::kErrMismatch;
   }
   if (source.size < ExtentOf(pixels, unit) || destination.size < ExtentOf(pixels, 4)) {
@@ -382,8 +380,9 @@ int32_t PlainRawToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
 int32_t PlainRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t unit = StorageBytes(source.bitsPerComponent);
   const uint64_t pixels = PixelCount(source);
-  if (!BothHaveData(source, destination) || ExtentOf(destination.size, unit) < ExtentOf(source.size, 3) ||
-      destination.size % 3 != 0 || source.width == 0) {
+  if (!BothHaveData(source, destination) ||
+      ExtentOf(destination.size, unit) < ExtentOf(source.size, 3) || destination.size % 3 != 0 ||
+      source.width == 0) {
     return PxktResult::kErrMismatch;
   }
   if (source.size < ExtentOf(pixels, unit) || destination.size < ExtentOf(pixels, 3)) {
@@ -428,11 +427,12 @@ int32_t RawQVARXToGreyMSB8(const PXKT_Image& source, PXKT_Image& destination) {
     // byte of a sample is its group byte.
     const uint32_t drop = n <= 6 ? 2 : 0;
     const GreyTriples triples([drop](uint32_t v) { return v >> drop; });
-    uint8_t* out = destination.data;
-    for (uint32_t y = 0; y < source.height; ++y, out += 3 * uint64_t{source.width}) {
-      WriteGreyOfRawQVARXLine(out, RawQVARXLine(source, y), 0, source.width, n <= 10, triples);
-    }
-    return PxktResult::kOk;
+    return RawQVARXInRowBands(
+        source, destination, 3, false, [&](const PXKT_Image& band, uint8_t* out) {
+          for (uint32_t y = 0; y < band.height; ++y, out += 3 * uint64_t{band.width}) {
+            WriteGreyOfRawQVARXLine(out, RawQVARXLine(band, y), 0, band.width, n <= 10, triples);
+          }
+        });
   }
   return WalkRawQVARX(source, destination, 3, [&](uint32_t y, uint32_t x, uint8_t* out) {
     WriteGrey3(out, RawQVARXSample(RawQVARXLine(source, y), x, n) >> shift);
@@ -454,20 +454,22 @@ int32_t RawQVARXToGrey16(const PXKT_Image& source, PXKT_Image& destination) {
     const auto write = [](uint8_t* out, uint32_t* v, uint32_t count) {
       WriteGreyWords(out, v, count);
     };
-    if (n > 10) {
-      RawQVARXRuns<16>(source, destination.data, 6, write);
-    } else if (n > 8) {
-      RawQVARXRuns<10>(source, destination.data, 6, [&](uint8_t* out, uint32_t* v, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) v[i] <<= 6;
-        write(out, v, count);
-      });
-    } else {
-      RawQVARXRuns<8>(source, destination.data, 6, [&](uint8_t* out, uint32_t* v, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) v[i] = v[i] << 8 & mask;
-        write(out, v, count);
-      });
-    }
-    return PxktResult::kOk;
+    return RawQVARXInRowBands(
+        source, destination, 6, false, [&](const PXKT_Image& band, uint8_t* out) {
+          if (n > 10) {
+            RawQVARXRuns<16>(band, out, 6, write);
+          } else if (n > 8) {
+            RawQVARXRuns<10>(band, out, 6, [&](uint8_t* at, uint32_t* v, uint32_t count) {
+              for (uint32_t i = 0; i < count; ++i) v[i] <<= 6;
+              write(at, v, count);
+            });
+          } else {
+            RawQVARXRuns<8>(band, out, 6, [&](uint8_t* at, uint32_t* v, uint32_t count) {
+              for (uint32_t i = 0; i < count; ++i) v[i] = v[i] << 8 & mask;
+              write(at, v, count);
+            });
+          }
+        });
   }
   return WalkRawQVARX(source, destination, 6, [&](uint32_t y, uint32_t x, uint8_t* out) {
     const uint32_t word = RawQVARXSample(RawQVARXLine(source, y), x, n) & mask;
@@ -492,27 +494,28 @@ int32_t RawQVARXToPlainRaw(const PXKT_Image& source, PXKT_Image& destination) {
   if (FastPathsEnabled() && kGreyWords) {
     // Group by group: a whole group's samples in one store whose spare bytes the next group's
     // store overwrites, while a group follows on the line.
-    uint8_t* out = destination.data;
     const uint64_t whole = source.width / 3, rest = source.width % 3;
-    for (uint32_t y = 0; y < source.height; ++y) {
-      const uint8_t* g = RawQVARXLine(source, y);
-      const uint64_t last = rest != 0 ? whole : whole - 1;
-      if (unit == 1) {
-        for (uint64_t k = 0; k < last; ++k, g += 4, out += 3) std::memcpy(out, g, 4);
-        for (uint32_t j = 0; j < (rest != 0 ? rest : 3); ++j) *out++ = g[j];
-        continue;
-      }
-      for (uint64_t k = 0; k < last; ++k, g += 4, out += 6) {
-        const Group10 v = DecodeGroup10(g);
-        const uint64_t words = uint64_t{v.c0 << 6} | uint64_t{v.c1 << 6} << 16 |
-                               uint64_t{v.c2 << 6} << 32;
-        std::memcpy(out, &words, 8);
-      }
-      for (uint32_t j = 0; j < (rest != 0 ? rest : 3); ++j, out += 2) {
-        StoreLe16(out, Group10Component(g, j) << 6);
-      }
-    }
-    return PxktResult::kOk;
+    return RawQVARXInRowBands(
+        source, destination, unit, false, [&](const PXKT_Image& band, uint8_t* out) {
+          for (uint32_t y = 0; y < band.height; ++y) {
+            const uint8_t* g = RawQVARXLine(band, y);
+            const uint64_t last = rest != 0 ? whole : whole - 1;
+            if (unit == 1) {
+              for (uint64_t k = 0; k < last; ++k, g += 4, out += 3) std::memcpy(out, g, 4);
+              for (uint32_t j = 0; j < (rest != 0 ? rest : 3); ++j) *out++ = g[j];
+              continue;
+            }
+            for (uint64_t k = 0; k < last; ++k, g += 4, out += 6) {
+              const Group10 v = DecodeGroup10(g);
+              const uint64_t words =
+                  uint64_t{v.c0 << 6} | uint64_t{v.c1 << 6} << 16 | uint64_t{v.c2 << 6} << 32;
+              std::memcpy(out, &words, 8);
+            }
+            for (uint32_t j = 0; j < (rest != 0 ? rest : 3); ++j, out += 2) {
+              StoreLe16(out, Group10Component(g, j) << 6);
+            }
+          }
+        });
   }
   size_t o = 0;
   for (uint32_t y = 0; y < source.height; ++y) {

@@ -55,8 +55,8 @@ struct FactorChange {
         const __m128 below = _mm_cmplt_ps(x, exact);
         const __m128 lifted =
             _mm_or_ps(_mm_and_ps(below, _mm_add_ps(x, half)), _mm_andnot_ps(below, x));
-        const __m128i r = _mm_and_si128(_mm_cvttps_epi32(lifted),
-                                        _mm_castps_si128(_mm_cmpge_ps(x, half)));
+        const __m128i r =
+            _mm_and_si128(_mm_cvttps_epi32(lifted), _mm_castps_si128(_mm_cmpge_ps(x, half)));
         _mm_storeu_si128(at, r);
       }
     }

@@ -4,6 +4,7 @@
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/unit_runs.h"
+#include "engine/row_bands.h"
 #include "layout/planes.h"
 #include "model/image_model.h"
 
@@ -34,8 +35,8 @@ bool WithRuns(const PXKT_Image& source, const PXKT_Image& destination, Walk walk
   const int from = source.bitsPerComponent, to = destination.bitsPerComponent;
   bool done = false;
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
-    done = WithChange<typename decltype(s)::type>(
-        from, to, [&](const auto& change) { walk(s, d, change); });
+    done = WithChange<typename decltype(s)::type>(from, to,
+                                                  [&](const auto& change) { walk(s, d, change); });
   });
   return done;
 }
@@ -68,8 +69,8 @@ void MeanInto(uint32_t* a, const uint32_t* b, uint32_t count) {
 #if defined(__SSE2__)
   for (; i + 4 <= count; i += 4) {
     __m128i* at = reinterpret_cast<__m128i*>(a + i);
-    const __m128i sum =
-        _mm_add_epi32(_mm_loadu_si128(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    const __m128i sum = _mm_add_epi32(_mm_loadu_si128(at),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
     _mm_storeu_si128(at, _mm_srli_epi32(sum, 1));
   }
 #endif
@@ -80,12 +81,11 @@ void MeanInto(uint32_t* a, const uint32_t* b, uint32_t count) {
 // y + Step * p, cb + Step * p and cr + Step * p of the source, its second pixel Next units
 // further.
 template <typename S, typename D, uint32_t Step, uint32_t Next, typename Change>
-void PairRuns(const uint8_t* in, uint64_t y, uint64_t cb, uint64_t cr, uint8_t* out,
-              uint64_t pairs, const Change& change) {
+void PairRuns(const uint8_t* in, uint64_t y, uint64_t cb, uint64_t cr, uint8_t* out, uint64_t pairs,
+              const Change& change) {
   if (const FactorChange* lanes = LanesOf(change)) {
     // A widening takes a few instructions a value: whole arrays go through the lanes.
-    uint32_t y0[kUnitRun], y1[kUnitRun], cb0[kUnitRun], cb1[kUnitRun], cr0[kUnitRun],
-        cr1[kUnitRun];
+    uint32_t y0[kUnitRun], y1[kUnitRun], cb0[kUnitRun], cb1[kUnitRun], cr0[kUnitRun], cr1[kUnitRun];
     ForEachRun(pairs, [&](uint64_t p, uint32_t n) {
       const uint64_t at = Step * p;
       GatherUnits<S, Step>(in, y + at, n, y0);
@@ -280,7 +280,18 @@ int32_t Packed444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
   const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    PairRuns<S, D, 6, 3>(source.data, 0, 1, 2, destination.data, pixels / 2, change);
+    // The width is even, so each line holds whole pairs: the lines go in bands on the pool.
+    const uint64_t lineBytes = 3 * sizeof(S) * uint64_t{source.width};
+    const BandFunction band = [&](const PXKT_Image& b, PXKT_Image& o) {
+      PairRuns<S, D, 6, 3>(b.data, 0, 1, 2, o.data, PixelCount(b) / 2, change);
+      return PxktResult::kOk;
+    };
+    if (lineBytes > UINT32_MAX || source.height == 0) {
+      band(source, destination);
+    } else {
+      RunInRowBands(band, source, destination, static_cast<uint32_t>(lineBytes),
+                    static_cast<uint32_t>(2 * sizeof(D)), false);
+    }
   });
   if (ran) return PxktResult::kOk;
   const Change change = MakeChange(source, destination);
@@ -310,8 +321,7 @@ int32_t Planar444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
   const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    PairRuns<S, D, 2, 1>(source.data, 0, pixels, 2 * pixels, destination.data, pixels / 2,
-                         change);
+    PairRuns<S, D, 2, 1>(source.data, 0, pixels, 2 * pixels, destination.data, pixels / 2, change);
   });
   if (ran) return PxktResult::kOk;
   const Change change = MakeChange(source, destination);

@@ -141,7 +141,8 @@ TEST(SamplesToGrey8, EveryValueOfEveryDepthMatchesThePlainDivision) {
       // The unread low bits alternate between clear and set.
       const uint32_t below = (1u << (8 * b - n)) - 1;
       const uint32_t word = v << (8 * b - n) | (v % 2 == 0 ? 0 : below);
-      for (uint32_t k = 0; k < b; ++k) in[b * v + k] = static_cast<uint8_t>(word >> (8 * (b - 1 - k)));
+      for (uint32_t k = 0; k < b; ++k)
+        in[b * v + k] = static_cast<uint8_t>(word >> (8 * (b - 1 - k)));
     }
     PXKT_Image source{};
     source.data = in.data();

@@ -18,13 +18,13 @@ namespace {
 
 TEST(WideRows, RunWalksMatchThePlainPathOnEveryDepthPair) {
   const std::set<std::string> functions = {
-      "Packed444ToPlanar444", "Planar444ToPacked444", "Packed444ToPlanar422",
-      "Packed444ToPlanar420", "Packed444ToCbY0CrY1",  "Planar444ToCbY0CrY1",
-      "DecimatePlanar422",    "DecimatePlanar420",    "ConvertQVARX444ToBGRA8",
-      "ConvertQVARX444ToYCbCr", "ConvertCbYCrToYCbCr", "ConvertRawQVARXToGrey",
-      "SamplesToGrey8",       "TalvikRawToGrey8",     "PlainRawToBGRA8",
-      "PlainRawToGrey8",      "RawQVARXToGreyMSB8",   "RawQVARXToGrey16",
-      "RawQVARXToPlainRaw",   "BayerToBGRA8",         "ConvertRGBToBGR"};
+      "Packed444ToPlanar444",   "Planar444ToPacked444", "Packed444ToPlanar422",
+      "Packed444ToPlanar420",   "Packed444ToCbY0CrY1",  "Planar444ToCbY0CrY1",
+      "DecimatePlanar422",      "DecimatePlanar420",    "ConvertQVARX444ToBGRA8",
+      "ConvertQVARX444ToYCbCr", "ConvertCbYCrToYCbCr",  "ConvertRawQVARXToGrey",
+      "SamplesToGrey8",         "TalvikRawToGrey8",     "PlainRawToBGRA8",
+      "PlainRawToGrey8",        "RawQVARXToGreyMSB8",   "RawQVARXToGrey16",
+      "RawQVARXToPlainRaw",     "BayerToBGRA8",         "ConvertRGBToBGR"};
   struct Case {
     Geometry shape;
     int64_t destinationShortBy;  // bytes
@@ -46,7 +46,8 @@ TEST(WideRows, RunWalksMatchThePlainPathOnEveryDepthPair) {
     found.insert(r->name);
     for (const Case& c : cases) {
       const uint32_t colorimetry = 1 + seed % 3;
-      const PXKT_ImageParameters sp = Params(c.shape.width, c.shape.height, k.source, colorimetry, 1);
+      const PXKT_ImageParameters sp =
+          Params(c.shape.width, c.shape.height, k.source, colorimetry, 1);
       const PXKT_ImageParameters dp =
           Params(c.shape.width, c.shape.height, k.destination, colorimetry, 1);
       GuardedBuffer in(FrameBytes(sp));
