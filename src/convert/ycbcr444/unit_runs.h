@@ -72,9 +72,9 @@ struct TableChange {
   PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const { return table[v]; }
 };
 
-// The lanes of a widening form, for walks that convert whole arrays; null for the others.
+// The lanes of the factor's widening, for walks that convert whole arrays; null for the other
+// forms (a byte table's lookups cost less than a strided walk through the lanes).
 inline const FactorChange* LanesOf(const FactorChange& change) { return &change; }
-inline const FactorChange* LanesOf(const TableChange& change) { return &change.lanes; }
 template <typename Change>
 inline const FactorChange* LanesOf(const Change&) {
   return nullptr;
