@@ -1,5 +1,7 @@
 #include "convert/ycbcr444/ycbcr444_repack.h"
 
+#include <type_traits>
+
 #include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
@@ -124,6 +126,19 @@ int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) 
   const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
+    if constexpr (!std::is_same<std::decay_t<decltype(change)>, FactorChange>::value) {
+      // One pass, each pixel's three units read together.
+      const uint8_t* const in = source.data;
+      uint8_t* const y = destination.data;
+      uint8_t* const cb = y + pixels * sizeof(D);
+      uint8_t* const cr = cb + pixels * sizeof(D);
+      for (uint64_t i = 0; i < pixels; ++i) {
+        StoreUnit<D>(y, i, change(LoadUnit<S>(in, 3 * i)));
+        StoreUnit<D>(cb, i, change(LoadUnit<S>(in, 3 * i + 1)));
+        StoreUnit<D>(cr, i, change(LoadUnit<S>(in, 3 * i + 2)));
+      }
+      return;
+    }
     ForEachRun(pixels, [&](uint64_t i, uint32_t n) {
       for (uint32_t c = 0; c < 3; ++c) {
         MoveUnits<S, D, 3, 1>(source.data, 3 * i + c, destination.data, c * pixels + i, n, change);
@@ -153,6 +168,19 @@ int32_t Planar444ToPacked444(const PXKT_Image& source, PXKT_Image& destination) 
   const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
+    if constexpr (!std::is_same<std::decay_t<decltype(change)>, FactorChange>::value) {
+      // One pass, each pixel's three units stored together.
+      const uint8_t* const y = source.data;
+      const uint8_t* const cb = y + pixels * sizeof(S);
+      const uint8_t* const cr = cb + pixels * sizeof(S);
+      uint8_t* const out = destination.data;
+      for (uint64_t i = 0; i < pixels; ++i) {
+        StoreUnit<D>(out, 3 * i, change(LoadUnit<S>(y, i)));
+        StoreUnit<D>(out, 3 * i + 1, change(LoadUnit<S>(cb, i)));
+        StoreUnit<D>(out, 3 * i + 2, change(LoadUnit<S>(cr, i)));
+      }
+      return;
+    }
     ForEachRun(pixels, [&](uint64_t i, uint32_t n) {
       for (uint32_t c = 0; c < 3; ++c) {
         MoveUnits<S, D, 1, 3>(source.data, c * pixels + i, destination.data, 3 * i + c, n, change);
