@@ -131,10 +131,11 @@ TEST(ConverterRegistry, EveryPairNamesItsFunction) {
   ASSERT_NE(fast, nullptr);
   EXPECT_STREQ(fast->name, "ConvertQVARX422ToRGB");
   EXPECT_STREQ(fast->kernel, "QVARX422ToRGB8Row");
-  const pxkt::RegisteredConversion* plain = registry.FindRegistration(qvarx422, rgb10);
-  ASSERT_NE(plain, nullptr);
-  EXPECT_STREQ(plain->name, "ConvertQVARX422ToRGB");
-  EXPECT_EQ(plain->kernel, nullptr);
+  // The same function's deeper destinations take the colour block kernel instead.
+  const pxkt::RegisteredConversion* deep = registry.FindRegistration(qvarx422, rgb10);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_STREQ(deep->name, "ConvertQVARX422ToRGB");
+  EXPECT_STREQ(deep->kernel, "YCbCrToRgbBlockRow");
 }
 
 }  // namespace

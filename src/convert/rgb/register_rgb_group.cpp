@@ -23,6 +23,8 @@ constexpr DepthSet kAll(6, 8, 10, 12, 16);
 constexpr Pairing kEvery = Pairing::All;
 // Byte-stored sources widened to words in an unchanged layout go through the vector kernel.
 constexpr KernelUse kWiden{"BytesToScaledWordsRow", DepthSet(6, 8), DepthSet(10, 12, 16)};
+// Every depth pair of the luma planes goes through the block matrix.
+constexpr KernelUse kLumaBlocks{"RgbToYCbCrBlockRow", kAll, kAll};
 
 using namespace PixelOrder;
 
@@ -45,10 +47,14 @@ const ConversionRow kRows[] = {
     {Rgb(RGB, kLsb), kAll, Rgb(BGRA, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToBGR)},
     {Rgb(RGB, kLsb), kAll, Rgb(BGRA, kMsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToBGR)},
 
-    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling444), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma)},
-    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling422), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma)},
-    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling420), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma)},
-    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Unspecified), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma)},
+    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling444), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
+     kLumaBlocks},
+    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling422), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
+     kLumaBlocks},
+    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling420), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
+     kLumaBlocks},
+    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Unspecified), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
+     kLumaBlocks},
 
     {Rgb(QVARX, kMsb), DepthSet(6, 8), Rgb(BGRA, kMsb), DepthSet(8), kEvery,
      PXKT_NAMED(CopyDeviceFrame)},

@@ -5,6 +5,7 @@
 #include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -16,6 +17,35 @@ bool HasOddGeometry(const PXKT_Image& image) {
 }
 
 uint32_t RgbComponents(uint32_t order) { return order == PixelOrder::RGBA ? 4 : 3; }
+
+// One row of RGB to its luma, and on an odd row to the chroma of each pair's odd pixel, through
+// the block kernel.
+template <typename S, typename D, uint32_t Components>
+void RGBRowToPlanar420Blocks(const RgbToYCbCrBlocks& blocks, const uint8_t* row, uint8_t* luma,
+                             uint8_t* cb, uint8_t* cr, uint64_t width) {
+  ColourBlockArrays rgb, oddRgb, ycc;
+  if (cb == nullptr) {
+    uint16_t y[kColourBlock];
+    for (uint64_t x = 0; x < width; x += kColourBlock) {
+      const uint64_t n = width - x < kColourBlock ? width - x : kColourBlock;
+      LoadRgbBlock<S, Components>(row + x * Components * sizeof(S), rgb, n);
+      blocks.Luma(rgb, y, n);
+      StoreUnits<D>(luma + x * sizeof(D), y, n);
+    }
+    return;
+  }
+  uint16_t evenLuma[kColourBlockPairs];
+  const uint64_t pairs = width / 2;
+  for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
+    const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
+    LoadRgbPairs<S, Components>(row + 2 * k * Components * sizeof(S), rgb, oddRgb, n);
+    blocks.Luma(rgb, evenLuma, n);
+    blocks(oddRgb, ycc, n);
+    StoreUnitPairs<D>(luma + 2 * k * sizeof(D), evenLuma, ycc.a, n);
+    StoreUnits<D>(cb + k * sizeof(D), ycc.b, n);
+    StoreUnits<D>(cr + k * sizeof(D), ycc.c, n);
+  }
+}
 
 template <typename S, typename D>
 void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t strideBytes,
@@ -35,7 +65,32 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
               components == 3
           ? RgbToYCbCr8LanesFor(destination.colorimetry, destination.fullRange != 0)
           : nullptr;
-  for (uint32_t y = 0; y < height; ++y) {
+  // The depth pairs the lane kernel serves never take the block kernel.
+  const bool laneDepths =
+      sizeof(S) == 1 && sizeof(D) == 1 && fromBits == 8 && toBits == 8 && components == 3;
+  const RgbToYCbCrBlocks blocks(destination.colorimetry, fromBits, toBits,
+                                destination.fullRange != 0);
+  if (blocks && !laneDepths) {
+    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+      for (uint64_t y = first; y < first + rows; ++y) {
+        // A block's chroma is its bottom-right pixel's: the odd rows write the chroma row.
+        const bool odd = (y & 1u) != 0;
+        const uint64_t chroma = (y / 2) * chromaWidth * sizeof(D);
+        uint8_t* const cb = odd ? destination.data + planes.cbOffset * sizeof(D) + chroma : nullptr;
+        uint8_t* const cr = odd ? destination.data + planes.crOffset * sizeof(D) + chroma : nullptr;
+        uint8_t* const luma = destination.data + y * width * sizeof(D);
+        const uint8_t* row = source.data + y * strideBytes;
+        if (components == 4) {
+          RGBRowToPlanar420Blocks<S, D, 4>(blocks, row, luma, cb, cr, width);
+        } else {
+          RGBRowToPlanar420Blocks<S, D, 3>(blocks, row, luma, cb, cr, width);
+        }
+      }
+    });
+    return;
+  }
+  // The rows are independent: with the lane kernel they run in bands on the worker pool.
+  const auto convertRow = [&](uint32_t y) {
     const uint8_t* row = source.data + y * strideBytes;
     uint32_t x = 0;
     if (lanes != nullptr) {
@@ -66,7 +121,14 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
       StoreUnit<D>(yc, planes.cbOffset + c, v.cb);
       StoreUnit<D>(yc, planes.crOffset + c, v.cr);
     }
+  };
+  if (lanes != nullptr) {
+    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+      for (uint64_t y = first; y < first + rows; ++y) convertRow(static_cast<uint32_t>(y));
+    });
+    return;
   }
+  for (uint32_t y = 0; y < height; ++y) convertRow(y);
 }
 
 template <typename S, typename D>
@@ -102,23 +164,61 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
               components == 3
           ? YCbCrToRgb8LanesFor(source.colorimetry, source.fullRange != 0)
           : nullptr;
+  // The depth pairs the lane kernel serves never take the block kernel.
+  const bool laneDepths =
+      sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 && components == 3;
+  const YCbCrToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
+  if (blocks && !laneDepths) {
+    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+      ColourBlockArrays ycc, rgb;
+      for (uint64_t y = first; y < first + rows; ++y) {
+        const uint64_t row = y * width;
+        const uint8_t* const luma = source.data + row * sizeof(S);
+        const uint8_t* const cb =
+            source.data + (planes.cbOffset + (y / 2) * chromaWidth) * sizeof(S);
+        const uint8_t* const cr =
+            source.data + (planes.crOffset + (y / 2) * chromaWidth) * sizeof(S);
+        for (uint64_t k = 0; k < chromaWidth; k += kColourBlockPairs) {
+          const uint64_t n =
+              chromaWidth - k < kColourBlockPairs ? chromaWidth - k : kColourBlockPairs;
+          LoadUnits<S>(luma + 2 * k * sizeof(S), ycc.a, 2 * n);
+          LoadUnitsTwice<S>(cb + k * sizeof(S), ycc.b, n);
+          LoadUnitsTwice<S>(cr + k * sizeof(S), ycc.c, n);
+          blocks(ycc, rgb, 2 * n);
+          uint8_t* const out = destination.data + (row + 2 * k) * components * sizeof(D);
+          if (components == 4) {
+            StoreRgbBlock<D, 4>(out, rgb, 2 * n);
+          } else {
+            StoreRgbBlock<D, 3>(out, rgb, 2 * n);
+          }
+        }
+      }
+    });
+    return;
+  }
+  if (lanes != nullptr) {
+    // The lane kernel takes each row's bulk, in bands of rows on the worker pool.
+    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+      for (uint32_t y = static_cast<uint32_t>(first); y < first + rows; ++y) {
+        const uint64_t row = static_cast<uint64_t>(y) * width;
+        const uint64_t chromaRow = (y / 2) * chromaWidth;
+        RunKernel(
+            chromaWidth, 16,
+            [&](uint64_t p, uint64_t n) {
+              return kernel(source.data + row + 2 * p,
+                            source.data + planes.cbOffset + chromaRow + p,
+                            source.data + planes.crOffset + chromaRow + p,
+                            destination.data + 3 * (row + 2 * p), n, *lanes);
+            },
+            [&](uint64_t p) {
+              pixel(y, static_cast<uint32_t>(2 * p));
+              pixel(y, static_cast<uint32_t>(2 * p + 1));
+            });
+      }
+    });
+    return;
+  }
   for (uint32_t y = 0; y < height; ++y) {
-    if (lanes != nullptr) {
-      const uint64_t row = static_cast<uint64_t>(y) * width;
-      const uint64_t chromaRow = (y / 2) * chromaWidth;
-      RunKernel(
-          chromaWidth, 16,
-          [&](uint64_t p, uint64_t n) {
-            return kernel(source.data + row + 2 * p, source.data + planes.cbOffset + chromaRow + p,
-                          source.data + planes.crOffset + chromaRow + p,
-                          destination.data + 3 * (row + 2 * p), n, *lanes);
-          },
-          [&](uint64_t p) {
-            pixel(y, static_cast<uint32_t>(2 * p));
-            pixel(y, static_cast<uint32_t>(2 * p + 1));
-          });
-      continue;
-    }
     // The width is even: pairs of pixels share their chroma.
     const uint8_t* const in = source8;
     uint8_t* const rgb = rgb8;

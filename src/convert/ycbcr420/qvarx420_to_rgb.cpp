@@ -9,6 +9,7 @@
 #include "convert/common/storage.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "engine/row_bands.h"
 
 namespace pxkt {
@@ -116,6 +117,44 @@ int32_t FixedPointToRgb(const PXKT_Image& source, PXKT_Image& destination, uint3
       source, destination, static_cast<uint32_t>(lineBytes), 3, true, taskCount);
 }
 
+// The walk below through the block kernel: runs of groups within one row, whose chroma groups
+// sit side by side on the row pair's two lines. `Bits` is 8, 10 or 16 for the three group
+// encodings.
+template <uint32_t Bits>
+void GroupsToRgbBlocks(const uint8_t* in, uint8_t* out, uint64_t groups, uint64_t groupsPerRow,
+                       const YCbCrToRgbBlocks& blocks) {
+  constexpr uint64_t kGroupBytes = Bits <= 10 ? 4 : 6;
+  const uint64_t rows = (groups + groupsPerRow - 1) / groupsPerRow;
+  ForEachLineBand(rows, true, [&](uint64_t firstRow, uint64_t count) {
+    ColourBlockArrays ycc, rgb;
+    const uint64_t last = (firstRow + count) * groupsPerRow;
+    const uint64_t end = last < groups ? last : groups;
+    for (uint64_t g = firstRow * groupsPerRow; g < end;) {
+      const uint64_t row = g / groupsPerRow;
+      const uint64_t rowEnd =
+          end - row * groupsPerRow < groupsPerRow ? end : (row + 1) * groupsPerRow;
+      const uint64_t n = rowEnd - g < kColourBlockPairs ? rowEnd - g : kColourBlockPairs;
+      const uint8_t* const luma = in + g * kGroupBytes;
+      const uint8_t* const cb = in + QVARX420CbGroup(g, groupsPerRow) * kGroupBytes;
+      const uint8_t* const cr = cb + groupsPerRow * kGroupBytes;
+      for (uint64_t i = 0; i < n; ++i) {
+        const QVARX420Samples v = LoadQVARX420Group(luma + i * kGroupBytes, Bits);
+        const uint16_t b = static_cast<uint16_t>(LoadQVARX420Group(cb + i * kGroupBytes, Bits).c);
+        const uint16_t r = static_cast<uint16_t>(LoadQVARX420Group(cr + i * kGroupBytes, Bits).c);
+        ycc.a[2 * i] = static_cast<uint16_t>(v.y0);
+        ycc.a[2 * i + 1] = static_cast<uint16_t>(v.y1);
+        ycc.b[2 * i] = b;
+        ycc.b[2 * i + 1] = b;
+        ycc.c[2 * i] = r;
+        ycc.c[2 * i + 1] = r;
+      }
+      blocks(ycc, rgb, 2 * n);
+      StoreRgbBlock<uint16_t, 3>(out + 12 * g, rgb, 2 * n);
+      g += n;
+    }
+  });
+}
+
 int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   if ((source.height & 1u) != 0 || (source.width & 1u) != 0) return PxktResult::kErrMismatch;
   const uint64_t groups = ConvertedGroups(source, false);
@@ -130,6 +169,16 @@ int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t groupsPerRow = source.width / 2;
   const bool fullRange = source.fullRange != 0;
   uint8_t* out = destination.data;
+  if (const YCbCrToRgbBlocks blocks(source.colorimetry, depth, toBits, fullRange); blocks) {
+    if (bits <= 8) {
+      GroupsToRgbBlocks<8>(source.data, out, groups, groupsPerRow, blocks);
+    } else if (bits <= 10) {
+      GroupsToRgbBlocks<10>(source.data, out, groups, groupsPerRow, blocks);
+    } else {
+      GroupsToRgbBlocks<16>(source.data, out, groups, groupsPerRow, blocks);
+    }
+    return PxktResult::kOk;
+  }
   // Tables at a working depth of 8 bits, the hoisted forms above it.
   const YCbCrToRgbRows<uint8_t> convert(source.colorimetry, depth, toBits, fullRange);
   for (uint64_t g = 0; g < groups; ++g) {

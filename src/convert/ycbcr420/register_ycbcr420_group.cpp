@@ -36,6 +36,11 @@ constexpr DepthSet k8(8);
 constexpr DepthSet k16(16);
 constexpr Pairing kEvery = Pairing::All;
 constexpr KernelUse kToRgb8{"Planar420ToRGB8Row", k8, k8};
+// The colour block kernels, on the depth pairs no 8-bit lane kernel takes (a row's first kernel
+// is named where both sets cover a pair).
+constexpr KernelUse kToRgbBlocks{"YCbCrToRgbBlockRow", kAll, kAll};
+constexpr KernelUse kQVARXToRgbBlocks{"YCbCrToRgbBlockRow", kAll, DepthSet(10, 12, 16)};
+constexpr KernelUse kFromRgbBlocks{"RgbToYCbCrBlockRow", kRgbIn, kAll};
 
 const ConversionRow kRows[] = {
     {kRgbLsb,
@@ -44,12 +49,16 @@ const ConversionRow kRows[] = {
      kAll,
      kEvery,
      PXKT_NAMED(ConvertRGBToPlanar420),
-     {"RGB8ToPlanar420Row", k8, k8}},
-    {kRgbaLsb, kRgbIn, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertRGBToPlanar420)},
-    {kPlanar420Lsb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8},
-    {kPlanar420Lsb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB)},
-    {kPlanar420Msb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8},
-    {kPlanar420Msb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB)},
+     {"RGB8ToPlanar420Row", k8, k8},
+     kFromRgbBlocks},
+    {kRgbaLsb, kRgbIn, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertRGBToPlanar420),
+     kFromRgbBlocks},
+    {kPlanar420Lsb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
+     kToRgbBlocks},
+    {kPlanar420Lsb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgbBlocks},
+    {kPlanar420Msb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
+     kToRgbBlocks},
+    {kPlanar420Msb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgbBlocks},
     {kPlanar420Lsb, kAll, kCbY0CrY1, kAll, kEvery, PXKT_NAMED(Planar420ToPacked422)},
     {kPlanar420Lsb, kAll, kPlanar422, kAll, kEvery, PXKT_NAMED(Planar420ToPlanar422)},
     {kPlanar420Lsb, kAll, kPacked444, kAll, kEvery, PXKT_NAMED(Planar420ToPacked444)},
@@ -61,14 +70,16 @@ const ConversionRow kRows[] = {
      kAll,
      kEvery,
      PXKT_NAMED(ConvertQVARX420ToRGB),
-     {"QVARX420ToRGB8Row", DepthSet(8, 10), k8}},
+     {"QVARX420ToRGB8Row", DepthSet(8, 10), k8},
+     kQVARXToRgbBlocks},
     {kQVARX420,
      DepthSet(12, 16),
      kRgbLsb,
      kAll,
      kEvery,
      PXKT_NAMED(ConvertQVARX420ToRGB),
-     {"QVARX420WordsToRGB8Row", DepthSet(12, 16), k8}},
+     {"QVARX420WordsToRGB8Row", DepthSet(12, 16), k8},
+     kQVARXToRgbBlocks},
     {kQVARX420, kAll, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertQVARX420ToPlanar)},
     {kQVARX420, kAll, kCbYCr, k16, kEvery, PXKT_NAMED(QVARX420ToCbYCr16)},
     {kQVARX420, kAll, kBgraMsb, k8, kEvery, PXKT_NAMED(QVARX420ToBGRA8)},

@@ -6,6 +6,7 @@
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 #include "engine/row_bands.h"
 
@@ -71,10 +72,44 @@ int32_t FixedPointToRgb8(const PXKT_Image& source, PXKT_Image& destination, uint
                        taskCount);
 }
 
+// `n` "QVARX" groups into Y, Cb, Cr arrays, both pixels of a pair repeating its chroma: the four
+// words of a group, or their high bytes for byte storage (as LoadQVARX422Pair reads them).
+template <typename S>
+void GatherQVARX422Pairs(const uint8_t* groups, uint64_t n, ColourBlockArrays& ycc) {
+  if constexpr (sizeof(S) == 1) {
+    LoadPairGroups<uint8_t, true>(groups, ycc, n);
+  } else {
+    LoadPairGroups<uint16_t>(groups, ycc, n);
+  }
+}
+
+// Every pair through the block kernel; false when it is off or the matrix undefined.
+template <typename S>
+bool FloatingPointToRgb16Blocks(const PXKT_Image& source, PXKT_Image& destination,
+                                int workingBits) {
+  const YCbCrToRgbBlocks blocks(source.colorimetry, workingBits, destination.bitsPerComponent,
+                                source.fullRange != 0);
+  if (!blocks) return false;
+  // The width is even: rows of whole pairs, converted in bands of rows.
+  const uint64_t perRow = source.width / 2;
+  ForEachLineBand(source.height, false, [&](uint64_t firstRow, uint64_t rows) {
+    ColourBlockArrays ycc, rgb;
+    const uint64_t end = (firstRow + rows) * perRow;
+    for (uint64_t p = firstRow * perRow; p < end; p += kColourBlockPairs) {
+      const uint64_t n = end - p < kColourBlockPairs ? end - p : kColourBlockPairs;
+      GatherQVARX422Pairs<S>(source.data + p * kQVARX422GroupBytes, n, ycc);
+      blocks(ycc, rgb, 2 * n);
+      StoreRgbBlock<uint16_t, 3>(destination.data + 12 * p, rgb, 2 * n);
+    }
+  });
+  return true;
+}
+
 template <typename S>
 void FloatingPointToRgb16(const PXKT_Image& source, PXKT_Image& destination) {
   const int workingBits = sizeof(S) == 1 ? 8 : 16;
   const int toBits = destination.bitsPerComponent;
+  if (FloatingPointToRgb16Blocks<S>(source, destination, workingBits)) return;
   const uint64_t pairs = PixelCount(source) / 2;
   const uint8_t* in = source.data;
   uint8_t* out = destination.data;
@@ -129,6 +164,28 @@ int32_t ConvertQVARX422ToBGRA8(const PXKT_Image& source, PXKT_Image& destination
   const uint64_t pairs = source.size / kQVARX422GroupBytes;
   const uint8_t* in = source.data;
   uint8_t* out = destination.data;
+  if (const YCbCrToRgbBlocks blocks(source.colorimetry, 8, 8, true); blocks) {
+    // The walk follows the buffer's size, not its rows: bands of whole blocks.
+    const uint64_t lines = (pairs + kColourBlockPairs - 1) / kColourBlockPairs;
+    ForEachLineBand(lines, false, [&](uint64_t first, uint64_t count) {
+      ColourBlockArrays ycc, rgb;
+      const uint64_t end =
+          (first + count) * kColourBlockPairs < pairs ? (first + count) * kColourBlockPairs : pairs;
+      for (uint64_t p = first * kColourBlockPairs; p < end; p += kColourBlockPairs) {
+        const uint64_t n = end - p < kColourBlockPairs ? end - p : kColourBlockPairs;
+        GatherQVARX422Pairs<uint8_t>(in + p * kQVARX422GroupBytes, n, ycc);
+        blocks(ycc, rgb, 2 * n);
+        uint8_t* const bgra = out + 8 * p;
+        for (uint64_t i = 0; i < 2 * n; ++i) {
+          bgra[4 * i] = static_cast<uint8_t>(rgb.c[i]);
+          bgra[4 * i + 1] = static_cast<uint8_t>(rgb.b[i]);
+          bgra[4 * i + 2] = static_cast<uint8_t>(rgb.a[i]);
+          bgra[4 * i + 3] = 0;
+        }
+      }
+    });
+    return PxktResult::kOk;
+  }
   for (uint64_t p = 0; p < pairs; ++p, in += kQVARX422GroupBytes) {
     const PairSamples s = LoadQVARX422Pair<uint8_t>(in);
     for (uint32_t luma : {s.y0, s.y1}) {

@@ -4,6 +4,7 @@
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
 namespace pxkt {
@@ -71,16 +72,18 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
                                           rows.pixelUnits == 3 && source.width % 2 == 0
                                       ? RgbToYCbCr8LanesFor(rows.colorimetry, rows.fullRange)
                                       : nullptr;
-  uint64_t unit = 0;
-  bool even = true;
-  for (uint64_t y = 0; y < source.height; ++y) {
-    uint64_t x = 0;
-    if (lanes != nullptr) {
-      const uint64_t pairs = UnitsWithSlack(source.size - y * rows.stride, 6, source.width / 2);
-      x = 2 * kernel(rows.base + y * rows.stride, out + unit, pairs, *lanes);
-      unit += 2 * x;
-    }
-    for (; x < source.width; ++x) {
+  // The depth pairs the lane kernel serves never take the block kernel.
+  const bool laneDepths = sizeof(S) == 1 && sizeof(D) == 1 && shift == 0 && rows.fromBits == 8 &&
+                          rows.toBits == 8 && rows.pixelUnits == 3;
+  const RgbToYCbCrBlocks blocks(rows.colorimetry, rows.fromBits, rows.toBits, rows.fullRange);
+  const bool useBlocks = blocks && !laneDepths;
+  // Pixel i's units start at 2i, plus one for an odd pixel (a pair's Cb, Y0, Cr, Y1); a row's
+  // first unit and pairing follow from its first pixel, so bands of rows need no shared state.
+  const auto convertRows = [&](uint64_t first, uint64_t last) {
+    const uint64_t firstPixel = first * source.width;
+    uint64_t unit = 2 * firstPixel + (firstPixel & 1u);
+    bool even = (firstPixel & 1u) == 0;
+    const auto pixel = [&](uint64_t y, uint64_t x) {
       if (even) {
         const YCbCr c = rows.Convert(y, x);
         StoreUnit<D>(out, unit, static_cast<uint32_t>(c.cb) << shift);
@@ -91,14 +94,97 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
         StoreUnit<D>(out, unit++, rows.Luma(y, x) << shift);
       }
       even = !even;
+    };
+    ColourBlockArrays evenRgb, oddRgb, ycc;
+    uint16_t oddLuma[kColourBlockPairs];
+    for (uint64_t y = first; y < last; ++y) {
+      uint64_t x = 0;
+      if (lanes != nullptr) {
+        const uint64_t pairs = UnitsWithSlack(source.size - y * rows.stride, 6, source.width / 2);
+        x = 2 * kernel(rows.base + y * rows.stride, out + unit, pairs, *lanes);
+        unit += 2 * x;
+      }
+      if (useBlocks) {
+        // A pair begun on the row above ends on this row's first pixel.
+        if (!even && x < source.width) pixel(y, x++);
+        // Whole pairs: the even pixel gives the chroma, the odd one its luma alone. Each ends
+        // within the units the guard checked, so every Cr fits.
+        const uint64_t pairs = (source.width - x) / 2;
+        const uint8_t* row = rows.base + y * rows.stride + x * rows.pixelUnits * sizeof(S);
+        for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
+          const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
+          const uint8_t* in = row + 2 * k * rows.pixelUnits * sizeof(S);
+          if (rows.pixelUnits == 4) {
+            LoadRgbPairs<S, 4>(in, evenRgb, oddRgb, n);
+          } else {
+            LoadRgbPairs<S, 3>(in, evenRgb, oddRgb, n);
+          }
+          blocks(evenRgb, ycc, n);
+          blocks.Luma(oddRgb, oddLuma, n);
+          // Each group's four units built in one word and stored whole; the shift as a local,
+          // which the byte stores cannot make the loop read again.
+          uint8_t* const groups = out + (unit + 4 * k) * sizeof(D);
+          const uint32_t up = shift;
+          const auto unitOf = [up](uint16_t v, uint32_t slot) {
+            return ((uint64_t{v} << up) & kUnitAllOnes<D>) << (8 * sizeof(D) * slot);
+          };
+          for (uint64_t i = 0; i < n; ++i) {
+            PutLe<4 * sizeof(D)>(groups + 4 * sizeof(D) * i,
+                                 unitOf(ycc.b[i], 0) | unitOf(ycc.a[i], 1) | unitOf(ycc.c[i], 2) |
+                                     unitOf(oddLuma[i], 3));
+          }
+        }
+        unit += 4 * pairs;
+        x += 2 * pairs;
+      }
+      for (; x < source.width; ++x) pixel(y, x);
     }
+  };
+  if (useBlocks || lanes != nullptr) {
+    ForEachLineBand(source.height, false,
+                    [&](uint64_t first, uint64_t count) { convertRows(first, first + count); });
+  } else {
+    convertRows(0, source.height);
   }
+}
+
+// The planar layout through the block kernel: the even pixels of a row's pairs give their luma,
+// the odd ones their luma and the pair's chroma.
+template <typename S, typename D>
+bool RgbToPlanarPairBlocks(const RgbRows<S>& rows, const Planar422<D>& out, uint64_t width,
+                           uint64_t height) {
+  const RgbToYCbCrBlocks blocks(rows.colorimetry, rows.fromBits, rows.toBits, rows.fullRange);
+  if (!blocks) return false;
+  const uint64_t pairs = width / 2;
+  ForEachLineBand(height, false, [&](uint64_t first, uint64_t count) {
+    ColourBlockArrays evenRgb, oddRgb, ycc;
+    uint16_t evenLuma[kColourBlockPairs];
+    for (uint64_t y = first; y < first + count; ++y) {
+      const uint8_t* row = rows.base + y * rows.stride;
+      for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
+        const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
+        const uint8_t* in = row + 2 * k * rows.pixelUnits * sizeof(S);
+        if (rows.pixelUnits == 4) {
+          LoadRgbPairs<S, 4>(in, evenRgb, oddRgb, n);
+        } else {
+          LoadRgbPairs<S, 3>(in, evenRgb, oddRgb, n);
+        }
+        blocks.Luma(evenRgb, evenLuma, n);
+        blocks(oddRgb, ycc, n);
+        StoreUnitPairs<D>(out.base + (y * width + 2 * k) * sizeof(D), evenLuma, ycc.a, n);
+        StoreUnits<D>(out.base + (out.cbStart + out.Chroma(y, k)) * sizeof(D), ycc.b, n);
+        StoreUnits<D>(out.base + (out.crStart + out.Chroma(y, k)) * sizeof(D), ycc.c, n);
+      }
+    }
+  });
+  return true;
 }
 
 template <typename S, typename D>
 void RgbToPlanarPairs(const PXKT_Image& source, PXKT_Image& destination) {
   const RgbRows<S> rows(source, destination);
   const Planar422<D> out(destination.data, Geometry(source));
+  if (RgbToPlanarPairBlocks(rows, out, source.width, source.height)) return;
   for (uint64_t y = 0; y < source.height; ++y) {
     for (uint64_t k = 0; k < source.width / 2; ++k) {
       // The planar layout keeps the odd pixel's chroma; the even pixel gives its luma alone.

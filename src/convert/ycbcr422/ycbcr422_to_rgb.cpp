@@ -6,6 +6,7 @@
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
+#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
 namespace pxkt {
@@ -72,16 +73,69 @@ bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, 
     const YCbCrToRgb8Lanes* lanes = YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
     if (lanes == nullptr) return false;
     const uint64_t perRow = convert.pairsPerRow;
-    RunKernel(
-        g.height * perRow, 16,
-        [&](uint64_t p, uint64_t n) {
-          return kernel(source.data + 4 * p, convert.out + 6 * p, n, *lanes);
-        },
-        [&](uint64_t p) { convert(p / perRow, p % perRow); });
+    ForEachLineBand(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+      const uint64_t first = firstRow * perRow;
+      RunKernel(
+          rows * perRow, 16,
+          [&](uint64_t i, uint64_t n) {
+            return kernel(source.data + 4 * (first + i), convert.out + 6 * (first + i), n, *lanes);
+          },
+          [&](uint64_t i) { convert((first + i) / perRow, (first + i) % perRow); });
+    });
     return true;
   } else {
     return false;
   }
+}
+
+// The samples of pairs p0 to p0 + n, both pixels of a pair repeating its chroma. The width is
+// even, so the pairs of both layouts run on across rows: the packed groups, the luma plane two
+// units a pair and the chroma planes one.
+template <template <typename> class SourceLayout, typename S>
+void GatherPairs(const SourceLayout<S>& in, uint64_t p0, uint64_t n, ColourBlockArrays& ycc) {
+  if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<S>>) {
+    LoadPairGroups<S>(in.base + 4 * sizeof(S) * p0, ycc, n);
+  } else {
+    LoadUnits<S>(in.base + 2 * sizeof(S) * p0, ycc.a, 2 * n);
+    LoadUnitsTwice<S>(in.base + sizeof(S) * (in.cbStart + p0), ycc.b, n);
+    LoadUnitsTwice<S>(in.base + sizeof(S) * (in.crStart + p0), ycc.c, n);
+  }
+}
+
+// True for the depth pairs the 8-bit lane kernel serves, which never take the block kernel.
+template <template <typename> class SourceLayout, typename S, typename D>
+bool LaneDepths(const PairToRgb<SourceLayout, S, D>& convert) {
+  return std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>> && std::is_same_v<D, uint8_t> &&
+         convert.workingBits == 8 && convert.toBits == 8 && !convert.alpha;
+}
+
+// Every pair of the frame through the colour block kernel, in blocks of pairs that run on across
+// rows, in bands of rows on the worker pool. False when the kernel is off or the matrix undefined
+// for the frame.
+template <template <typename> class SourceLayout, typename S, typename D>
+bool PairsToRgbBlocks(const PairToRgb<SourceLayout, S, D>& convert, const Geometry& g) {
+  if (LaneDepths(convert)) return false;
+  const YCbCrToRgbBlocks blocks(convert.colorimetry, convert.workingBits, convert.toBits,
+                                convert.fullRange);
+  if (!blocks) return false;
+  const uint64_t perRow = convert.pairsPerRow;
+  const uint32_t components = convert.alpha ? 4 : 3;
+  ForEachLineBand(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+    ColourBlockArrays ycc, rgb;
+    const uint64_t end = (firstRow + rows) * perRow;
+    for (uint64_t p = firstRow * perRow; p < end; p += kColourBlockPairs) {
+      const uint64_t n = end - p < kColourBlockPairs ? end - p : kColourBlockPairs;
+      GatherPairs(convert.in, p, n, ycc);
+      blocks(ycc, rgb, 2 * n);
+      uint8_t* out = convert.out + 2 * p * components * sizeof(D);
+      if (convert.alpha) {
+        StoreRgbBlock<D, 4>(out, rgb, 2 * n);
+      } else {
+        StoreRgbBlock<D, 3>(out, rgb, 2 * n);
+      }
+    }
+  });
+  return true;
 }
 
 // Converts every pair of the frame row by row.
@@ -90,6 +144,7 @@ void PairsToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   const Geometry g(source);
   const PairToRgb<SourceLayout, S, D> convert(source, destination, g);
   if (PairsToRgb8Fast(source, convert, g)) return;
+  if (PairsToRgbBlocks(convert, g)) return;
   for (uint64_t y = 0; y < g.height; ++y) {
     for (uint64_t k = 0; k < g.width / 2; ++k) convert(y, k);
   }

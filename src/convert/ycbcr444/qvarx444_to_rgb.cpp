@@ -1,10 +1,12 @@
 #include "convert/ycbcr444/qvarx444_to_rgb.h"
 
+#include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
+#include "convert/ycbcr444/colour_block_walk.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/qvarx444_samples.h"
 #include "engine/row_bands.h"
@@ -58,12 +60,79 @@ int32_t RunFixedPoint(const PXKT_Image& source, PXKT_Image& destination, uint32_
                        kRgb8PixelBytes, false, taskCount);
 }
 
+// The pixels' Cb, Y, Cr units into a block walk's Y, Cb and Cr arrays.
+template <typename S, uint32_t kUnits>
+struct CbYCrUnits {
+  const uint8_t* data;
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* y, uint16_t* cb,
+                                 uint16_t* cr) const {
+    GatherInterleaved<S, kUnits>(data + kUnits * sizeof(S) * first, n, cb, y, cr);
+  }
+};
+
+// The 10-bit values of whole groups, as DecodeGroup10 gives them: each group one word, split by
+// shifts, so that the loop vectorises.
+struct CbYCrGroups10 {
+  const uint8_t* data;
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* __restrict y,
+                                 uint16_t* __restrict cb, uint16_t* __restrict cr) const {
+    const uint8_t* const p = data + QVARX444Group10::kPixelBytes * first;
+    uint64_t i = 0;
+    for (; i + kWalkChunk <= n; i += kWalkChunk) {
+      for (uint64_t j = 0; j < kWalkChunk; ++j) {
+        const uint32_t w = static_cast<uint32_t>(p[4 * (i + j)]) |
+                           (static_cast<uint32_t>(p[4 * (i + j) + 1]) << 8) |
+                           (static_cast<uint32_t>(p[4 * (i + j) + 2]) << 16) |
+                           (static_cast<uint32_t>(p[4 * (i + j) + 3]) << 24);
+        cb[i + j] = static_cast<uint16_t>(((w & 0xFFu) << 2) | ((w >> 24) & 3u));
+        y[i + j] = static_cast<uint16_t>((((w >> 8) & 0xFFu) << 2) | ((w >> 26) & 3u));
+        cr[i + j] = static_cast<uint16_t>((((w >> 16) & 0xFFu) << 2) | ((w >> 28) & 3u));
+      }
+    }
+    for (; i < n; ++i) {
+      const Group10 v = DecodeGroup10(p + QVARX444Group10::kPixelBytes * i);
+      cb[i] = static_cast<uint16_t>(v.c0);
+      y[i] = static_cast<uint16_t>(v.c1);
+      cr[i] = static_cast<uint16_t>(v.c2);
+    }
+  }
+};
+
+// The block walk's source that reads what Reader reads.
+template <typename Reader>
+struct BlockSourceOf;
+template <>
+struct BlockSourceOf<QVARX444Bytes> {
+  using type = CbYCrUnits<uint8_t, 4>;
+};
+template <>
+struct BlockSourceOf<QVARX444Group10> {
+  using type = CbYCrGroups10;
+};
+template <>
+struct BlockSourceOf<QVARX444Words> {
+  using type = CbYCrUnits<uint16_t, 3>;
+};
+
 template <typename Reader>
 int32_t FloatingPoint(const PXKT_Image& source, PXKT_Image& destination, int workingBits) {
   const uint64_t pixels = PixelCount(source);
   if (!Covers(source, ExtentOf(pixels, Reader::kPixelBytes))) return PxktResult::kErrMismatch;
   const int destinationBits = destination.bitsPerComponent;
   const bool fullRange = source.fullRange != 0;
+  if (const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock) {
+    const YCbCrToRgbBlockForm form(source.colorimetry, workingBits, destinationBits, fullRange);
+    if (form.valid()) {
+      if (pixels == 0) return PxktResult::kOk;
+      const typename BlockSourceOf<Reader>::type in{source.data};
+      const InterleavedDestination<uint16_t, 3> out{destination.data};
+      const uint64_t width = source.width;
+      InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+        RunColourBlocks(row, form, line * width, lines * width, in, out);
+      });
+      return PxktResult::kOk;
+    }
+  }
   // Tables at a working depth of 8 bits, the hoisted forms above it.
   const YCbCrToRgbRows<uint8_t> convert(source.colorimetry, workingBits, destinationBits,
                                         fullRange);

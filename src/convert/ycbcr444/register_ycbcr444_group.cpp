@@ -40,21 +40,27 @@ constexpr DepthSet k16(16);
 constexpr Pairing kAll = Pairing::All;
 
 constexpr KernelUse Kernel8(const char* name) { return {name, k8, k8}; }
+// The depth pairs no 8-bit row takes go through the block matrices.
+constexpr KernelUse kToRgbBlocks{"YCbCrToRgbBlockRow", kYCbCr, kYCbCr};
+constexpr KernelUse kToYCbCrBlocks{"RgbToYCbCrBlockRow", kRgbIn, kYCbCr};
 
 const ConversionRow kRows[] = {
     {kPackedYCbCr, kYCbCr, kRgb, kYCbCr, kAll, PXKT_NAMED(ConvertYCbCr444ToRGB),
-     Kernel8("YCbCr444ToRGB8Row")},
+     Kernel8("YCbCr444ToRGB8Row"), kToRgbBlocks},
     {kPackedYCbCrMsb, kYCbCr, kRgb, kYCbCr, kAll, PXKT_NAMED(ConvertYCbCr444ToRGB),
-     Kernel8("YCbCr444ToRGB8Row")},
+     Kernel8("YCbCr444ToRGB8Row"), kToRgbBlocks},
     {kPlanarYCbCr, kYCbCr, kRgb, kYCbCr, kAll, PXKT_NAMED(ConvertPlanar444ToRGB),
-     Kernel8("Planar444ToRGB8Row")},
-    {kPlanarYCbCr, kYCbCr, kRgba, kYCbCr, kAll, PXKT_NAMED(ConvertPlanar444ToRGB)},
+     Kernel8("Planar444ToRGB8Row"), kToRgbBlocks},
+    {kPlanarYCbCr, kYCbCr, kRgba, kYCbCr, kAll, PXKT_NAMED(ConvertPlanar444ToRGB),
+     kToRgbBlocks},
     {kRgb, kRgbIn, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToYCbCr444),
-     Kernel8("RGB8ToYCbCr444Row")},
-    {kRgba, kRgbIn, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToYCbCr444)},
+     Kernel8("RGB8ToYCbCr444Row"), kToYCbCrBlocks},
+    {kRgba, kRgbIn, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToYCbCr444),
+     kToYCbCrBlocks},
     {kRgb, kRgbIn, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToPlanar444),
-     Kernel8("RGB8ToYCbCr444Row")},
-    {kRgba, kRgbIn, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToPlanar444)},
+     Kernel8("RGB8ToYCbCr444Row"), kToYCbCrBlocks},
+    {kRgba, kRgbIn, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToPlanar444),
+     kToYCbCrBlocks},
 
     {kPackedYCbCr, kYCbCr, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(Packed444ToPlanar444)},
     {kPlanarYCbCr, kYCbCr, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(Planar444ToPacked444)},
@@ -70,14 +76,16 @@ const ConversionRow kRows[] = {
      kYCbCr,
      kAll,
      PXKT_NAMED(ConvertQVARX444ToRGB),
-     {"QVARX444ToRGB8Row", DepthSet(8, 10), k8}},
+     {"QVARX444ToRGB8Row", DepthSet(8, 10), k8},
+     {"YCbCrToRgbBlockRow", DepthSet(8, 10), DepthSet(10, 12, 16)}},
     {kQVARX,
      DepthSet(12, 16),
      kRgb,
      kYCbCr,
      kAll,
      PXKT_NAMED(ConvertQVARX444ToRGB),
-     {"QVARX444WordsToRGB8Row", DepthSet(12, 16), k8}},
+     {"QVARX444WordsToRGB8Row", DepthSet(12, 16), k8},
+     {"YCbCrToRgbBlockRow", DepthSet(12, 16), DepthSet(10, 12, 16)}},
 
     {kQVARX, kYCbCr, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertQVARX444ToYCbCr)},
     {kQVARX, k8, kCbYCr, k16, kAll, PXKT_NAMED(ExpandQVARX8)},

@@ -1,9 +1,11 @@
 #include "convert/ycbcr444/rgb_ycbcr444.h"
 
+#include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
+#include "convert/ycbcr444/colour_block_walk.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "model/image_model.h"
 
@@ -51,9 +53,41 @@ const YCbCrToRgb8Lanes* InverseLanes(const ToRgb& convert, bool kernel) {
   return YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
 }
 
+// The whole frame through the block kernel, in bands of lines, `source` reading each run's Y, Cb
+// and Cr; false when no block kernel is active or the matrix is not valid, which leaves the frame
+// to the per-pixel code.
+template <typename D, typename Source>
+bool RgbFromBlocks(const ToRgb& convert, const PXKT_Image& frame, uint32_t destinationUnits,
+                   uint8_t* out, const Source& source) {
+  const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock;
+  if (row == nullptr) return false;
+  const YCbCrToRgbBlockForm form(convert.colorimetry, convert.workingBits,
+                                 convert.destinationBits, convert.fullRange);
+  if (!form.valid()) return false;
+  if (PixelCount(frame) == 0) return true;
+  const uint64_t width = frame.width;
+  const auto bands = [&](const auto& destination) {
+    InLineBands(frame.height, [&](uint64_t line, uint64_t lines) {
+      RunColourBlocks(row, form, line * width, lines * width, source, destination);
+    });
+  };
+  if (destinationUnits == 4) {
+    bands(InterleavedDestination<D, 4>{out});
+  } else {
+    bands(InterleavedDestination<D, 3>{out});
+  }
+  return true;
+}
+
 template <typename S, typename D>
 void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
   const ToRgb convert = MakeToRgb(source, destination);
+  const auto kernel = ActiveFastKernels().YCbCr444ToRGB8;
+  const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
+  if (lanes == nullptr && RgbFromBlocks<D>(convert, source, 3, destination.data,
+                                           InterleavedSource<S, 3>{source.data})) {
+    return;
+  }
   const YCbCrToRgbRows<S> rows(convert.colorimetry, convert.workingBits, convert.destinationBits,
                                convert.fullRange);
   // The addresses as values: a byte store may alias anything read through a reference.
@@ -66,15 +100,19 @@ void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(out, at + 1, c.g);
     StoreUnit<D>(out, at + 2, c.b);
   };
-  const auto kernel = ActiveFastKernels().YCbCr444ToRGB8;
-  if (const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr)) {
-    RunKernel(
-        pixels, 32,
-        [&](uint64_t first, uint64_t count) {
-          const uint64_t n = UnitsWithSlack(source.size - 3 * first, 3, count);
-          return kernel(source.data + 3 * first, destination.data + 3 * first, n, *lanes);
-        },
-        pixel);
+  if (lanes != nullptr) {
+    const uint64_t width = source.width;
+    InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+      const uint64_t start = line * width;
+      RunKernel(
+          lines * width, 32,
+          [&](uint64_t first, uint64_t count) {
+            const uint64_t at = start + first;
+            const uint64_t n = UnitsWithSlack(source.size - 3 * at, 3, count);
+            return kernel(source.data + 3 * at, destination.data + 3 * at, n, *lanes);
+          },
+          [&](uint64_t i) { pixel(start + i); });
+    });
     return;
   }
   for (uint64_t i = 0; i < pixels; ++i) pixel(i);
@@ -84,6 +122,13 @@ template <typename S, typename D>
 void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels,
                  uint32_t destinationUnits) {
   const ToRgb convert = MakeToRgb(source, destination);
+  const auto kernel = ActiveFastKernels().Planar444ToRGB8;
+  const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
+  const bool byteLanes = lanes != nullptr && destinationUnits == 3;
+  if (!byteLanes && RgbFromBlocks<D>(convert, source, destinationUnits, destination.data,
+                                     PlanarSource<S>{source.data, pixels})) {
+    return;
+  }
   const YCbCrToRgbRows<S> rows(convert.colorimetry, convert.workingBits, convert.destinationBits,
                                convert.fullRange);
   // The addresses as values: a byte store may alias anything read through a reference.
@@ -98,17 +143,19 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(out, at + 2, c.b);
     if (destinationUnits == 4) StoreUnit<D>(out, at + 3, kUnitAllOnes<D>);
   };
-  const auto kernel = ActiveFastKernels().Planar444ToRGB8;
-  const YCbCrToRgb8Lanes* lanes = InverseLanes<S, D>(convert, kernel != nullptr);
-  if (lanes != nullptr && destinationUnits == 3) {
-    const uint8_t* in = source.data;
-    RunKernel(
-        pixels, 32,
-        [&](uint64_t first, uint64_t count) {
-          return kernel(in + first, in + pixels + first, in + 2 * pixels + first,
-                        destination.data + 3 * first, count, *lanes);
-        },
-        pixel);
+  if (byteLanes) {
+    const uint64_t width = source.width;
+    InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+      const uint64_t start = line * width;
+      RunKernel(
+          lines * width, 32,
+          [&](uint64_t first, uint64_t count) {
+            const uint64_t at = start + first;
+            return kernel(in + at, in + pixels + at, in + 2 * pixels + at,
+                          destination.data + 3 * at, count, *lanes);
+          },
+          [&](uint64_t i) { pixel(start + i); });
+    });
     return;
   }
   for (uint64_t i = 0; i < pixels; ++i) pixel(i);
@@ -116,9 +163,11 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
 
 // Walks a row-strided RGB source and hands each pixel's Y, Cb, Cr with its index to `store`.
 // `fast(row, index, available)` may convert the first pixels of each row and returns how many;
-// `available` counts the buffer's bytes from the row's start.
+// `available` counts the buffer's bytes from the row's start. With `banded` the lines go in bands
+// on the worker pool.
 template <typename S, typename Store, typename Fast>
-void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, Store store, Fast fast) {
+void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, bool banded, Store store,
+                 Fast fast) {
   const RgbToYCbCrRows<S> convert(forward.colorimetry, forward.sourceBits, forward.destinationBits,
                                   forward.fullRange);
   const uint64_t stride = RowStride(source);
@@ -126,17 +175,66 @@ void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, Store store, 
   // Held as values: the stores may alias the record.
   const uint32_t width = source.width;
   const uint8_t* const data = source.data;
-  uint64_t index = 0;
-  for (uint32_t y = 0; y < source.height; ++y) {
-    const uint8_t* row = data + y * stride;
-    uint32_t x = static_cast<uint32_t>(fast(row, index, source.size - y * stride));
-    index += x;
-    for (; x < width; ++x, ++index) {
-      const uint64_t at = static_cast<uint64_t>(units) * x;
-      store(index,
-            convert(LoadUnit<S>(row, at), LoadUnit<S>(row, at + 1), LoadUnit<S>(row, at + 2)));
+  const uint64_t size = source.size;
+  const auto lines = [&](uint64_t first, uint64_t count) {
+    uint64_t index = first * width;
+    for (uint64_t y = first; y < first + count; ++y) {
+      const uint8_t* row = data + y * stride;
+      uint32_t x = static_cast<uint32_t>(fast(row, index, size - y * stride));
+      index += x;
+      for (; x < width; ++x, ++index) {
+        const uint64_t at = static_cast<uint64_t>(units) * x;
+        store(index,
+              convert(LoadUnit<S>(row, at), LoadUnit<S>(row, at + 1), LoadUnit<S>(row, at + 2)));
+      }
     }
+  };
+  if (banded) {
+    InLineBands(source.height, lines);
+  } else {
+    lines(0, source.height);
   }
+}
+
+// Lines [line, line + lines) of a kUnits-unit RGB source through the block kernel; lines laid
+// end to end are one run. Pixel indices count from the frame's first pixel.
+template <typename S, uint32_t kUnits, typename Destination>
+void RgbLinesInBlocks(const PXKT_Image& source, RgbToYCbCrBlockRow row,
+                      const RgbToYCbCrBlockForm& form, uint64_t line, uint64_t lines,
+                      const Destination& destination) {
+  const uint64_t stride = RowStride(source);
+  const uint64_t width = source.width;
+  if (stride == width * kUnits * sizeof(S)) {
+    const InterleavedSource<S, kUnits> run{source.data + line * stride, line * width};
+    RunColourBlocks(row, form, line * width, lines * width, run, destination);
+    return;
+  }
+  for (uint64_t y = line; y < line + lines; ++y) {
+    const InterleavedSource<S, kUnits> run{source.data + y * stride, y * width};
+    RunColourBlocks(row, form, y * width, width, run, destination);
+  }
+}
+
+// The whole frame through the block kernel, in bands of lines; false when no block kernel is
+// active or the matrix is not valid, which leaves the frame to the per-pixel walk.
+template <typename S, typename Destination>
+bool YCbCrFromBlocks(const PXKT_Image& source, const ToYCbCr& forward,
+                     const Destination& destination) {
+  const RgbToYCbCrBlockRow row = ActiveFastKernels().RgbToYCbCrBlock;
+  if (row == nullptr) return false;
+  const RgbToYCbCrBlockForm form(forward.colorimetry, forward.sourceBits,
+                                 forward.destinationBits, forward.fullRange);
+  if (!form.valid()) return false;
+  if (PixelCount(source) == 0) return true;
+  const bool four = RgbUnitsPerPixel(source) == 4;
+  InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+    if (four) {
+      RgbLinesInBlocks<S, 4>(source, row, form, line, lines, destination);
+    } else {
+      RgbLinesInBlocks<S, 3>(source, row, form, line, lines, destination);
+    }
+  });
+  return true;
 }
 
 // The forward lanes when the walk is 8-bit "RGB" to 8-bit YCbCr and a kernel exists.
@@ -202,8 +300,12 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
     const auto kernel = ActiveFastKernels().RGB8ToYCbCr444;
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* const out = destination.data;
+    if (lanes == nullptr &&
+        YCbCrFromBlocks<S>(source, convert, InterleavedDestination<D, 3>{out})) {
+      return;
+    }
     WalkRgbRows<S>(
-        source, convert,
+        source, convert, lanes != nullptr,
         [out](uint64_t i, const YCbCr& c) {
           StoreUnit<D>(out, 3 * i, c.y);
           StoreUnit<D>(out, 3 * i + 1, c.cb);
@@ -232,8 +334,12 @@ int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination)
     const auto kernel = ActiveFastKernels().RGB8ToYCbCr444;
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* const out = destination.data;
+    if (lanes == nullptr &&
+        YCbCrFromBlocks<S>(source, convert, PlanarDestination<D>{out, pixels})) {
+      return;
+    }
     WalkRgbRows<S>(
-        source, convert,
+        source, convert, lanes != nullptr,
         [out, pixels](uint64_t i, const YCbCr& c) {
           StoreUnit<D>(out, i, c.y);
           StoreUnit<D>(out, pixels + i, c.cb);
