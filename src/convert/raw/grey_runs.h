@@ -1,6 +1,7 @@
 // Grey pixels written a run at a time: each value three times, as bytes or as little-endian
-// words. Eight byte pixels (or four word pixels) make three 64-bit words, so the stores are whole
-// words instead of three narrow stores a pixel; the pixels left over are written one by one.
+// words. A byte pixel is one 4-byte store whose spare byte the next pixel overwrites, four word
+// pixels make three 64-bit words; a run's last pixel is written byte by byte, so no store passes
+// the run's end. The raw "QVARX" line readers fill the runs.
 #pragma once
 
 #include <cstdint>
