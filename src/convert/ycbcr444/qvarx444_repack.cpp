@@ -24,10 +24,30 @@ inline uint32_t ShiftDepth(uint32_t v, uint32_t from, uint32_t to) {
   return to >= from ? v << (to - from) : v >> (from - to);
 }
 
+// `Up` says which way the loop shifts, and the addresses are locals: a byte store may alias the
+// image records, whose fields would otherwise be read again after every store.
+template <typename Reader, typename D, bool Up>
+void QVARX444ToPackedAs(const uint8_t* in, uint8_t* out, uint64_t pixels, uint32_t shift) {
+  for (uint64_t i = 0; i < pixels; ++i) {
+    const CbYCrSample v = Reader::Read(in + i * Reader::kPixelBytes);
+    StoreUnit<D>(out, 3 * i, Up ? v.y << shift : v.y >> shift);
+    StoreUnit<D>(out, 3 * i + 1, Up ? v.cb << shift : v.cb >> shift);
+    StoreUnit<D>(out, 3 * i + 2, Up ? v.cr << shift : v.cr >> shift);
+  }
+}
+
 template <typename Reader, typename D>
 void QVARX444ToPacked(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels,
                       uint32_t from) {
   const uint32_t to = destination.bitsPerComponent;
+  if (FastPathsEnabled()) {
+    if (to >= from) {
+      QVARX444ToPackedAs<Reader, D, true>(source.data, destination.data, pixels, to - from);
+    } else {
+      QVARX444ToPackedAs<Reader, D, false>(source.data, destination.data, pixels, from - to);
+    }
+    return;
+  }
   for (uint64_t i = 0; i < pixels; ++i) {
     const CbYCrSample v = Reader::Read(source.data + i * Reader::kPixelBytes);
     StoreUnit<D>(destination.data, 3 * i, ShiftDepth(v.y, from, to));
@@ -139,9 +159,11 @@ int32_t CbYCr8ToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
   // a frame it allocated is converted.
   if (source.size != destination.size || source.size % 3 != 0) return PxktResult::kErrFailed;
   const uint64_t pixels = source.size / 3;
+  const uint8_t* const in = source.data;
+  uint8_t* const to = destination.data;
   for (uint64_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = source.data + 3 * i;
-    uint8_t* out = destination.data + 3 * i;
+    const uint8_t* p = in + 3 * i;
+    uint8_t* out = to + 3 * i;
     out[0] = p[1];
     out[1] = p[0];
     out[2] = p[2];
@@ -157,9 +179,11 @@ int32_t CbYCr10ToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
       destination.size < 6 * pixels) {
     return PxktResult::kErrFailed;
   }
+  const uint8_t* const in = source.data;
+  uint8_t* const to = destination.data;
   for (uint64_t i = 0; i < pixels; ++i) {
-    const Group10 v = DecodeGroup10(source.data + 4 * i);
-    uint8_t* out = destination.data + 6 * i;
+    const Group10 v = DecodeGroup10(in + 4 * i);
+    uint8_t* out = to + 6 * i;
     StoreLe16(out, v.c1);
     StoreLe16(out + 2, v.c0);
     StoreLe16(out + 4, v.c2);
@@ -172,9 +196,11 @@ int32_t CbYCrWordsToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
   if (source.size != destination.size || source.size % 6 != 0) return PxktResult::kErrFailed;
   const uint32_t shift = 16 - source.bitsPerComponent;
   const uint64_t pixels = source.size / 6;
+  const uint8_t* const in = source.data;
+  uint8_t* const to = destination.data;
   for (uint64_t i = 0; i < pixels; ++i) {
-    const CbYCrSample v = QVARX444Words::Read(source.data + 6 * i);
-    uint8_t* out = destination.data + 6 * i;
+    const CbYCrSample v = QVARX444Words::Read(in + 6 * i);
+    uint8_t* out = to + 6 * i;
     StoreLe16(out, v.y >> shift);
     StoreLe16(out + 2, v.cb >> shift);
     StoreLe16(out + 4, v.cr >> shift);
