@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/common/storage.h"
+#include "engine/fast_paths.h"
 #include "layout/group_codecs.h"
 
 namespace pxkt {
@@ -14,9 +19,37 @@ bool BothHaveData(const PXKT_Image& source, const PXKT_Image& destination) {
          destination.size != 0;
 }
 
-// Each 4-byte group becomes three 16-bit words B, G, R; `word` maps a group to them.
-template <typename WordOf>
-int32_t ExpandGroups(const PXKT_Image& source, PXKT_Image& destination, WordOf word) {
+// Groups from `k` on through SSE2 lanes, four at a time: `lanes(v, lo, hi)` gives, for each 32-bit
+// group, words 0 and 1 in `lo` and word 2 in `hi`; each group is stored as 8 bytes whose last two
+// the next group overwrites, so the walk stops while a full store still fits. Returns where it
+// stopped.
+template <typename Lanes>
+uint64_t ExpandGroupLanes(const uint8_t* in, uint8_t* out, uint64_t groups, Lanes lanes) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 5 <= groups; k += 4) {
+    __m128i lo, hi;
+    lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k)), lo, hi);
+    const __m128i first = _mm_unpacklo_epi32(lo, hi), second = _mm_unpackhi_epi32(lo, hi);
+    uint8_t* q = out + 6 * k;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 6), _mm_srli_si128(first, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 12), second);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 18), _mm_srli_si128(second, 8));
+  }
+#else
+  (void)in;
+  (void)out;
+  (void)groups;
+  (void)lanes;
+#endif
+  return k;
+}
+
+// Each 4-byte group becomes three 16-bit words B, G, R; `word` maps a group to them, `lanes` is
+// the same map on four groups at once (the fast path).
+template <typename WordOf, typename Lanes>
+int32_t ExpandGroups(const PXKT_Image& source, PXKT_Image& destination, WordOf word, Lanes lanes) {
   const uint64_t groups = source.size / 4;
   if (source.size % 4 != 0 || !Covers(source, source.size) || !Covers(destination, ExtentOf(groups, 6))) {
     return PxktResult::kErrMismatch;
@@ -25,13 +58,24 @@ int32_t ExpandGroups(const PXKT_Image& source, PXKT_Image& destination, WordOf w
   // again after each store.
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
-  for (uint64_t k = 0; k < groups; ++k) {
+  const uint64_t first = FastPathsEnabled() ? ExpandGroupLanes(in, out, groups, lanes) : 0;
+  for (uint64_t k = first; k < groups; ++k) {
     const uint8_t* g = in + 4 * k;
     uint8_t* q = out + 6 * k;
     for (uint32_t c = 0; c < 3; ++c) StoreLe16(q + 2 * c, word(g, c));
   }
   return PxktResult::kOk;
 }
+
+#if defined(__SSE2__)
+// Bytes 0, 1, 2 of each group (masked by `keep`) as the high bytes of words 0, 1, 2.
+inline void HighByteLanes(__m128i v, int keep, __m128i& lo, __m128i& hi) {
+  const __m128i m = _mm_set1_epi32(keep);
+  lo = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, m), 8),
+                    _mm_slli_epi32(_mm_and_si128(v, _mm_slli_epi32(m, 8)), 16));
+  hi = _mm_and_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(m, 8));
+}
+#endif
 
 }  // namespace
 
@@ -101,20 +145,39 @@ int32_t TakeHighBytesBGR16(const PXKT_Image& source, PXKT_Image& destination) {
   return PxktResult::kOk;
 }
 
+#if defined(__SSE2__)
+#define PXKT_GROUP_LANES(body) [](__m128i v, __m128i& lo, __m128i& hi) { body; }
+#else
+#define PXKT_GROUP_LANES(body) [](int, int&, int&) {}
+#endif
+
 int32_t ExpandQVARX6(const PXKT_Image& source, PXKT_Image& destination) {
-  return ExpandGroups(source, destination,
-                      [](const uint8_t* g, uint32_t c) { return (g[c] & 0xFCu) << 8; });
+  return ExpandGroups(
+      source, destination, [](const uint8_t* g, uint32_t c) { return (g[c] & 0xFCu) << 8; },
+      PXKT_GROUP_LANES(HighByteLanes(v, 0xFC, lo, hi)));
 }
 
 int32_t ExpandQVARX8(const PXKT_Image& source, PXKT_Image& destination) {
-  return ExpandGroups(source, destination, [](const uint8_t* g, uint32_t c) {
-    return static_cast<uint32_t>(g[c]) << 8;
-  });
+  return ExpandGroups(
+      source, destination,
+      [](const uint8_t* g, uint32_t c) { return static_cast<uint32_t>(g[c]) << 8; },
+      PXKT_GROUP_LANES(HighByteLanes(v, 0xFF, lo, hi)));
 }
 
+// A 10-bit component k is byte k << 8 with bits 2k, 2k+1 of byte 3 at bits 6 and 7.
 int32_t ExpandQVARX10(const PXKT_Image& source, PXKT_Image& destination) {
-  return ExpandGroups(source, destination,
-                      [](const uint8_t* g, uint32_t c) { return Group10Component(g, c) << 6; });
+  return ExpandGroups(
+      source, destination,
+      [](const uint8_t* g, uint32_t c) { return Group10Component(g, c) << 6; },
+      PXKT_GROUP_LANES({
+        HighByteLanes(v, 0xFF, lo, hi);
+        lo = _mm_or_si128(lo, _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 18), _mm_set1_epi32(0xC0)),
+                                           _mm_and_si128(_mm_srli_epi32(v, 4),
+                                                         _mm_set1_epi32(0x00C00000))));
+        hi = _mm_or_si128(hi, _mm_and_si128(_mm_srli_epi32(v, 22), _mm_set1_epi32(0xC0)));
+      }));
 }
+
+#undef PXKT_GROUP_LANES
 
 }  // namespace pxkt
