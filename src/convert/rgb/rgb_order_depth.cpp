@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/colour_rows.h"
@@ -134,6 +139,105 @@ bool CopyRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const Rep
   return true;
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// One pixel of U-byte units as the low units of a little-endian integer W.
+template <size_t U>
+using PixelWord = std::conditional_t<U == 1, uint32_t, uint64_t>;
+
+// A depth-preserving move between layouts of one unit size: each pixel is one integer load, the
+// first and third units exchanged by shifts, alpha set, one integer store. A store may write a
+// unit past its pixel, which the next pixel then overwrites, so the last pixel of a row (or each
+// pixel where a read would pass the row) takes the unit-wise code. Three-unit swaps on SSE2 move
+// whole vectors: 16 / (3 U) pixels at a time, the units two places away brought in by byte shifts.
+template <size_t U, uint32_t FromUnits, uint32_t ToUnits, bool Swap>
+void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride) {
+  using W = PixelWord<U>;
+  constexpr uint32_t kBits = 8 * U;
+  constexpr W kUnit = (W{1} << kBits) - 1;
+  constexpr W kMiddle = kUnit << kBits, kFirst = kUnit, kThird = kUnit << (2 * kBits);
+  constexpr W kAlpha = ToUnits == 4 ? kUnit << (3 * kBits) : 0;
+  const uint64_t width = source.width;
+  const uint8_t* const data = source.data;
+  const uint64_t inPixel = FromUnits * U, outPixel = ToUnits * U;
+  // Pixels x < wide are read and written whole without passing their rows.
+  const uint64_t wide = FromUnits == 3 || ToUnits == 3 ? width - 1 : width;
+  for (uint64_t y = 0; y < source.height; ++y) {
+    const uint8_t* row = data + stride * y;
+    uint8_t* o = out + y * width * outPixel;
+    uint64_t x = 0;
+#if defined(__SSE2__)
+    if constexpr (FromUnits == 3 && ToUnits == 3 && Swap) {
+      constexpr uint64_t kPixels = 16 / (3 * U);
+      // Byte masks of the middle, first and third units of the whole pixels of a vector.
+      alignas(16) uint8_t masks[3][16] = {};
+      for (uint64_t b = 0; b < kPixels * 3 * U; ++b) masks[b / U % 3][b] = 0xFF;
+      const __m128i middle = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1]));
+      const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0]));
+      const __m128i third = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[2]));
+      for (; x * inPixel + 16 <= width * inPixel; x += kPixels) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * inPixel));
+        const __m128i w = _mm_or_si128(
+            _mm_and_si128(v, middle),
+            _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2 * U), first),
+                         _mm_and_si128(_mm_slli_si128(v, 2 * U), third)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * outPixel), w);
+      }
+    }
+#endif
+    for (; x < wide; ++x) {
+      W v;
+      std::memcpy(&v, row + x * inPixel, sizeof(W));
+      if (Swap) v = (v & kMiddle) | ((v >> (2 * kBits)) & kFirst) | ((v & kFirst) << (2 * kBits));
+      v = (v & (kFirst | kMiddle | kThird)) | kAlpha;
+      std::memcpy(o + x * outPixel, &v, sizeof(W));
+    }
+    using D = std::conditional_t<U == 1, uint8_t, uint16_t>;
+    constexpr uint32_t kA = Swap ? 2 : 0, kC = Swap ? 0 : 2;
+    for (; x < width; ++x) {
+      const uint64_t i = x * FromUnits, at = x * ToUnits;
+      const uint32_t a = LoadUnit<D>(row, i + kA), b = LoadUnit<D>(row, i + 1),
+                     c = LoadUnit<D>(row, i + kC);
+      StoreUnit<D>(o, at, a);
+      StoreUnit<D>(o, at + 1, b);
+      StoreUnit<D>(o, at + 2, c);
+      if (ToUnits == 4) StoreUnit<D>(o, at + 3, kUnitAllOnes<D>);
+    }
+  }
+}
+
+template <size_t U>
+void MoveRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
+  const bool swap = plan.from.r != plan.to.r;
+  const uint32_t units = plan.from.units * 10 + plan.to.units;
+  if (units == 33) {
+    swap ? MoveRowsAs<U, 3, 3, true>(source, out, stride)
+         : MoveRowsAs<U, 3, 3, false>(source, out, stride);
+  } else if (units == 34) {
+    swap ? MoveRowsAs<U, 3, 4, true>(source, out, stride)
+         : MoveRowsAs<U, 3, 4, false>(source, out, stride);
+  } else if (units == 43) {
+    swap ? MoveRowsAs<U, 4, 3, true>(source, out, stride)
+         : MoveRowsAs<U, 4, 3, false>(source, out, stride);
+  } else {
+    swap ? MoveRowsAs<U, 4, 4, true>(source, out, stride)
+         : MoveRowsAs<U, 4, 4, false>(source, out, stride);
+  }
+}
+
+template <typename S, typename D>
+bool SameDepthMoves(const PXKT_Image& source, uint8_t* out, uint64_t stride,
+                    const RepackPlan& plan) {
+  if (sizeof(S) != sizeof(D) || plan.fromDepth != plan.toDepth) return false;
+  MoveRows<sizeof(S)>(source, out, stride, plan);
+  return true;
+}
+#else
+template <typename S, typename D>
+bool SameDepthMoves(const PXKT_Image&, uint8_t*, uint64_t, const RepackPlan&) {
+  return false;
+}
+#endif
+
 // Source rows are `stride` bytes apart (a source may pad its rows); the destination is dense.
 template <typename S, typename D>
 void RepackRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
@@ -141,6 +245,7 @@ void RepackRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const R
   if (WidenRows<S, D>(source, out, stride, plan, rescale)) return;
   if (FastPathsEnabled()) {
     if (CopyRows<S, D>(source, out, stride, plan)) return;
+    if (SameDepthMoves<S, D>(source, out, stride, plan)) return;
     if constexpr (sizeof(S) == 1) {
       if (const uint32_t* table = rescale.table) {
         RepackRowsFast<D>(source, out, stride, plan,
