@@ -3,7 +3,7 @@
 // bytes keep a value's low bits, a fourth unit is all ones, nothing is written past the run.
 // Runs end inside a chunk, on one, and past a block, and start at an offset; the baseline walk
 // and, on processors with AVX2, the vector walk give the same bytes.
-#include "convert/ycbcr444/colour_block_walk.h"
+#include "convert/common/colour_block_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -47,17 +47,26 @@ std::vector<uint8_t> Random(size_t bytes, uint32_t seed) {
   return v;
 }
 
+pxkt::YCbCrToRgbBlocks BlocksOf(pxkt::YCbCrToRgbBlockRow row, const pxkt::YCbCrToRgbBlockForm& form) {
+  return {row, form};
+}
+pxkt::RgbToYCbCrBlocks BlocksOf(pxkt::RgbToYCbCrBlockRow row, const pxkt::RgbToYCbCrBlockForm& form) {
+  return {row, form};
+}
+
 // Runs pixels [kFirst, kFirst + count) through both walks (the vector one where it runs).
 template <typename Row, typename Form, typename Source, typename Destination>
 void BothWalks(Row row, const Form& form, uint64_t count, const Source& source,
                const Destination& destination, bool chroma,
                const std::function<void()>& reset, const std::function<void(const char*)>& check) {
+  const auto blocks = BlocksOf(row, form);
+  ASSERT_TRUE(blocks);
   reset();
-  pxkt::detail::ColourBlocksBaseline(row, form, kFirst, count, source, destination, chroma);
+  pxkt::detail::ColourBlocksBaseline(blocks, kFirst, count, source, destination, chroma);
   check("baseline walk");
   if (!pxkt::CpuHasAvx2()) return;
   reset();
-  pxkt::detail::ColourBlocksAvx2(row, form, kFirst, count, source, destination, chroma);
+  pxkt::detail::ColourBlocksAvx2(blocks, kFirst, count, source, destination, chroma);
   check("AVX2 walk");
 }
 
