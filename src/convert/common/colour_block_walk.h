@@ -156,7 +156,7 @@ PXKT_ALWAYS_INLINE void GatherInterleaved(const uint8_t* in, uint64_t n, uint16_
         W w;
         std::memcpy(&w, p + 4 * sizeof(S) * j, sizeof w);
         a[i + j] = static_cast<uint16_t>(w & kUnitAllOnes<S>);
-        b[i + j] = static_cast<uint16_t>((w >> kUnitBits<S>) & kUnitAllOnes<S>);
+        b[i + j] = static_cast<uint16_t>((w >> kUnitBits<S>)&kUnitAllOnes<S>);
         c[i + j] = static_cast<uint16_t>((w >> (2 * kUnitBits<S>)) & kUnitAllOnes<S>);
       } else {
         a[i + j] = GetUnit<S>(p, Units * j);
@@ -241,8 +241,8 @@ PXKT_ALWAYS_INLINE void ScatterInterleaved(uint8_t* out, uint64_t n, const uint1
       PutLe<8>(p, unit(a, i, 0) | unit(b, i, 1) | unit(c, i, 2) | unit(a, i + 1, 3) |
                       unit(b, i + 1, 4) | unit(c, i + 1, 5) | unit(a, i + 2, 6) |
                       unit(b, i + 2, 7));
-      PutLe<4>(p + 8, unit(c, i + 2, 0) | unit(a, i + 3, 1) | unit(b, i + 3, 2) |
-                          unit(c, i + 3, 3));
+      PutLe<4>(p + 8,
+               unit(c, i + 2, 0) | unit(a, i + 3, 1) | unit(b, i + 3, 2) | unit(c, i + 3, 3));
     }
   } else {
     for (; i + 2 <= n; i += 2) {

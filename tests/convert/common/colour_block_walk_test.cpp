@@ -20,8 +20,8 @@ namespace {
 
 using pxkt::kColourBlock;
 
-uint64_t PassOn(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint16_t* r,
-                uint16_t* g, uint16_t* b, uint64_t count, const pxkt::YCbCrToRgbBlockForm&) {
+uint64_t PassOn(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint16_t* r, uint16_t* g,
+                uint16_t* b, uint64_t count, const pxkt::YCbCrToRgbBlockForm&) {
   for (uint64_t i = 0; i < count; ++i) {
     r[i] = y[i];
     g[i] = cb[i];
@@ -36,7 +36,8 @@ uint64_t PassOnLuma(const uint16_t* r, const uint16_t*, const uint16_t*, uint16_
   return count;
 }
 
-const uint64_t kCounts[] = {1, 31, 32, 33, 95, kColourBlock, kColourBlock + 1, 3 * kColourBlock - 7};
+const uint64_t kCounts[] = {
+    1, 31, 32, 33, 95, kColourBlock, kColourBlock + 1, 3 * kColourBlock - 7};
 constexpr uint64_t kFirst = 5;  // pixels before the run, which the walk must leave alone
 constexpr uint8_t kFill = 0xA5;
 
@@ -47,18 +48,20 @@ std::vector<uint8_t> Random(size_t bytes, uint32_t seed) {
   return v;
 }
 
-pxkt::YCbCrToRgbBlocks BlocksOf(pxkt::YCbCrToRgbBlockRow row, const pxkt::YCbCrToRgbBlockForm& form) {
+pxkt::YCbCrToRgbBlocks BlocksOf(pxkt::YCbCrToRgbBlockRow row,
+                                const pxkt::YCbCrToRgbBlockForm& form) {
   return {row, form};
 }
-pxkt::RgbToYCbCrBlocks BlocksOf(pxkt::RgbToYCbCrBlockRow row, const pxkt::RgbToYCbCrBlockForm& form) {
+pxkt::RgbToYCbCrBlocks BlocksOf(pxkt::RgbToYCbCrBlockRow row,
+                                const pxkt::RgbToYCbCrBlockForm& form) {
   return {row, form};
 }
 
 // Runs pixels [kFirst, kFirst + count) through both walks (the vector one where it runs).
 template <typename Row, typename Form, typename Source, typename Destination>
 void BothWalks(Row row, const Form& form, uint64_t count, const Source& source,
-               const Destination& destination, bool chroma,
-               const std::function<void()>& reset, const std::function<void(const char*)>& check) {
+               const Destination& destination, bool chroma, const std::function<void()>& reset,
+               const std::function<void(const char*)>& check) {
   const auto blocks = BlocksOf(row, form);
   ASSERT_TRUE(blocks);
   reset();
@@ -81,7 +84,8 @@ void CheckSource(const char* name, uint32_t units, bool planar) {
   for (uint64_t count : kCounts) {
     SCOPED_TRACE(std::string(name) + ", " + std::to_string(count) + " pixels");
     const uint64_t pixels = kFirst + count;
-    const std::vector<uint8_t> in = Random(pixels * units * sizeof(S), static_cast<uint32_t>(count));
+    const std::vector<uint8_t> in =
+        Random(pixels * units * sizeof(S), static_cast<uint32_t>(count));
     // Refilled in place, so the destination's address stays.
     std::vector<uint8_t> out((pixels + 1) * 6);
     const auto reset = [&] { std::fill(out.begin(), out.end(), kFill); };
