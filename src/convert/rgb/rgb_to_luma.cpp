@@ -1,10 +1,10 @@
 #include "convert/rgb/rgb_to_luma.h"
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
-#include "convert/common/colour_block_walk.h"
 #include "model/image_model.h"
 
 namespace pxkt {

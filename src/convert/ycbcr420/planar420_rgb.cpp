@@ -1,11 +1,11 @@
 // Packed RGB to and from planar YCbCr 4:2:0, through the shared colour arithmetic.
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
-#include "convert/common/colour_block_walk.h"
 #include "model/image_model.h"
 
 namespace pxkt {

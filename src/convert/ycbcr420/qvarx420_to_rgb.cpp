@@ -2,6 +2,7 @@
 // integer arithmetic shared with the 4:2:2 capture path, in bands of whole row pairs so every
 // band holds both chroma rows of its pixels. Deeper destinations go through the floating-point
 // colour arithmetic on the calling thread.
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
@@ -9,7 +10,6 @@
 #include "convert/common/storage.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
-#include "convert/common/colour_block_walk.h"
 #include "engine/row_bands.h"
 
 namespace pxkt {

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
-#include "convert/common/colour_block_walk.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 #include "engine/row_bands.h"
 

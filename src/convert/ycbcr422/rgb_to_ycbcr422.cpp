@@ -1,10 +1,10 @@
 #include "convert/ycbcr422/rgb_to_ycbcr422.h"
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
-#include "convert/common/colour_block_walk.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
 namespace pxkt {
@@ -142,7 +142,7 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
   };
   if (useBlocks || lanes != nullptr) {
     RunInLineBands(source.height, false,
-                    [&](uint64_t first, uint64_t count) { convertRows(first, first + count); });
+                   [&](uint64_t first, uint64_t count) { convertRows(first, first + count); });
   } else {
     convertRows(0, source.height);
   }

@@ -2,11 +2,11 @@
 
 #include <type_traits>
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
-#include "convert/common/colour_block_walk.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
 namespace pxkt {

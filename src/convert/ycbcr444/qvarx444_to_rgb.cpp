@@ -1,12 +1,12 @@
 #include "convert/ycbcr444/qvarx444_to_rgb.h"
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
-#include "convert/common/colour_block_walk.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/qvarx444_samples.h"
 #include "engine/row_bands.h"

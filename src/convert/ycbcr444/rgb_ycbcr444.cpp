@@ -1,11 +1,11 @@
 #include "convert/ycbcr444/rgb_ycbcr444.h"
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
-#include "convert/common/colour_block_walk.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "model/image_model.h"
 
@@ -59,8 +59,8 @@ const YCbCrToRgb8Lanes* InverseLanes(const ToRgb& convert, bool kernel) {
 template <typename D, typename Source>
 bool RgbFromBlocks(const ToRgb& convert, const PXKT_Image& frame, uint32_t destinationUnits,
                    uint8_t* out, const Source& source) {
-  const YCbCrToRgbBlocks blocks(convert.colorimetry, convert.workingBits,
-                                convert.destinationBits, convert.fullRange);
+  const YCbCrToRgbBlocks blocks(convert.colorimetry, convert.workingBits, convert.destinationBits,
+                                convert.fullRange);
   if (!blocks) return false;
   if (PixelCount(frame) == 0) return true;
   const uint64_t width = frame.width;
