@@ -84,12 +84,113 @@ PXKT_ALWAYS_INLINE void PutLe(uint8_t* out, uint64_t v) {
   }
 }
 
-// Pixels per inner loop of the plain moves: a trip count the compiler knows, which it vectorises
-// without a remainder loop of its own; the last pixels of a run go one by one.
+// Pixels per inner loop of the moves: a trip count the compiler knows, which it vectorises without
+// a remainder loop of its own (wider in the walk's AVX2 copy); the last pixels go one by one.
 inline constexpr uint64_t kWalkChunk = 32;
 
-// The moves below go 16 bytes at a time with SSE2 (part of every x86-64 processor) where the
-// compiler targets it; each moves the very values its unit loop moves.
+// Interleaved pixels of `Units` (3 or 4) units: units 0, 1 and 2 of pixels [0, n) into a, b, c.
+template <typename S, uint32_t Units>
+PXKT_ALWAYS_INLINE void GatherInterleaved(const uint8_t* __restrict in, uint64_t n,
+                                          uint16_t* __restrict a, uint16_t* __restrict b,
+                                          uint16_t* __restrict c) {
+  static_assert(Units == 3 || Units == 4, "three components, or three and one more");
+  uint64_t i = 0;
+  for (; i + kWalkChunk <= n; i += kWalkChunk) {
+    const uint8_t* const p = in + Units * sizeof(S) * i;
+    for (uint64_t j = 0; j < kWalkChunk; ++j) {
+      if constexpr (Units == 4 && kLittleEndianHost) {
+        // A whole pixel a load, split by shifts: a group with a unit left out does not vectorise.
+        using W = std::conditional_t<sizeof(S) == 1, uint32_t, uint64_t>;
+        constexpr uint32_t kBits = kUnitBits<S>;
+        constexpr W kMask = kUnitAllOnes<S>;
+        W w;
+        std::memcpy(&w, p + 4 * sizeof(S) * j, sizeof w);
+        a[i + j] = static_cast<uint16_t>(w & kMask);
+        b[i + j] = static_cast<uint16_t>((w >> kBits) & kMask);
+        c[i + j] = static_cast<uint16_t>((w >> (2 * kBits)) & kMask);
+      } else {
+        a[i + j] = GetUnit<S>(p, Units * j);
+        b[i + j] = GetUnit<S>(p, Units * j + 1);
+        c[i + j] = GetUnit<S>(p, Units * j + 2);
+      }
+    }
+  }
+  for (; i < n; ++i) {
+    a[i] = GetUnit<S>(in, Units * i);
+    b[i] = GetUnit<S>(in, Units * i + 1);
+    c[i] = GetUnit<S>(in, Units * i + 2);
+  }
+}
+
+// Pixels [0, n) of a, b, c as interleaved pixels of `Units` units; a fourth unit is the storage's
+// all-ones alpha.
+template <typename D, uint32_t Units>
+PXKT_ALWAYS_INLINE void ScatterInterleaved(uint8_t* __restrict out, uint64_t n,
+                                           const uint16_t* __restrict a,
+                                           const uint16_t* __restrict b,
+                                           const uint16_t* __restrict c) {
+  static_assert(Units == 3 || Units == 4, "three components, or three and an alpha");
+  constexpr uint16_t kAlpha = static_cast<uint16_t>(kUnitAllOnes<D>);
+  uint64_t i = 0;
+  for (; i + kWalkChunk <= n; i += kWalkChunk) {
+    uint8_t* const p = out + Units * sizeof(D) * i;
+    for (uint64_t j = 0; j < kWalkChunk; ++j) {
+      if constexpr (Units == 4 && kLittleEndianHost) {
+        // A whole pixel a store, put together by shifts; a byte takes its value's low bits.
+        using W = std::conditional_t<sizeof(D) == 1, uint32_t, uint64_t>;
+        constexpr uint32_t kBits = kUnitBits<D>;
+        constexpr W kMask = kUnitAllOnes<D>;
+        const W w = (W{a[i + j]} & kMask) | ((W{b[i + j]} & kMask) << kBits) |
+                    ((W{c[i + j]} & kMask) << (2 * kBits)) | (W{kAlpha} << (3 * kBits));
+        std::memcpy(p + 4 * sizeof(D) * j, &w, sizeof w);
+      } else {
+        PutUnit<D>(p, Units * j, a[i + j]);
+        PutUnit<D>(p, Units * j + 1, b[i + j]);
+        PutUnit<D>(p, Units * j + 2, c[i + j]);
+        if constexpr (Units == 4) PutUnit<D>(p, Units * j + 3, kAlpha);
+      }
+    }
+  }
+  for (; i < n; ++i) {
+    PutUnit<D>(out, Units * i, a[i]);
+    PutUnit<D>(out, Units * i + 1, b[i]);
+    PutUnit<D>(out, Units * i + 2, c[i]);
+    if constexpr (Units == 4) PutUnit<D>(out, Units * i + 3, kAlpha);
+  }
+}
+
+// Units [0, n) of one plane into `a`.
+template <typename S>
+PXKT_ALWAYS_INLINE void GatherPlane(const uint8_t* __restrict in, uint64_t n,
+                                    uint16_t* __restrict a) {
+  if constexpr (sizeof(S) == 2 && kLittleEndianHost) {
+    std::memcpy(a, in, 2 * n);
+    return;
+  }
+  uint64_t i = 0;
+  for (; i + kWalkChunk <= n; i += kWalkChunk) {
+    for (uint64_t j = 0; j < kWalkChunk; ++j) a[i + j] = GetUnit<S>(in, i + j);
+  }
+  for (; i < n; ++i) a[i] = GetUnit<S>(in, i);
+}
+
+// a[0, n) into units [0, n) of one plane.
+template <typename D>
+PXKT_ALWAYS_INLINE void ScatterPlane(uint8_t* __restrict out, uint64_t n,
+                                     const uint16_t* __restrict a) {
+  if constexpr (sizeof(D) == 2 && kLittleEndianHost) {
+    std::memcpy(out, a, 2 * n);
+    return;
+  }
+  uint64_t i = 0;
+  for (; i + kWalkChunk <= n; i += kWalkChunk) {
+    for (uint64_t j = 0; j < kWalkChunk; ++j) PutUnit<D>(out, i + j, a[i + j]);
+  }
+  for (; i < n; ++i) PutUnit<D>(out, i, a[i]);
+}
+
+// Pixel pairs sharing chroma. Their moves go 16 bytes at a time with SSE2 (part of every x86-64
+// processor) where the compiler targets it; each moves the very values its unit loop moves.
 #if defined(__SSE2__)
 namespace detail {
 inline __m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
@@ -141,174 +242,7 @@ inline void SplitPixels(const uint8_t* in, __m128i v[6]) {
 }
 }  // namespace detail
 #endif
-// Interleaved pixels of `Units` (3 or 4) units: units 0, 1 and 2 of pixels [0, n) into a, b, c.
-template <typename S, uint32_t Units>
-PXKT_ALWAYS_INLINE void GatherInterleaved(const uint8_t* in, uint64_t n, uint16_t* a, uint16_t* b,
-                                          uint16_t* c) {
-  static_assert(Units == 3 || Units == 4, "three components, or three and one more");
-  uint64_t i = 0;
-#if defined(PXKT_WALK_TRY_LOOPS)
-  for (; i + kWalkChunk <= n; i += kWalkChunk) {
-    const uint8_t* const p = in + Units * sizeof(S) * i;
-    for (uint64_t j = 0; j < kWalkChunk; ++j) {
-      if constexpr (Units == 4 && kLittleEndianHost) {
-        using W = std::conditional_t<sizeof(S) == 1, uint32_t, uint64_t>;
-        W w;
-        std::memcpy(&w, p + 4 * sizeof(S) * j, sizeof w);
-        a[i + j] = static_cast<uint16_t>(w & kUnitAllOnes<S>);
-        b[i + j] = static_cast<uint16_t>((w >> kUnitBits<S>)&kUnitAllOnes<S>);
-        c[i + j] = static_cast<uint16_t>((w >> (2 * kUnitBits<S>)) & kUnitAllOnes<S>);
-      } else {
-        a[i + j] = GetUnit<S>(p, Units * j);
-        b[i + j] = GetUnit<S>(p, Units * j + 1);
-        c[i + j] = GetUnit<S>(p, Units * j + 2);
-      }
-    }
-  }
-#elif defined(__SSE2__)
-  // Each channel's units of one run: two registers of 3-unit pixels, one of 4-unit pixels.
-  constexpr int kPerChannel = Units == 3 ? 2 : 1;
-  constexpr uint64_t kStep = 16 * kPerChannel / sizeof(S);
-  uint16_t* const out[3] = {a, b, c};
-  for (; i + kStep <= n; i += kStep) {
-    __m128i v[6];
-    detail::SplitPixels<S, Units>(in + Units * sizeof(S) * i, v);
-    for (int k = 0; k < 3; ++k) {
-      for (int r = 0; r < kPerChannel; ++r) {
-        const __m128i units = v[kPerChannel * k + r];
-        uint16_t* const to = out[k] + i + 16 / sizeof(S) * r;
-        if constexpr (sizeof(S) == 1) {
-          detail::Store16(to, _mm_unpacklo_epi8(units, _mm_setzero_si128()));
-          detail::Store16(to + 8, _mm_unpackhi_epi8(units, _mm_setzero_si128()));
-        } else {
-          detail::Store16(to, units);
-        }
-      }
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    a[i] = GetUnit<S>(in, Units * i);
-    b[i] = GetUnit<S>(in, Units * i + 1);
-    c[i] = GetUnit<S>(in, Units * i + 2);
-  }
-}
 
-// Pixels [0, n) of a, b, c as interleaved pixels of `Units` units; a fourth unit is the storage's
-// all-ones alpha.
-template <typename D, uint32_t Units>
-PXKT_ALWAYS_INLINE void ScatterInterleaved(uint8_t* out, uint64_t n, const uint16_t* a,
-                                           const uint16_t* b, const uint16_t* c) {
-  static_assert(Units == 3 || Units == 4, "three components, or three and an alpha");
-  constexpr uint16_t kAlpha = static_cast<uint16_t>(kUnitAllOnes<D>);
-  uint64_t i = 0;
-#if defined(PXKT_WALK_TRY_LOOPS)
-  for (; i + kWalkChunk <= n; i += kWalkChunk) {
-    uint8_t* const p = out + Units * sizeof(D) * i;
-    for (uint64_t j = 0; j < kWalkChunk; ++j) {
-      if constexpr (Units == 4 && kLittleEndianHost) {
-        using W = std::conditional_t<sizeof(D) == 1, uint32_t, uint64_t>;
-        constexpr uint32_t kBits = kUnitBits<D>;
-        constexpr W kMask = kUnitAllOnes<D>;
-        const W w = (W{a[i + j]} & kMask) | ((W{b[i + j]} & kMask) << kBits) |
-                    ((W{c[i + j]} & kMask) << (2 * kBits)) | (W{kAlpha} << (3 * kBits));
-        std::memcpy(p + 4 * sizeof(D) * j, &w, sizeof w);
-      } else {
-        PutUnit<D>(p, Units * j, a[i + j]);
-        PutUnit<D>(p, Units * j + 1, b[i + j]);
-        PutUnit<D>(p, Units * j + 2, c[i + j]);
-        if constexpr (Units == 4) PutUnit<D>(p, Units * j + 3, kAlpha);
-      }
-    }
-  }
-#else
-  // The units are built in 64-bit words and stored whole (four 3-byte pixels, two 6-byte ones, one
-  // 4 or 8-byte one a step), every unit cut to its storage as a unit store would cut it.
-  constexpr uint64_t kMask = kUnitAllOnes<D>;
-  constexpr uint32_t kBits = kUnitBits<D>;
-  const auto unit = [&](const uint16_t* u, uint64_t k, uint32_t slot) {
-    return (u[k] & kMask) << (kBits * slot);
-  };
-  if constexpr (Units == 4) {
-    constexpr uint64_t kAlphaUnit = uint64_t{kAlpha} << (3 * kBits);
-    for (; i < n; ++i) {
-      PutLe<4 * sizeof(D)>(out + 4 * sizeof(D) * i,
-                           unit(a, i, 0) | unit(b, i, 1) | unit(c, i, 2) | kAlphaUnit);
-    }
-  } else if constexpr (sizeof(D) == 1) {
-    for (; i + 4 <= n; i += 4) {
-      uint8_t* const p = out + 3 * i;
-      PutLe<8>(p, unit(a, i, 0) | unit(b, i, 1) | unit(c, i, 2) | unit(a, i + 1, 3) |
-                      unit(b, i + 1, 4) | unit(c, i + 1, 5) | unit(a, i + 2, 6) |
-                      unit(b, i + 2, 7));
-      PutLe<4>(p + 8,
-               unit(c, i + 2, 0) | unit(a, i + 3, 1) | unit(b, i + 3, 2) | unit(c, i + 3, 3));
-    }
-  } else {
-    for (; i + 2 <= n; i += 2) {
-      uint8_t* const p = out + 6 * i;
-      PutLe<8>(p, unit(a, i, 0) | unit(b, i, 1) | unit(c, i, 2) | unit(a, i + 1, 3));
-      PutLe<4>(p + 8, unit(b, i + 1, 0) | unit(c, i + 1, 1));
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    PutUnit<D>(out, Units * i, a[i]);
-    PutUnit<D>(out, Units * i + 1, b[i]);
-    PutUnit<D>(out, Units * i + 2, c[i]);
-    if constexpr (Units == 4) PutUnit<D>(out, Units * i + 3, kAlpha);
-  }
-}
-
-// Units [0, n) of one plane into `a`.
-template <typename S>
-PXKT_ALWAYS_INLINE void GatherPlane(const uint8_t* in, uint64_t n, uint16_t* a) {
-  if constexpr (sizeof(S) == 2 && kLittleEndianHost) {
-    std::memcpy(a, in, 2 * n);
-    return;
-  }
-  uint64_t i = 0;
-#if defined(PXKT_WALK_TRY_LOOPS)
-  for (; i + kWalkChunk <= n; i += kWalkChunk) {
-    for (uint64_t j = 0; j < kWalkChunk; ++j) a[i + j] = GetUnit<S>(in, i + j);
-  }
-#elif defined(__SSE2__)
-  if constexpr (sizeof(S) == 1) {
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-      const __m128i v = detail::Load16(in + i);
-      detail::Store16(a + i, _mm_unpacklo_epi8(v, zero));
-      detail::Store16(a + i + 8, _mm_unpackhi_epi8(v, zero));
-    }
-  }
-#endif
-  for (; i < n; ++i) a[i] = GetUnit<S>(in, i);
-}
-
-// a[0, n) into units [0, n) of one plane.
-template <typename D>
-PXKT_ALWAYS_INLINE void ScatterPlane(uint8_t* out, uint64_t n, const uint16_t* a) {
-  if constexpr (sizeof(D) == 2 && kLittleEndianHost) {
-    std::memcpy(out, a, 2 * n);
-    return;
-  }
-  uint64_t i = 0;
-#if defined(PXKT_WALK_TRY_LOOPS)
-  for (; i + kWalkChunk <= n; i += kWalkChunk) {
-    for (uint64_t j = 0; j < kWalkChunk; ++j) PutUnit<D>(out, i + j, a[i + j]);
-  }
-#elif defined(__SSE2__)
-  if constexpr (sizeof(D) == 1) {
-    for (; i + 16 <= n; i += 16) {
-      detail::Store16(out + i, _mm_packus_epi16(detail::LowBytes(detail::Load16(a + i)),
-                                                detail::LowBytes(detail::Load16(a + i + 8))));
-    }
-  }
-#endif
-  for (; i < n; ++i) PutUnit<D>(out, i, a[i]);
-}
-
-// Pixel pairs sharing chroma.
 // Units [0, n) of a chroma plane into a[2i] and a[2i + 1]: a pair's chroma for both its pixels.
 template <typename S>
 PXKT_ALWAYS_INLINE void GatherPlaneTwice(const uint8_t* in, uint64_t n, uint16_t* a) {
