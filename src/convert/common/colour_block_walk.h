@@ -446,6 +446,18 @@ struct PlanarSource {
   }
 };
 
+// Pixel pairs in groups of four units Cb, Y0, Cr, Y1 (`HighBytes`: four words read by their high
+// bytes); runs start on a pair and hold whole pairs.
+template <typename S, bool HighBytes = false>
+struct PairGroupSource {
+  const uint8_t* data;
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* y, uint16_t* cb,
+                                 uint16_t* cr) const {
+    constexpr uint64_t kGroupBytes = HighBytes ? 8 : 4 * sizeof(S);
+    GatherPairGroups<S, HighBytes>(data + kGroupBytes * (first / 2), n / 2, y, cb, cr);
+  }
+};
+
 // Destinations: Scatter(first, n, x, y, z) writes the converted pixels [first, first + n).
 template <typename D, uint32_t Units>
 struct InterleavedDestination {

@@ -90,17 +90,15 @@ bool FloatingPointToRgb16Blocks(const PXKT_Image& source, PXKT_Image& destinatio
   const YCbCrToRgbBlocks blocks(source.colorimetry, workingBits, destination.bitsPerComponent,
                                 source.fullRange != 0);
   if (!blocks) return false;
-  // The width is even: rows of whole pairs, converted in bands of rows.
-  const uint64_t perRow = source.width / 2;
+  // The width is even: rows of whole pairs, converted in bands of rows, so every run holds whole
+  // pairs too.
+  const uint64_t width = source.width;
+  const std::conditional_t<sizeof(S) == 1, PairGroupSource<uint8_t, true>,
+                           PairGroupSource<uint16_t>>
+      in{source.data};
+  const InterleavedDestination<uint16_t, 3> out{destination.data};
   RunInLineBands(source.height, false, [&](uint64_t firstRow, uint64_t rows) {
-    ColourBlockArrays ycc, rgb;
-    const uint64_t end = (firstRow + rows) * perRow;
-    for (uint64_t p = firstRow * perRow; p < end; p += kColourBlockPairs) {
-      const uint64_t n = end - p < kColourBlockPairs ? end - p : kColourBlockPairs;
-      GatherQVARX422Pairs<S>(source.data + p * kQVARX422GroupBytes, n, ycc);
-      blocks(ycc, rgb, 2 * n);
-      ScatterInterleaved<uint16_t, 3>(destination.data + 12 * p, 2 * n, rgb.a, rgb.b, rgb.c);
-    }
+    RunColourBlocks(blocks, firstRow * width, rows * width, in, out);
   });
   return true;
 }
