@@ -201,6 +201,8 @@ int RunCensus(const char* dataPath, const char* filter, bool fromRam) {
       allocated = sources.back()->ok && destinations.back()->ok;
       if (allocated) {
         std::memcpy(sources.back()->image.data, source.image.data, source.image.size);
+        // Written once before timing, so no timed run pays for the destination's first touch.
+        std::memset(destinations.back()->image.data, 0, destinations.back()->image.size);
       }
     }
     if (!allocated) {

@@ -126,7 +126,7 @@ constexpr Widening kWidenings[] = {{6, 10}, {6, 12}, {6, 16}, {8, 10}, {8, 12}, 
 struct DepthPair {
   int from, to;
 };
-constexpr DepthPair kBlockDepths[] = {{8, 8},  {10, 10}, {16, 16}, {6, 16}, {8, 10}, {8, 12},
+constexpr DepthPair kBlockDepths[] = {{8, 8},  {10, 10}, {16, 16}, {6, 16}, {8, 10},  {8, 12},
                                       {8, 16}, {10, 16}, {12, 16}, {16, 8}, {16, 10}, {12, 8},
                                       {10, 6}, {16, 6},  {1, 16},  {2, 16}, {3, 8},   {16, 1}};
 

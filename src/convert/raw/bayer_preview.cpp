@@ -1,9 +1,91 @@
 #include "convert/raw/bayer_preview.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "convert/raw/grey_runs.h"
 #include "convert/raw/raw_qvarx_walk.h"
+#include "engine/fast_paths.h"
 #include "layout/group_codecs.h"
 
 namespace pxkt {
+
+namespace {
+
+// Samples [x, x + count) of a line as RawQVARXSample's MSB-aligned words.
+template <uint32_t Kind>
+void ReadWords(const uint8_t* line, uint64_t x, uint32_t count, uint32_t* out) {
+  ReadRawQVARXRun<Kind>(line, x, count, out);
+  constexpr uint32_t kUp = Kind == 8 ? 8 : (Kind == 10 ? 6 : 0);
+  if constexpr (kUp != 0) {
+    for (uint32_t i = 0; i < count; ++i) out[i] <<= kUp;
+  }
+}
+
+// The walk below a run of a line at a time: each run reads its samples and the next one of the
+// row pair's two lines, then forms the pixels from the arrays. `t` of a pixel is the parity of
+// its index in the frame. With an even width both lines of a pair start at the same parity and
+// read the same two lines, so the second line's pixels are the first's.
+template <uint32_t Kind, typename Value, typename Green>
+void BayerRuns(const PXKT_Image& source, uint8_t* out, Value value, Green green) {
+  constexpr uint32_t kRun = kRawQVARXRun;
+  uint32_t e[kRun + 1], o[kRun + 1];
+  const uint64_t width = source.width;
+  const uint64_t lineBytes = RawQVARXLineBytes(source.width, source.bitsPerComponent);
+  const uint64_t outLine = 4 * width;
+  const auto pixel = [](uint8_t* at, uint32_t b, uint32_t g, uint32_t r) {
+    if constexpr (kGreyWords) {
+      // One little-endian word B, G, R, 0.
+      const uint32_t word = (b & 0xFFu) | (g & 0xFFu) << 8 | (r & 0xFFu) << 16;
+      std::memcpy(at, &word, 4);
+    } else {
+      at[0] = static_cast<uint8_t>(b);
+      at[1] = static_cast<uint8_t>(g);
+      at[2] = static_cast<uint8_t>(r);
+      at[3] = 0;
+    }
+  };
+  uint64_t index = 0;
+  for (uint32_t y = 0; y < source.height; ++y, index += width) {
+    if ((y & 1u) != 0 && width % 2 == 0) {
+      std::memcpy(out, out - outLine, outLine);
+      out += outLine;
+      continue;
+    }
+    const uint32_t even = y & ~1u;
+    const uint32_t odd = even + 1 < source.height ? even + 1 : even;
+    const uint8_t* el = source.data + lineBytes * even;
+    const uint8_t* ol = source.data + lineBytes * odd;
+    for (uint64_t x = 0; x < width; x += kRun) {
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kRun, width - x));
+      // The last sample of a row is its own right-hand neighbour.
+      const uint32_t m = x + n < width ? n + 1 : n;
+      ReadWords<Kind>(el, x, m, e);
+      ReadWords<Kind>(ol, x, m, o);
+      if (m == n) {
+        e[n] = e[n - 1];
+        o[n] = o[n - 1];
+      }
+      uint32_t i = 0;
+      // The run's first pixel may take the second form; then pairs of the two forms.
+      if (((index + x) & 1u) != 0) {
+        pixel(out, value(o[0]), green(o[1], e[0]), value(e[1]));
+        i = 1;
+        out += 4;
+      }
+      for (; i + 2 <= n; i += 2, out += 8) {
+        pixel(out, value(o[i + 1]), green(o[i], e[i + 1]), value(e[i]));
+        pixel(out + 4, value(o[i + 1]), green(o[i + 2], e[i + 1]), value(e[i + 2]));
+      }
+      if (i < n) {
+        pixel(out, value(o[i + 1]), green(o[i], e[i + 1]), value(e[i]));
+        out += 4;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 int32_t BayerToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   if (source.data == nullptr || destination.data == nullptr || source.size == 0 ||
@@ -22,6 +104,23 @@ int32_t BayerToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   const auto green = [&](uint32_t a, uint32_t b) {
     return n > 10 ? (a + b) >> 9 : (value(a) + value(b)) / 2;
   };
+  if (FastPathsEnabled() && Covers(destination, FrameExtent(source, 4))) {
+    // The destination takes every pixel, so no group can stop the walk.
+    // The depth's branches taken once: the shift and the form of the green mean.
+    const auto narrow = [shift](uint32_t word) { return word >> shift; };
+    const auto mean = [shift](uint32_t a, uint32_t b) { return ((a >> shift) + (b >> shift)) / 2; };
+    // Bands of whole row pairs: each starts at an even line and an even pixel index.
+    return RawQVARXInRowBands(
+        source, destination, 4, true, [&](const PXKT_Image& band, uint8_t* out) {
+          if (n > 10) {
+            BayerRuns<16>(band, out, narrow, [](uint32_t a, uint32_t b) { return (a + b) >> 9; });
+          } else if (n > 8) {
+            BayerRuns<10>(band, out, narrow, mean);
+          } else {
+            BayerRuns<8>(band, out, narrow, mean);
+          }
+        });
+  }
   uint32_t t = 1;
   return WalkRawQVARX(source, destination, 4, [&](uint32_t y, uint32_t x, uint8_t* out) {
     // A row pair is an even row and the odd row below it; an odd-height frame's last row pairs

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/row_bands.h"
 #include "layout/extent.h"
 #include "layout/group_codecs.h"
 #include "pxkt.h"
@@ -37,6 +38,25 @@ int32_t WalkRawQVARX(const PXKT_Image& source, PXKT_Image& destination, uint32_t
     }
   }
   return PxktResult::kOk;
+}
+
+// Runs walk(band, out) on row bands of the frame on the worker pool: `band` is the source record
+// of the band's lines and `out` the destination of its first line, `pixelBytes` a sample. For
+// walks that need no checks of their own: the caller has checked the whole frame.
+template <typename Walk>
+int32_t RawQVARXInRowBands(const PXKT_Image& source, PXKT_Image& destination, uint32_t pixelBytes,
+                           bool evenBands, Walk walk) {
+  const uint64_t line = RawQVARXLineBytes(source.width, source.bitsPerComponent);
+  if (line > UINT32_MAX) {
+    walk(source, destination.data);
+    return PxktResult::kOk;
+  }
+  const BandFunction band = [&walk](const PXKT_Image& s, PXKT_Image& d) {
+    walk(s, d.data);
+    return PxktResult::kOk;
+  };
+  return RunInRowBands(band, source, destination, static_cast<uint32_t>(line), pixelBytes,
+                       evenBands);
 }
 
 }  // namespace pxkt

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
+#include "convert/raw/grey_runs.h"
 #include "convert/raw/raw_qvarx_walk.h"
+#include "convert/ycbcr444/unit_runs.h"
 #include "engine/fast_paths.h"
 #include "engine/row_bands.h"
 #include "layout/extent.h"
@@ -51,6 +55,56 @@ void GreyRow(const uint8_t* line, uint32_t x, uint32_t width, uint8_t* out,
   }
 }
 
+using GreyKernel = decltype(FastKernels::RawQVARXToGrey8);
+
+// Writes grey run `values` of `count` pixels at `out` in storage D.
+template <typename D>
+void WriteGreyRun(uint8_t* out, const uint32_t* values, uint32_t count) {
+  if constexpr (sizeof(D) == 1) {
+    WriteGreyBytes(out, values, count);
+  } else {
+    WriteGreyWords(out, values, count);
+  }
+}
+
+// GreyLines with the read depth and the depth change fixed: the kernel takes the bulk of a line
+// where it applies, the rest goes a run at a time.
+template <typename D, uint32_t Kind, typename Change>
+void GreyRuns(const PXKT_Image& source, uint8_t* out, const Change& change, GreyKernel kernel) {
+  if constexpr (sizeof(D) == 1 && (std::is_same<Change, ShiftChange>::value ||
+                                   std::is_same<Change, SameChange>::value)) {
+    // A narrowing to at most 8 bits keeps no bit below a sample's top byte: the grey pixel is a
+    // function of that byte.
+    constexpr uint32_t kBelow = Kind == 8 ? 0 : (Kind == 10 ? 2 : 8);
+    const GreyTriples triples([&](uint32_t v) { return change(v << kBelow); });
+    bool byTopByte = kBelow == 0;
+    if constexpr (std::is_same<Change, ShiftChange>::value) byTopByte = change.shift >= int{kBelow};
+    if (byTopByte) {
+      for (uint32_t y = 0; y < source.height; ++y) {
+        const uint8_t* line = RawQVARXLine(source, y);
+        const uint64_t x = kernel != nullptr ? kernel(line, out, source.width) : 0;
+        WriteGreyOfRawQVARXLine(out + 3 * x, line, x, source.width, Kind != 16, triples);
+        out += 3 * uint64_t{source.width};
+      }
+      return;
+    }
+  }
+  uint32_t values[kRawQVARXRun];
+  for (uint32_t y = 0; y < source.height; ++y) {
+    const uint8_t* line = RawQVARXLine(source, y);
+    uint64_t x = kernel != nullptr ? kernel(line, out, source.width) : 0;
+    out += 3 * sizeof(D) * x;
+    while (x < source.width) {
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kRawQVARXRun, source.width - x));
+      ReadRawQVARXRun<Kind>(line, x, n, values);
+      ApplyChange(change, values, n);
+      WriteGreyRun<D>(out, values, n);
+      out += 3 * sizeof(D) * n;
+      x += n;
+    }
+  }
+}
+
 template <typename D>
 void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
   const uint32_t n = source.bitsPerComponent;
@@ -59,6 +113,22 @@ void GreyLines(const PXKT_Image& source, uint8_t* out, uint32_t toDepth) {
   // bits of a 10-bit sample.
   const auto kernel =
       sizeof(D) == 1 && toDepth == 8 && n <= 10 ? ActiveFastKernels().RawQVARXToGrey8 : nullptr;
+  const int to = static_cast<int>(toDepth);
+  if (from == 8 && WithChange<uint8_t>(8, to, [&](const auto& change) {
+        GreyRuns<D, 8>(source, out, change, kernel);
+      })) {
+    return;
+  }
+  if (from == 10 && WithChange<uint16_t>(10, to, [&](const auto& change) {
+        GreyRuns<D, 10>(source, out, change, kernel);
+      })) {
+    return;
+  }
+  if (from == 16 && WithChange<uint16_t>(16, to, [&](const auto& change) {
+        GreyRuns<D, 16>(source, out, change, kernel);
+      })) {
+    return;
+  }
   const UnitRescale<uint16_t> rescale(static_cast<int>(from), static_cast<int>(toDepth));
   const UnitRescale<uint8_t> bytes(static_cast<int>(from), static_cast<int>(toDepth));
   size_t o = 0;
@@ -98,6 +168,48 @@ uint32_t TopBits(const uint8_t* p, uint32_t bytes, uint32_t bits) {
   return (v >> (8 * bytes - bits)) & ((1u << bits) - 1);
 }
 
+// floor(x / d) for x < 2^24 and 0 < d < 2^16 as a multiply and a shift: with 2^(l-1) < d <= 2^l
+// and m = ceil(2^(24 + l) / d), m * d exceeds 2^(24 + l) by less than 2^l, which makes
+// floor(x * m / 2^(24 + l)) equal to floor(x / d) for every x below 2^24.
+class ExactDivision {
+ public:
+  explicit ExactDivision(uint32_t d) {
+    uint32_t l = 0;
+    while ((uint64_t{1} << l) < d) ++l;
+    shift_ = 24 + l;
+    m_ = ((uint64_t{1} << shift_) + d - 1) / d;
+  }
+  uint32_t operator()(uint32_t x) const { return static_cast<uint32_t>((x * m_) >> shift_); }
+
+ private:
+  uint64_t m_;
+  uint32_t shift_;
+};
+
+// TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes: byte samples through a
+// table of their grey pixels, wider ones through a table of the grey value of every sample value.
+void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxValue, uint64_t count,
+                       uint8_t* out) {
+  const ExactDivision divide(maxValue);
+  const uint32_t drop = 8 * b - n;
+  if (b == 1) {
+    const GreyTriples triples([&](uint32_t v) { return divide((v >> drop & maxValue) * 255); });
+    WriteGreyOfBytes<1>(out, in, count, triples);
+    return;
+  }
+  std::vector<uint8_t> grey(maxValue + 1);
+  for (uint32_t v = 0; v <= maxValue; ++v) grey[v] = static_cast<uint8_t>(divide(v * 255));
+  const GreyTriples triples([](uint32_t v) { return v; });
+  const auto value = [&](uint64_t i) {
+    return grey[(uint32_t{in[2 * i]} << 8 | in[2 * i + 1]) >> drop & maxValue];
+  };
+  uint64_t i = 0;
+  if constexpr (kGreyWords) {
+    for (; i + 1 < count; ++i, out += 3) triples.WriteWide(out, value(i));
+  }
+  for (; i < count; ++i, out += 3) triples.Write(out, value(i));
+}
+
 struct TalvikGroup {
   uint32_t samples;
   uint32_t bytes;
@@ -124,6 +236,22 @@ bool TalvikGroupOf(uint32_t bits, TalvikGroup& group) {
 }
 
 void WriteGrey3(uint8_t* out, uint32_t g) { out[0] = out[1] = out[2] = static_cast<uint8_t>(g); }
+
+// Every line of a raw "QVARX" frame in runs read at kind Kind: write(out, values, count) stores a
+// run of `count` samples at `out`, `pixelBytes` destination bytes a sample, in buffer order.
+template <uint32_t Kind, typename Write>
+void RawQVARXRuns(const PXKT_Image& source, uint8_t* out, uint32_t pixelBytes, Write write) {
+  uint32_t values[kRawQVARXRun];
+  for (uint32_t y = 0; y < source.height; ++y) {
+    const uint8_t* line = RawQVARXLine(source, y);
+    for (uint64_t x = 0; x < source.width; x += kRawQVARXRun) {
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kRawQVARXRun, source.width - x));
+      ReadRawQVARXRun<Kind>(line, x, n, values);
+      write(out, values, n);
+      out += uint64_t{pixelBytes} * n;
+    }
+  }
+}
 
 }  // namespace
 
@@ -166,6 +294,10 @@ int32_t SamplesToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t converted = std::min<uint64_t>(pixels, source.size / b);
   if (destination.size < ExtentOf(converted, 3)) return PxktResult::kErrMismatch;
   const uint32_t maxValue = (1u << n) - 1;
+  if (FastPathsEnabled()) {
+    SamplesToGreyRuns(source.data, b, n, maxValue, converted, destination.data);
+    return PxktResult::kOk;
+  }
   for (uint64_t i = 0; i < converted; ++i) {
     WriteGrey3(destination.data + 3 * i, TopBits(source.data + b * i, b, n) * 255 / maxValue);
   }
@@ -185,6 +317,31 @@ int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrMismatch;
   }
   uint8_t* out = destination.data;
+  if (FastPathsEnabled()) {
+    // Runs of whole groups: the top bytes of their samples, then the grey pixels.
+    const GreyTriples triples([](uint32_t v) { return v; });
+    if (group.samples == 1) {
+      if (group.bytes == 1) {
+        WriteGreyOfBytes<1>(out, source.data, groups, triples);
+      } else {
+        WriteGreyOfBytes<2>(out, source.data, groups, triples);
+      }
+      return PxktResult::kOk;
+    }
+    // Every group but the last with whole-word stores: a sample always follows.
+    const uint8_t* g = source.data;
+    for (uint64_t k = 0; k + 1 < groups; ++k, g += group.bytes) {
+      for (uint32_t j = 0; j < group.samples; ++j, out += 3) {
+        if (kGreyWords) {
+          triples.WriteWide(out, g[j]);
+        } else {
+          triples.Write(out, g[j]);
+        }
+      }
+    }
+    for (uint32_t j = 0; groups != 0 && j < group.samples; ++j, out += 3) triples.Write(out, g[j]);
+    return PxktResult::kOk;
+  }
   for (uint64_t k = 0; k < groups; ++k) {
     const uint8_t* g = source.data + group.bytes * k;
     for (uint32_t j = 0; j < group.samples; ++j, out += 3) WriteGrey3(out, g[j]);
@@ -195,14 +352,23 @@ int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
 int32_t PlainRawToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t unit = StorageBytes(source.bitsPerComponent);
   const uint64_t pixels = PixelCount(source);
-  if (!BothHaveData(source, destination) || destination.size < ExtentOf(source.size, unit == 1 ? 4 : 2) ||
-      destination.size % 4 != 0 || source.width == 0) {
+  if (!BothHaveData(source, destination) ||
+      destination.size < ExtentOf(source.size, unit == 1 ? 4 : 2) || destination.size % 4 != 0 ||
+      source.width == 0) {
     return PxktResult::kErrMismatch;
   }
   if (source.size < ExtentOf(pixels, unit) || destination.size < ExtentOf(pixels, 4)) {
     return PxktResult::kErrMismatch;
   }
   // The high byte of a word is the sample's top byte.
+  if (FastPathsEnabled() && kGreyWords) {
+    const uint8_t* top = source.data + unit - 1;
+    for (uint64_t i = 0; i < pixels; ++i) {
+      const uint32_t pixel = uint32_t{top[unit * i]} * 0x010101u;
+      std::memcpy(destination.data + 4 * i, &pixel, 4);
+    }
+    return PxktResult::kOk;
+  }
   for (uint64_t i = 0; i < pixels; ++i) {
     uint8_t* q = destination.data + 4 * i;
     WriteGrey3(q, source.data[unit * i + unit - 1]);
@@ -214,8 +380,9 @@ int32_t PlainRawToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
 int32_t PlainRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t unit = StorageBytes(source.bitsPerComponent);
   const uint64_t pixels = PixelCount(source);
-  if (!BothHaveData(source, destination) || ExtentOf(destination.size, unit) < ExtentOf(source.size, 3) ||
-      destination.size % 3 != 0 || source.width == 0) {
+  if (!BothHaveData(source, destination) ||
+      ExtentOf(destination.size, unit) < ExtentOf(source.size, 3) || destination.size % 3 != 0 ||
+      source.width == 0) {
     return PxktResult::kErrMismatch;
   }
   if (source.size < ExtentOf(pixels, unit) || destination.size < ExtentOf(pixels, 3)) {
@@ -223,6 +390,19 @@ int32_t PlainRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   }
   const int from = static_cast<int>(EffectiveDepth(source));
   const int to = destination.bitsPerComponent;
+  bool ran = false;
+  DispatchStorage(source.bitsPerComponent, 8, [&](auto s, auto) {
+    using S = typename decltype(s)::type;
+    ran = WithChange<S>(from, to, [&](const auto& change) {
+      uint32_t grey[kUnitRun];
+      ForEachRun(pixels, [&](uint64_t first, uint32_t run) {
+        GatherUnits<S, 1>(source.data, first, run, grey);
+        ApplyChange(change, grey, run);
+        WriteGreyBytes(destination.data + 3 * first, grey, run);
+      });
+    });
+  });
+  if (ran) return PxktResult::kOk;
   DispatchStorage(source.bitsPerComponent, 8, [&](auto s, auto) {
     using S = typename decltype(s)::type;
     const UnitRescale<S> rescale(from, to);
@@ -242,6 +422,18 @@ int32_t RawQVARXToGreyMSB8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t n = source.bitsPerComponent;
   // A 6-bit sample is its byte's top six bits; every other depth shows its top byte.
   const uint32_t shift = n <= 6 ? 10 : 8;
+  if (FastPathsEnabled() && Covers(destination, FrameExtent(source, 3))) {
+    // The destination takes every sample, so no group can stop the walk. Up to 10 bits the top
+    // byte of a sample is its group byte.
+    const uint32_t drop = n <= 6 ? 2 : 0;
+    const GreyTriples triples([drop](uint32_t v) { return v >> drop; });
+    return RawQVARXInRowBands(
+        source, destination, 3, false, [&](const PXKT_Image& band, uint8_t* out) {
+          for (uint32_t y = 0; y < band.height; ++y, out += 3 * uint64_t{band.width}) {
+            WriteGreyOfRawQVARXLine(out, RawQVARXLine(band, y), 0, band.width, n <= 10, triples);
+          }
+        });
+  }
   return WalkRawQVARX(source, destination, 3, [&](uint32_t y, uint32_t x, uint8_t* out) {
     WriteGrey3(out, RawQVARXSample(RawQVARXLine(source, y), x, n) >> shift);
   });
@@ -257,6 +449,28 @@ int32_t RawQVARXToGrey16(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrFailed;
   }
   const uint32_t mask = n <= 6 ? 0xFC00u : 0xFFFFu;
+  if (FastPathsEnabled() && Covers(destination, FrameExtent(source, 6))) {
+    // The destination takes every sample, so no group can stop the walk.
+    const auto write = [](uint8_t* out, uint32_t* v, uint32_t count) {
+      WriteGreyWords(out, v, count);
+    };
+    return RawQVARXInRowBands(
+        source, destination, 6, false, [&](const PXKT_Image& band, uint8_t* out) {
+          if (n > 10) {
+            RawQVARXRuns<16>(band, out, 6, write);
+          } else if (n > 8) {
+            RawQVARXRuns<10>(band, out, 6, [&](uint8_t* at, uint32_t* v, uint32_t count) {
+              for (uint32_t i = 0; i < count; ++i) v[i] <<= 6;
+              write(at, v, count);
+            });
+          } else {
+            RawQVARXRuns<8>(band, out, 6, [&](uint8_t* at, uint32_t* v, uint32_t count) {
+              for (uint32_t i = 0; i < count; ++i) v[i] = v[i] << 8 & mask;
+              write(at, v, count);
+            });
+          }
+        });
+  }
   return WalkRawQVARX(source, destination, 6, [&](uint32_t y, uint32_t x, uint8_t* out) {
     const uint32_t word = RawQVARXSample(RawQVARXLine(source, y), x, n) & mask;
     StoreLe16(out, word);
@@ -276,6 +490,32 @@ int32_t RawQVARXToPlainRaw(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t unit = n <= 8 ? 1 : 2;
   if (!CoversRawQVARXLines(source) || destination.size < FrameExtent(source, unit)) {
     return PxktResult::kErrMismatch;
+  }
+  if (FastPathsEnabled() && kGreyWords) {
+    // Group by group: a whole group's samples in one store whose spare bytes the next group's
+    // store overwrites, while a group follows on the line.
+    const uint64_t whole = source.width / 3, rest = source.width % 3;
+    return RawQVARXInRowBands(
+        source, destination, unit, false, [&](const PXKT_Image& band, uint8_t* out) {
+          for (uint32_t y = 0; y < band.height; ++y) {
+            const uint8_t* g = RawQVARXLine(band, y);
+            const uint64_t last = rest != 0 ? whole : whole - 1;
+            if (unit == 1) {
+              for (uint64_t k = 0; k < last; ++k, g += 4, out += 3) std::memcpy(out, g, 4);
+              for (uint32_t j = 0; j < (rest != 0 ? rest : 3); ++j) *out++ = g[j];
+              continue;
+            }
+            for (uint64_t k = 0; k < last; ++k, g += 4, out += 6) {
+              const Group10 v = DecodeGroup10(g);
+              const uint64_t words =
+                  uint64_t{v.c0 << 6} | uint64_t{v.c1 << 6} << 16 | uint64_t{v.c2 << 6} << 32;
+              std::memcpy(out, &words, 8);
+            }
+            for (uint32_t j = 0; j < (rest != 0 ? rest : 3); ++j, out += 2) {
+              StoreLe16(out, Group10Component(g, j) << 6);
+            }
+          }
+        });
   }
   size_t o = 0;
   for (uint32_t y = 0; y < source.height; ++y) {

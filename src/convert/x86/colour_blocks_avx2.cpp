@@ -1,7 +1,9 @@
 // AVX2 rows of the colour block kernels: the matrices and depth changes of YCbCrToRgbBlockForm
-// and RgbToYCbCrBlockForm on eight pixels at a time. Every double and single-precision step is
-// the scalar code's own operation on the same operands in the same order, four doubles or eight
-// floats a register, so each lane gives the C row's result for any 16-bit input.
+// and RgbToYCbCrBlockForm on eight pixels at a time. Every double and single-precision product,
+// sum and quotient is the scalar code's own operation on the same operands in the same order,
+// four doubles or eight floats a register; the roundings and clamps take shorter forms, each
+// with the reason beside it that it gives the same integers. So each lane gives the C row's
+// result for any 16-bit input.
 #include "convert/x86/avx2_common.h"
 #include "convert/x86/avx2_rows.h"
 
@@ -16,8 +18,9 @@ PXKT_AVX2_INLINE __m256i Load8(const uint16_t* p) {
   return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-// Eight values of 0..65535 in 32-bit lanes as 16-bit units: the unsigned pack keeps them as they
-// are, as the C row's static_cast does.
+// Eight signed 32-bit lanes of at most 65535 as 16-bit units: the unsigned pack keeps 0..65535 as
+// they are, as the C row's static_cast does, and takes negative values to 0, so it is also the
+// clamp at 0 of the steps before it.
 PXKT_AVX2_INLINE void Store8(uint16_t* p, __m256i v) {
   const __m128i packed =
       _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -28,9 +31,7 @@ PXKT_AVX2_INLINE __m128i LowHalf(__m256i v) { return _mm256_castsi256_si128(v); 
 PXKT_AVX2_INLINE __m128i HighHalf(__m256i v) { return _mm256_extracti128_si256(v, 1); }
 PXKT_AVX2_INLINE __m256d LowDoubles(__m256i v) { return _mm256_cvtepi32_pd(LowHalf(v)); }
 PXKT_AVX2_INLINE __m256d HighDoubles(__m256i v) { return _mm256_cvtepi32_pd(HighHalf(v)); }
-PXKT_AVX2_INLINE __m256d LowDoubles(__m256 v) {
-  return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-}
+PXKT_AVX2_INLINE __m256d LowDoubles(__m256 v) { return _mm256_cvtps_pd(_mm256_castps256_ps128(v)); }
 PXKT_AVX2_INLINE __m256d HighDoubles(__m256 v) {
   return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
 }
@@ -39,13 +40,17 @@ PXKT_AVX2_INLINE __m256i Join(__m128i low, __m128i high) {
 }
 
 // How a row changes the depth of its values: DepthRescale's three cases, the widening split by
-// whether a product can pass 2^31.
-enum class Rescale { kSame, kDown, kUp, kUpWide };
+// whether its products stay below 2^23 (always so for the matrix's clamped results), can pass
+// 2^23, or can pass 2^31.
+enum class Rescale { kSame, kDown, kUpNarrow, kUp, kUpWide };
 
 Rescale RescaleOf(const RescaleLanes& r) {
   if (r.down) return Rescale::kDown;
   if (!r.up) return Rescale::kSame;
-  return 65535.0f * r.factor >= 2147483648.0f ? Rescale::kUpWide : Rescale::kUp;
+  // The largest product, as the lanes form it.
+  const float top = 65535.0f * r.factor;
+  if (top >= 2147483648.0f) return Rescale::kUpWide;
+  return top >= 8388608.0f ? Rescale::kUp : Rescale::kUpNarrow;
 }
 
 struct RescaleConstants {
@@ -55,12 +60,28 @@ struct RescaleConstants {
       : factor(_mm256_set1_ps(r.factor)), shift(_mm_cvtsi32_si128(r.shift)) {}
 };
 
-// DepthRescale on eight values v of 0..65535, as int32_t(uint32_t(result)). Widening is
-// RoundNonNegative(float(v) * factor): the factor exceeds 1, so the product is 0 or at least 1
-// and the test against a half is not needed; below 2^23 a half is added, from there the product
-// is an integer that x + 0.5f would round to even. A product from 2^31 on (1-bit values to 16
-// bits) wraps as the 32-bit unsigned result read as signed: product - 2^32, exact in single
-// precision there.
+// DepthRescale on eight values v of 0..65535, as int32_t(uint32_t(result)), by RescaleValues.
+// Widening is RoundNonNegative(float(v) * factor): the factor exceeds 1, so the product is 0 or
+// at least 1 and the test against a half is not needed. A half is added below 2^23 only, where
+// the rows' products can reach it: from there the product is an integer that x + 0.5f would
+// round to even. A product from 2^31 on (1-bit values to 16 bits) wraps as the 32-bit unsigned
+// result read as signed: product - 2^32, exact in single precision there. Widened gives the
+// values before their truncation, which is the result.
+template <Rescale M>
+PXKT_AVX2_INLINE __m256 Widened(__m256i v, const RescaleConstants& k) {
+  const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(v), k.factor);
+  if constexpr (M == Rescale::kUpNarrow) return _mm256_add_ps(x, _mm256_set1_ps(0.5f));
+  __m256 lifted =
+      _mm256_add_ps(x, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ),
+                                     _mm256_set1_ps(0.5f)));
+  if constexpr (M == Rescale::kUpWide) {
+    lifted = _mm256_sub_ps(
+        lifted, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ),
+                              _mm256_set1_ps(4294967296.0f)));
+  }
+  return lifted;
+}
+
 template <Rescale M>
 PXKT_AVX2_INLINE __m256i RescaleValues(__m256i v, const RescaleConstants& k) {
   if constexpr (M == Rescale::kSame) {
@@ -68,16 +89,18 @@ PXKT_AVX2_INLINE __m256i RescaleValues(__m256i v, const RescaleConstants& k) {
   } else if constexpr (M == Rescale::kDown) {
     return _mm256_srl_epi32(v, k.shift);
   } else {
-    const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(v), k.factor);
-    __m256 lifted = _mm256_add_ps(
-        x, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ),
-                         _mm256_set1_ps(0.5f)));
-    if constexpr (M == Rescale::kUpWide) {
-      lifted = _mm256_sub_ps(
-          lifted, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ),
-                                _mm256_set1_ps(4294967296.0f)));
-    }
-    return _mm256_cvttps_epi32(lifted);
+    return _mm256_cvttps_epi32(Widened<M>(v, k));
+  }
+}
+
+// float(RescaleValues(v)), as the limited-range matrix converts the rescaled values: a widened
+// value's truncation is already that float (an integer below 2^31 that single precision holds).
+template <Rescale M>
+PXKT_AVX2_INLINE __m256 RescaledFloats(__m256i v, const RescaleConstants& k) {
+  if constexpr (M == Rescale::kSame || M == Rescale::kDown) {
+    return _mm256_cvtepi32_ps(RescaleValues<M>(v, k));
+  } else {
+    return _mm256_round_ps(Widened<M>(v, k), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   }
 }
 
@@ -93,19 +116,18 @@ PXKT_AVX2_INLINE __m256d RoundToInteger(__m256d x) {
   return _mm256_sub_pd(_mm256_add_pd(t, up), down);
 }
 
-// The truncation of x clamped to 0..hi, for two registers of four doubles (FloorInRange, or a
-// clamp of integral values): x is first capped at hi, so the conversion overflows only below
-// -2^31, where it gives INT32_MIN, which the clamp at 0 then takes as the negative it is.
-PXKT_AVX2_INLINE __m256i TruncateInRange(__m256d low, __m256d high, __m256d hi) {
-  const __m256i v = Join(_mm256_cvttpd_epi32(_mm256_min_pd(low, hi)),
-                         _mm256_cvttpd_epi32(_mm256_min_pd(high, hi)));
-  return _mm256_max_epi32(v, _mm256_setzero_si256());
+// The truncation of x capped at hi, for two registers of four doubles: with the clamp at 0 of
+// Store8, FloorInRange or the clamp of an integral value. Capped, x converts without overflow
+// but below -2^31, where the conversion gives INT32_MIN, negative as x is.
+PXKT_AVX2_INLINE __m256i TruncateBelow(__m256d low, __m256d high, __m256d hi) {
+  return Join(_mm256_cvttpd_epi32(_mm256_min_pd(low, hi)),
+              _mm256_cvttpd_epi32(_mm256_min_pd(high, hi)));
 }
 
 // ---- YCbCr to RGB ----
 
 struct InverseConstants {
-  __m256d lumaOffset, expandY, crScale, crGreen, cbGreen, cbScale, maxValue;
+  __m256d lumaOffset, expandY, crScale, crGreen, cbGreen, cbScale;
   __m256 expandC;
   __m256i half, maxValue32;
   RescaleConstants out;
@@ -117,7 +139,6 @@ struct InverseConstants {
         crGreen(_mm256_set1_pd(k.crGreen)),
         cbGreen(_mm256_set1_pd(k.cbGreen)),
         cbScale(_mm256_set1_pd(k.cbScale)),
-        maxValue(_mm256_set1_pd(k.maxValue)),
         expandC(_mm256_set1_ps(k.expandC)),
         half(_mm256_set1_epi32(k.half)),
         maxValue32(_mm256_set1_epi32(k.maxValue)),
@@ -129,33 +150,29 @@ struct InverseConstants {
 template <bool Full>
 PXKT_AVX2_INLINE __m256d LumaTerm(const InverseConstants& k, __m256d y) {
   if constexpr (Full) return y;
-  return _mm256_floor_pd(_mm256_add_pd(
-      _mm256_mul_pd(_mm256_sub_pd(y, k.lumaOffset), k.expandY), _mm256_set1_pd(0.5)));
+  return _mm256_floor_pd(
+      _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(y, k.lumaOffset), k.expandY), _mm256_set1_pd(0.5)));
 }
 
-// The limited-range chroma offset from its single-precision product p x kExpandC (widened
-// exactly): floor(x + 0.5) in double.
-PXKT_AVX2_INLINE __m256d ChromaTerm(__m256d product) {
-  return _mm256_floor_pd(_mm256_add_pd(product, _mm256_set1_pd(0.5)));
+// The limited-range chroma offsets of eight values, floor(double(p x kExpandC) + 0.5), in single
+// precision: the product is 0 or at least 1.1 in magnitude and below 2^17, so adding the half is
+// exact except where the sum reaches the next power of two, and there the rounded sum keeps its
+// floor. The integral results widen exactly.
+PXKT_AVX2_INLINE __m256 ChromaTerms(__m256i offsets, __m256 expand) {
+  const __m256 product = _mm256_mul_ps(_mm256_cvtepi32_ps(offsets), expand);
+  return _mm256_floor_ps(_mm256_add_ps(product, _mm256_set1_ps(0.5f)));
 }
 
-// RoundInRange(x, hi) of the red and blue sums: every value here is below 2^18 in magnitude
-// (luma terms below 77,000, chroma terms below 75,000 times a scale below 2), so x + 0.5 is
-// rounded and truncated as the scalar code does, and the conversion does not overflow. Below a
-// half the truncation is 0 or negative, which the clamp at 0 takes, except for the one double
-// just under a half, whose sum rounds up to 1: that sum is a luma term, an integer, plus the
-// chroma term, an integer times a scale above 1, which is 0 or at least 1 in magnitude, so both
-// operands and their sum are multiples of 2^-53 and the sum never is that double.
+// RoundInRange(x, hi) of a red, green or blue sum, before the clamp: every sum here is below 2^18
+// in magnitude (luma terms below 77,000, chroma terms below 75,000 times a factor below 2), so
+// x + 0.5 is rounded and truncated as the scalar code does and the conversion does not overflow.
+// Below a half the truncation is 0 or negative, which the clamp at 0 takes, except for the one
+// double just under a half, whose sum rounds up to 1. No sum is that double: red and blue add an
+// integer to an integer times a scale above 1, both multiples of 2^-53, and so is their sum; for
+// green the test ColourBlockRows.GreenSumsNeverFallJustBelowAHalf tries every pair of chroma
+// terms whose products could make it.
 PXKT_AVX2_INLINE __m128i RoundSum(__m256d x) {
   return _mm256_cvttpd_epi32(_mm256_add_pd(x, _mm256_set1_pd(0.5)));
-}
-
-// RoundInRange(x, hi) of the green sum, whose chroma factors are below 1: the test against a
-// half is kept, and the clamp to hi is done before the conversion.
-PXKT_AVX2_INLINE __m128i RoundGreen(__m256d x, __m256d hi) {
-  const __m256d lifted = _mm256_add_pd(x, _mm256_set1_pd(0.5));
-  const __m256d kept = _mm256_and_pd(lifted, _mm256_cmp_pd(x, _mm256_set1_pd(0.5), _CMP_GE_OQ));
-  return _mm256_cvttpd_epi32(_mm256_min_pd(kept, hi));
 }
 
 struct Rgb4 {
@@ -164,14 +181,19 @@ struct Rgb4 {
 
 PXKT_AVX2_INLINE Rgb4 Combine(const InverseConstants& k, __m256d ypd, __m256d cbd, __m256d crd) {
   const __m256d r = _mm256_add_pd(_mm256_mul_pd(crd, k.crScale), ypd);
-  const __m256d g =
-      _mm256_sub_pd(_mm256_sub_pd(ypd, _mm256_mul_pd(k.crGreen, crd)), _mm256_mul_pd(k.cbGreen, cbd));
+  const __m256d g = _mm256_sub_pd(_mm256_sub_pd(ypd, _mm256_mul_pd(k.crGreen, crd)),
+                                  _mm256_mul_pd(k.cbGreen, cbd));
   const __m256d b = _mm256_add_pd(_mm256_mul_pd(cbd, k.cbScale), ypd);
-  return {RoundSum(r), RoundGreen(g, k.maxValue), RoundSum(b)};
+  return {RoundSum(r), RoundSum(g), RoundSum(b)};
 }
 
+// A sum's truncation capped at maxValue; clamped at 0 too before a shift, else Store8 does that,
+// and a widening keeps negative values at or below 0.
+template <Rescale M>
 PXKT_AVX2_INLINE __m256i ClampSum(__m128i low, __m128i high, __m256i hi) {
-  return _mm256_min_epi32(_mm256_max_epi32(Join(low, high), _mm256_setzero_si256()), hi);
+  const __m256i v = _mm256_min_epi32(Join(low, high), hi);
+  if constexpr (M == Rescale::kDown) return _mm256_max_epi32(v, _mm256_setzero_si256());
+  return v;
 }
 
 template <bool Full, Rescale M>
@@ -188,18 +210,16 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlocks(const uint16_t* y, const uint16_t* cb, const
       low = Combine(k, LowDoubles(luma), LowDoubles(blue), LowDoubles(red));
       high = Combine(k, HighDoubles(luma), HighDoubles(blue), HighDoubles(red));
     } else {
-      // float(p) x kExpandC for eight offsets at once: |p| < 2^17, so the conversion is exact.
-      const __m256 bp = _mm256_mul_ps(_mm256_cvtepi32_ps(blue), k.expandC);
-      const __m256 rp = _mm256_mul_ps(_mm256_cvtepi32_ps(red), k.expandC);
-      low = Combine(k, LumaTerm<false>(k, LowDoubles(luma)), ChromaTerm(LowDoubles(bp)),
-                    ChromaTerm(LowDoubles(rp)));
-      high = Combine(k, LumaTerm<false>(k, HighDoubles(luma)), ChromaTerm(HighDoubles(bp)),
-                     ChromaTerm(HighDoubles(rp)));
+      // |p| < 2^17, so its conversion to single precision is exact.
+      const __m256 bt = ChromaTerms(blue, k.expandC), rt = ChromaTerms(red, k.expandC);
+      low = Combine(k, LumaTerm<false>(k, LowDoubles(luma)), LowDoubles(bt), LowDoubles(rt));
+      high = Combine(k, LumaTerm<false>(k, HighDoubles(luma)), HighDoubles(bt), HighDoubles(rt));
     }
-    // Each component is 0..maxValue; widened, at most 2^16 - 1 again.
-    Store8(r + at, RescaleValues<M>(ClampSum(low.r, high.r, k.maxValue32), k.out));
-    Store8(g + at, RescaleValues<M>(Join(low.g, high.g), k.out));
-    Store8(b + at, RescaleValues<M>(ClampSum(low.b, high.b, k.maxValue32), k.out));
+    // Each component is at most maxValue, negative ones left for Store8; widened, at most
+    // 2^16 - 1 again.
+    Store8(r + at, RescaleValues<M>(ClampSum<M>(low.r, high.r, k.maxValue32), k.out));
+    Store8(g + at, RescaleValues<M>(ClampSum<M>(low.g, high.g, k.maxValue32), k.out));
+    Store8(b + at, RescaleValues<M>(ClampSum<M>(low.b, high.b, k.maxValue32), k.out));
   }
   return kPixels * blocks;
 }
@@ -216,8 +236,8 @@ PXKT_AVX2_INLINE uint64_t YCbCrToRgbRescaled(const uint16_t* y, const uint16_t* 
     case Rescale::kDown:
       return YCbCrToRgbBlocks<Full, Rescale::kDown>(y, cb, cr, r, g, b, blocks, k);
     default:
-      // The matrix's results are at most 2^16 - 1 and widen below 2^17.
-      return YCbCrToRgbBlocks<Full, Rescale::kUp>(y, cb, cr, r, g, b, blocks, k);
+      // The matrix's results are below 2^15 where they widen, and widen to at most 2^16 - 1.
+      return YCbCrToRgbBlocks<Full, Rescale::kUpNarrow>(y, cb, cr, r, g, b, blocks, k);
   }
 }
 
@@ -233,8 +253,10 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlockRow_Avx2(const uint16_t* y, const uint16_t* cb
 // ---- RGB to YCbCr ----
 
 struct ForwardConstants {
-  __m256d kr, kg, kb, cbScale, crScale, lumaOffset, halfValue, maxValue;
-  __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf;
+  __m256d kr, kg, kb, cbScale, crScale, lumaOffset, maxValue;
+  __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf, maxValuef;
+  __m256i halfValue32, maxValue32, lumaOffset32;
+  bool integralOffset;
   RescaleConstants in;
 
   PXKT_AVX2_INLINE explicit ForwardConstants(const RgbToYCbCrBlockForm& k)
@@ -244,7 +266,6 @@ struct ForwardConstants {
         cbScale(_mm256_set1_pd(k.cbScale)),
         crScale(_mm256_set1_pd(k.crScale)),
         lumaOffset(_mm256_set1_pd(k.lumaOffset)),
-        halfValue(_mm256_set1_pd(k.halfValue)),
         maxValue(_mm256_set1_pd(k.maxValue)),
         fkr(_mm256_set1_ps(k.factors.kr)),
         fkg(_mm256_set1_ps(k.factors.kg)),
@@ -254,6 +275,11 @@ struct ForwardConstants {
         crG(_mm256_set1_ps(k.factors.crG)),
         crB(_mm256_set1_ps(k.factors.crB)),
         chromaHalf(_mm256_set1_ps(k.chromaHalf)),
+        maxValuef(_mm256_set1_ps(static_cast<float>(k.maxValue))),
+        halfValue32(_mm256_set1_epi32(k.halfValue)),
+        maxValue32(_mm256_set1_epi32(k.maxValue)),
+        lumaOffset32(_mm256_set1_epi32(static_cast<int32_t>(k.lumaOffset))),
+        integralOffset(k.lumaOffset >= 1.0),
         in(k.in) {}
 };
 
@@ -263,15 +289,44 @@ PXKT_AVX2_INLINE __m256d FullLumaSum(const ForwardConstants& k, __m256d r, __m25
                        _mm256_mul_pd(b, k.kb));
 }
 
-// A full-range chroma: RoundToInteger(double(c - y) / scale) + half. The rescaled components are
-// 32-bit and the luma an integer below 2^34, so the difference is exact in double precision.
-PXKT_AVX2_INLINE __m256d FullChroma(const ForwardConstants& k, __m256d c, __m256d y,
-                                    __m256d scale) {
-  return _mm256_add_pd(RoundToInteger(_mm256_div_pd(_mm256_sub_pd(c, y), scale)), k.halfValue);
+// x plus a half of its sign, whose truncation is RoundToInteger(x) for |x| < 2^52 but for the
+// doubles just below a half in magnitude, whose sum rounds up to 1: from a half on, x + 0.5 can
+// round up to an integer only where x reaches a half of it, and below a quarter the sum stays
+// below 1.
+PXKT_AVX2_INLINE __m256d HalfAway(__m256d x) {
+  const __m256d sign = _mm256_and_pd(x, _mm256_set1_pd(-0.0));
+  return _mm256_add_pd(x, _mm256_or_pd(sign, _mm256_set1_pd(0.5)));
 }
 
-// The rounding of full-range luma, RoundToInteger for the chroma and RoundInRange for the luma
-// alone, gives the same clamped result, so both take RoundToInteger here.
+// The full-range luma, RoundToInteger of the sum. The rounding of the luma alone, RoundInRange,
+// gives the same clamped result. Components that are not negative give a sum that is not
+// negative, and never the double just below a half (the test
+// ColourBlockRows.FullRangeLumaSumsNeverFallJustBelowAHalf tries every sum below 1); only the
+// wrapped products of 1-bit sources make components negative, and those take the full rounding.
+template <Rescale M>
+PXKT_AVX2_INLINE __m256d FullLuma(const ForwardConstants& k, __m256d r, __m256d g, __m256d b) {
+  const __m256d sum = FullLumaSum(k, r, g, b);
+  if constexpr (M == Rescale::kUpWide) return RoundToInteger(sum);
+  return _mm256_round_pd(_mm256_add_pd(sum, _mm256_set1_pd(0.5)),
+                         _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+// The truncation of a full-range chroma's rounded quotient, HalfAway(double(c - y) / scale): the
+// rescaled components are 32-bit and the luma an integer below 2^34, so the difference is exact
+// in double precision, and a nonzero difference over a scale below 2 is at least 1/2 in
+// magnitude, so the truncation is RoundToInteger. Quotients from 2^30 on are capped there, where
+// the result clamps to the maximum either way; those below -2^31 convert to INT32_MIN, which
+// stays negative with the half added and clamps to 0.
+PXKT_AVX2_INLINE __m128i FullChroma(__m256d c, __m256d y, __m256d scale) {
+  const __m256d q = HalfAway(_mm256_div_pd(_mm256_sub_pd(c, y), scale));
+  return _mm256_cvttpd_epi32(_mm256_min_pd(q, _mm256_set1_pd(1073741824.0)));
+}
+
+// RoundToInteger(...) + half of eight pixels, capped at maxValue (Store8 clamps at 0).
+PXKT_AVX2_INLINE __m256i ChromaBelow(__m128i low, __m128i high, const ForwardConstants& k) {
+  return _mm256_min_epi32(_mm256_add_epi32(Join(low, high), k.halfValue32), k.maxValue32);
+}
+
 template <bool Chroma, Rescale M>
 PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
                                         uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t blocks,
@@ -283,61 +338,99 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
     const __m256i bv = RescaleValues<M>(Load8(b + at), k.in);
     const __m256d rl = LowDoubles(rv), gl = LowDoubles(gv), bl = LowDoubles(bv);
     const __m256d rh = HighDoubles(rv), gh = HighDoubles(gv), bh = HighDoubles(bv);
-    const __m256d yl = RoundToInteger(FullLumaSum(k, rl, gl, bl));
-    const __m256d yh = RoundToInteger(FullLumaSum(k, rh, gh, bh));
-    Store8(y + at, TruncateInRange(yl, yh, k.maxValue));
+    const __m256d yl = FullLuma<M>(k, rl, gl, bl);
+    const __m256d yh = FullLuma<M>(k, rh, gh, bh);
+    Store8(y + at, TruncateBelow(yl, yh, k.maxValue));
     if constexpr (Chroma) {
-      Store8(cb + at, TruncateInRange(FullChroma(k, bl, yl, k.cbScale),
-                                      FullChroma(k, bh, yh, k.cbScale), k.maxValue));
-      Store8(cr + at, TruncateInRange(FullChroma(k, rl, yl, k.crScale),
-                                      FullChroma(k, rh, yh, k.crScale), k.maxValue));
+      Store8(cb + at, ChromaBelow(FullChroma(bl, yl, k.cbScale), FullChroma(bh, yh, k.cbScale), k));
+      Store8(cr + at, ChromaBelow(FullChroma(rl, yl, k.crScale), FullChroma(rh, yh, k.crScale), k));
     }
   }
   return kPixels * blocks;
 }
 
-// FloorInRange(double(x) + 0.5, hi) of eight single-precision values.
-PXKT_AVX2_INLINE __m256i FloorHalf(__m256 x, __m256d hi) {
-  const __m256d half = _mm256_set1_pd(0.5);
-  return TruncateInRange(_mm256_add_pd(LowDoubles(x), half), _mm256_add_pd(HighDoubles(x), half),
-                         hi);
+// FloorInRange(double(x) + 0.5, hi) of eight limited-range chroma values, in single precision.
+// x is first capped at hi (below 2^16; from 2^23 on, where x + 0.5f would round to even, only the
+// cap is left). The rounded x + 0.5f then has the exact sum's floor: from 1/2 on the rounding
+// stays between the same integers, below 1/4 and for negative x the floor is 0 or less either
+// way, and from 1/4 to 1/2 x = q + 2^(bits - 1) comes from a q of at least 1/2 in magnitude, so it
+// is a multiple of 2^-24 and the sum is exact. A conversion overflow (below -2^31) gives
+// INT32_MIN, which Store8's clamp at 0 takes.
+PXKT_AVX2_INLINE __m256i FloorChroma(__m256 x, __m256 hi) {
+  return _mm256_cvttps_epi32(
+      _mm256_floor_ps(_mm256_add_ps(_mm256_min_ps(x, hi), _mm256_set1_ps(0.5f))));
 }
 
-template <bool Chroma, Rescale M>
-PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g,
-                                           const uint16_t* b, uint16_t* y, uint16_t* cb,
-                                           uint16_t* cr, uint64_t blocks,
+// The limited-range luma of eight pixels, FloorInRange((double(yf) + offset) + 0.5, hi). With
+// components that are not negative, yf is 0 or at least 0.05, so both double additions are exact
+// and the result is floor(yf + offset + 0.5); for an integral offset (4 bits and more) that is
+// floor(yf + 0.5) + offset, which single precision gives for yf capped at hi as FloorChroma
+// argues, but for the float just below a half, which no luma is (the test
+// ColourBlockRows.LimitedRangeLumaNeverFallsJustBelowAHalf tries every luma below 1). A cap that
+// takes effect leaves the maximum either way. Otherwise the double steps.
+template <bool Single>
+PXKT_AVX2_INLINE __m256i LimitedLuma(const ForwardConstants& k, __m256 yf) {
+  if constexpr (Single) {
+    const __m256 f =
+        _mm256_floor_ps(_mm256_add_ps(_mm256_min_ps(yf, k.maxValuef), _mm256_set1_ps(0.5f)));
+    return _mm256_min_epi32(_mm256_add_epi32(_mm256_cvttps_epi32(f), k.lumaOffset32), k.maxValue32);
+  }
+  const __m256d half = _mm256_set1_pd(0.5);
+  return TruncateBelow(_mm256_add_pd(_mm256_add_pd(LowDoubles(yf), k.lumaOffset), half),
+                       _mm256_add_pd(_mm256_add_pd(HighDoubles(yf), k.lumaOffset), half),
+                       k.maxValue);
+}
+
+template <bool Chroma, Rescale M, bool SingleLuma>
+PXKT_AVX2 uint64_t LimitedRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                                           uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t blocks,
                                            const ForwardConstants& k) {
   const __m256 luma = _mm256_set1_ps(219.0f), chroma = _mm256_set1_ps(224.0f),
                full = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
-  const __m256d halfd = _mm256_set1_pd(0.5);
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t at = kPixels * i;
     // The rescaled components are 32-bit integers, rounded to single precision as the scalar
     // conversion rounds them.
-    const __m256 rf = _mm256_cvtepi32_ps(RescaleValues<M>(Load8(r + at), k.in));
-    const __m256 gf = _mm256_cvtepi32_ps(RescaleValues<M>(Load8(g + at), k.in));
-    const __m256 bf = _mm256_cvtepi32_ps(RescaleValues<M>(Load8(b + at), k.in));
-    const __m256 ys = _mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(k.fkg, gf), _mm256_mul_ps(rf, k.fkr)), _mm256_mul_ps(bf, k.fkb));
+    const __m256 rf = RescaledFloats<M>(Load8(r + at), k.in);
+    const __m256 gf = RescaledFloats<M>(Load8(g + at), k.in);
+    const __m256 bf = RescaledFloats<M>(Load8(b + at), k.in);
+    const __m256 ys =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.fkg, gf), _mm256_mul_ps(rf, k.fkr)),
+                      _mm256_mul_ps(bf, k.fkb));
     const __m256 yf = _mm256_div_ps(_mm256_mul_ps(ys, luma), full);
-    Store8(y + at, TruncateInRange(_mm256_add_pd(_mm256_add_pd(LowDoubles(yf), k.lumaOffset), halfd),
-                                   _mm256_add_pd(_mm256_add_pd(HighDoubles(yf), k.lumaOffset), halfd),
-                                   k.maxValue));
+    Store8(y + at, LimitedLuma<SingleLuma>(k, yf));
     if constexpr (Chroma) {
-      const __m256 cbs = _mm256_add_ps(
-          _mm256_sub_ps(_mm256_mul_ps(k.cbG, gf), _mm256_mul_ps(k.cbR, rf)), _mm256_mul_ps(bf, half));
-      const __m256 crs = _mm256_sub_ps(
-          _mm256_add_ps(_mm256_mul_ps(k.crG, gf), _mm256_mul_ps(rf, half)), _mm256_mul_ps(k.crB, bf));
+      const __m256 cbs =
+          _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k.cbG, gf), _mm256_mul_ps(k.cbR, rf)),
+                        _mm256_mul_ps(bf, half));
+      const __m256 crs =
+          _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(k.crG, gf), _mm256_mul_ps(rf, half)),
+                        _mm256_mul_ps(k.crB, bf));
       const __m256 cbf =
           _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(cbs, chroma), full), k.chromaHalf);
       const __m256 crf =
           _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(crs, chroma), full), k.chromaHalf);
-      Store8(cb + at, FloorHalf(cbf, k.maxValue));
-      Store8(cr + at, FloorHalf(crf, k.maxValue));
+      Store8(cb + at, FloorChroma(cbf, k.maxValuef));
+      Store8(cr + at, FloorChroma(crf, k.maxValuef));
     }
   }
   return kPixels * blocks;
+}
+
+template <bool Full, bool Chroma, Rescale M>
+PXKT_AVX2_INLINE uint64_t ForwardBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                                        uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t blocks,
+                                        const ForwardConstants& k) {
+  if constexpr (Full) {
+    return FullRgbToYCbCrBlocks<Chroma, M>(r, g, b, y, cb, cr, blocks, k);
+  } else if constexpr (M == Rescale::kUpWide) {
+    return LimitedRgbToYCbCrBlocks<Chroma, M, false>(r, g, b, y, cb, cr, blocks, k);
+  } else {
+    // Below 4 bits the luma offset is a fraction.
+    if (k.integralOffset)
+      return LimitedRgbToYCbCrBlocks<Chroma, M, true>(r, g, b, y, cb, cr, blocks, k);
+    return LimitedRgbToYCbCrBlocks<Chroma, M, false>(r, g, b, y, cb, cr, blocks, k);
+  }
 }
 
 template <bool Full, bool Chroma>
@@ -346,33 +439,23 @@ PXKT_AVX2_INLINE uint64_t RgbToYCbCrRescaled(const uint16_t* r, const uint16_t* 
                                              uint16_t* cr, uint64_t blocks,
                                              const RgbToYCbCrBlockForm& form) {
   const ForwardConstants k(form);
-  using Blocks = uint64_t (*)(const uint16_t*, const uint16_t*, const uint16_t*, uint16_t*,
-                              uint16_t*, uint16_t*, uint64_t, const ForwardConstants&);
-  Blocks run = nullptr;
   switch (RescaleOf(form.in)) {
     case Rescale::kSame:
-      run = Full ? &FullRgbToYCbCrBlocks<Chroma, Rescale::kSame>
-                 : &LimitedRgbToYCbCrBlocks<Chroma, Rescale::kSame>;
-      break;
+      return ForwardBlocks<Full, Chroma, Rescale::kSame>(r, g, b, y, cb, cr, blocks, k);
     case Rescale::kDown:
-      run = Full ? &FullRgbToYCbCrBlocks<Chroma, Rescale::kDown>
-                 : &LimitedRgbToYCbCrBlocks<Chroma, Rescale::kDown>;
-      break;
+      return ForwardBlocks<Full, Chroma, Rescale::kDown>(r, g, b, y, cb, cr, blocks, k);
+    case Rescale::kUpNarrow:
+      return ForwardBlocks<Full, Chroma, Rescale::kUpNarrow>(r, g, b, y, cb, cr, blocks, k);
     case Rescale::kUp:
-      run = Full ? &FullRgbToYCbCrBlocks<Chroma, Rescale::kUp>
-                 : &LimitedRgbToYCbCrBlocks<Chroma, Rescale::kUp>;
-      break;
+      return ForwardBlocks<Full, Chroma, Rescale::kUp>(r, g, b, y, cb, cr, blocks, k);
     case Rescale::kUpWide:
-      run = Full ? &FullRgbToYCbCrBlocks<Chroma, Rescale::kUpWide>
-                 : &LimitedRgbToYCbCrBlocks<Chroma, Rescale::kUpWide>;
       break;
   }
-  return run(r, g, b, y, cb, cr, blocks, k);
+  return ForwardBlocks<Full, Chroma, Rescale::kUpWide>(r, g, b, y, cb, cr, blocks, k);
 }
 
-PXKT_AVX2 uint64_t RgbToYCbCrBlockRow_Avx2(const uint16_t* r, const uint16_t* g,
-                                           const uint16_t* b, uint16_t* y, uint16_t* cb,
-                                           uint16_t* cr, uint64_t count,
+PXKT_AVX2 uint64_t RgbToYCbCrBlockRow_Avx2(const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                                           uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t count,
                                            const RgbToYCbCrBlockForm& form) {
   const uint64_t blocks = count / kPixels;
   const bool chroma = cb != nullptr && cr != nullptr;

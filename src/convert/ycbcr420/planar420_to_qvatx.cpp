@@ -3,6 +3,8 @@
 #include "convert/common/storage.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
+#include "convert/ycbcr422/pair_runs.h"
+#include "engine/fast_paths.h"
 #include "layout/group_codecs.h"
 #include "model/image_model.h"
 
@@ -41,6 +43,85 @@ void SplitPairs(const PXKT_Image& source, PXKT_Image& destination, uint64_t pair
   }
 }
 
+// The encoders on eight pairs a step, from the 16-bit values lifted by `Lift`: the same bit
+// fields, taken with shifts and masks per lane. Returns the pairs done.
+template <Split Part, uint32_t Lift>
+uint64_t EncodeRun(const uint16_t* c, const uint16_t* y, uint64_t n, uint8_t* out) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  const auto low = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+  const auto mask = [](__m128i v, int m) {
+    return _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(m)));
+  };
+  for (; i + 8 <= n; i += 8) {
+    const __m128i cv =
+        _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)), Lift);
+    const __m128i ya =
+        _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i)), Lift);
+    const __m128i yb =
+        _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i + 8)), Lift);
+    const __m128i y0 = _mm_packs_epi32(low(ya), low(yb));
+    const __m128i y1 = _mm_packs_epi32(_mm_srai_epi32(ya, 16), _mm_srai_epi32(yb, 16));
+    if constexpr (Part == Split::Hi) {
+      // B = C, G = Y0, R = Y1: the three high bytes, then G5 G4 R7 R6 G7 G6 B7 B6.
+      const __m128i first = _mm_or_si128(_mm_srli_epi16(cv, 8), mask(y0, 0xFF00));
+      const __m128i fourth = _mm_or_si128(
+          _mm_or_si128(mask(_mm_slli_epi16(y0, 2), 0xC0), mask(_mm_srli_epi16(y1, 2), 0x30)),
+          _mm_or_si128(mask(_mm_srli_epi16(y0, 4), 0x0C), mask(_mm_srli_epi16(cv, 6), 0x03)));
+      const __m128i second = _mm_or_si128(_mm_srli_epi16(y1, 8), _mm_slli_epi16(fourth, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(first, second));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16),
+                       _mm_unpackhi_epi16(first, second));
+    } else {
+      // G1 G0 B5..B0, then R5..R0 G3 G2.
+      const __m128i first = _mm_or_si128(mask(_mm_slli_epi16(y0, 6), 0xC0), mask(cv, 0x3F));
+      const __m128i second =
+          _mm_or_si128(mask(_mm_slli_epi16(y1, 2), 0xFC), mask(_mm_srli_epi16(y0, 2), 0x03));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                       _mm_or_si128(first, _mm_slli_epi16(second, 8)));
+    }
+  }
+#endif
+  return i;
+}
+
+// The same walk a row at a time, with the fast paths on: each row's lumas and its chroma row
+// loaded a block at a time, encoded from the arrays, rows in bands.
+template <Split Part, typename S>
+bool SplitRows(const PXKT_Image& source, PXKT_Image& destination, uint64_t pairs) {
+  constexpr uint64_t kOutBytes = Part == Split::Hi ? 4 : 2;
+  constexpr uint32_t kLift = 16 - kUnitBits<S>;
+  const uint64_t pairsPerRow = source.width / 2;
+  const Planar420Planes planes = Planar420Layout(source.width, source.height);
+  return RunGroupRows(pairs, pairsPerRow, [&](uint64_t first, uint64_t end) {
+    uint16_t c[kPairRun], y[2 * kPairRun];
+    for (uint64_t row = first; row < end; ++row) {
+      const uint64_t start = row * pairsPerRow;
+      const uint64_t count = RowGroups(row, pairs, pairsPerRow);
+      // Each chroma row is used once: by the even row for Cb, by the odd row for Cr.
+      const uint64_t chroma =
+          ((row & 1u) == 0 ? planes.cbOffset : planes.crOffset) + (row / 2) * pairsPerRow;
+      for (uint64_t k = 0; k < count; k += kPairRun) {
+        const uint64_t n = count - k < kPairRun ? count - k : kPairRun;
+        LoadUnits<S>(source.data, 2 * (start + k), y, 2 * n);
+        LoadUnits<S>(source.data, chroma + k, c, n);
+        uint8_t* out = destination.data + kOutBytes * (start + k);
+        uint64_t i = EncodeRun<Part, kLift>(c, y, n, out);
+        for (out += kOutBytes * i; i < n; ++i, out += kOutBytes) {
+          const uint32_t cv = static_cast<uint32_t>(c[i]) << kLift;
+          const uint32_t y0 = static_cast<uint32_t>(y[2 * i]) << kLift;
+          const uint32_t y1 = static_cast<uint32_t>(y[2 * i + 1]) << kLift;
+          if constexpr (Part == Split::Hi) {
+            EncodeQVATXHi(y1, y0, cv, out);
+          } else {
+            EncodeQVATXLo(y1, y0, cv, out);
+          }
+        }
+      }
+    }
+  });
+}
+
 template <Split Part>
 int32_t SplitPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t unitBytes = StorageBytes(source.bitsPerComponent);
@@ -54,6 +135,11 @@ int32_t SplitPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   const uint32_t outBytes = Part == Split::Hi ? 4 : 2;
   if (!Covers(source, units * unitBytes) || !Covers(destination, ExtentOf(pairs, outBytes))) {
     return PxktResult::kErrMismatch;
+  }
+  if (FastPathsEnabled()) {
+    const bool done = unitBytes == 1 ? SplitRows<Part, uint8_t>(source, destination, pairs)
+                                     : SplitRows<Part, uint16_t>(source, destination, pairs);
+    if (done) return PxktResult::kOk;
   }
   if (unitBytes == 1) {
     SplitPairs<Part, uint8_t>(source, destination, pairs);

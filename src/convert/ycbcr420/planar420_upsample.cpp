@@ -4,6 +4,8 @@
 #include "convert/common/storage.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
+#include "convert/ycbcr422/pair_runs.h"
+#include "engine/fast_paths.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -17,8 +19,30 @@ uint64_t UnitsPerPixel(Upsampled target) {
   return target == Upsampled::Packed422 || target == Upsampled::Planar422 ? 2 : 3;
 }
 
+// The walk over blocks of pairs: each row's lumas with its row pair's chroma, in row bands.
+template <Upsampled Target, typename S, typename D>
+void UpsampleRuns(const PXKT_Image& source, PXKT_Image& destination) {
+  const Geometry g(source);
+  const Planar420<S> in(source.data, g);
+  const int fromBits = source.bitsPerComponent;
+  const int toBits = destination.bitsPerComponent;
+  if constexpr (Target == Upsampled::Packed422) {
+    ConvertPairRows(in, PackedCbY0CrY1<D>(destination.data, g), g, fromBits, toBits, false);
+  } else if constexpr (Target == Upsampled::Planar422) {
+    ConvertPairRows(in, Planar422<D>(destination.data, g), g, fromBits, toBits, false);
+  } else if constexpr (Target == Upsampled::Packed444) {
+    ConvertPairRows(in, Packed444<D>(destination.data, g), g, fromBits, toBits, false);
+  } else {
+    ConvertPairRows(in, Planar444<D>(destination.data, g), g, fromBits, toBits, false);
+  }
+}
+
 template <Upsampled Target, typename S, typename D>
 void Upsample(const PXKT_Image& source, PXKT_Image& destination) {
+  if (FastPathsEnabled()) {
+    UpsampleRuns<Target, S, D>(source, destination);
+    return;
+  }
   const uint32_t width = source.width;
   const uint32_t height = source.height;
   const int fromBits = source.bitsPerComponent;

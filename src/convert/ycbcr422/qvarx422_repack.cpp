@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "convert/common/storage.h"
+#include "convert/ycbcr422/pair_runs.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
+#include "engine/fast_paths.h"
 
 namespace pxkt {
 
@@ -52,6 +54,30 @@ int32_t ConvertCbY0CrY1ToQVARX422(const PXKT_Image& source, PXKT_Image& destinat
   }
   // Each byte becomes the high byte of its word; the low byte carries nothing and is cleared so
   // the output does not depend on what the buffer held.
+  if (FastPathsEnabled()) {
+    // Whole rows of 2 * width bytes in bands; the walk covers the size exactly.
+    const uint64_t rowBytes = 2ull * source.width;
+    const uint8_t* in = source.data;
+    uint8_t* out = destination.data;
+    RunRowRanges(source.height, false, [&](uint64_t first, uint64_t end) {
+      const uint64_t from = first * rowBytes;
+      const uint64_t to = end * rowBytes;
+      uint64_t i = from;
+#if defined(__SSE2__)
+      const __m128i zero = _mm_setzero_si128();
+      for (; i + 16 <= to; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(zero, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(zero, v));
+      }
+#endif
+      for (; i < to; ++i) {
+        out[2 * i] = 0;
+        out[2 * i + 1] = in[i];
+      }
+    });
+    return PxktResult::kOk;
+  }
   for (uint64_t i = 0; i < source.size; ++i) {
     destination.data[2 * i] = 0;
     destination.data[2 * i + 1] = source.data[i];

@@ -2,7 +2,9 @@
 
 #include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
+#include "convert/ycbcr422/pair_runs.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
+#include "engine/fast_paths.h"
 
 namespace pxkt {
 
@@ -13,6 +15,11 @@ void ResamplePairs(const PXKT_Image& source, PXKT_Image& destination) {
   const Geometry g(source);
   const In<S> in(source.data, g);
   const Out<D> out(destination.data, g);
+  if (FastPathsEnabled()) {
+    // Row pairs stay in one band: a 4:2:0 destination keeps the odd row's chroma.
+    ConvertPairRows(in, out, g, source.bitsPerComponent, destination.bitsPerComponent, true);
+    return;
+  }
   const UnitRescale<S> rescale(source.bitsPerComponent, destination.bitsPerComponent);
   for (uint64_t y = 0; y < g.height; ++y) {
     for (uint64_t k = 0; k < g.width / 2; ++k) {

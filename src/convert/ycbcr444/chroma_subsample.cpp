@@ -9,6 +9,7 @@
 
 #include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
+#include "convert/ycbcr444/unit_runs.h"
 #include "engine/fast_paths.h"
 #include "engine/registration.h"
 #include "layout/planes.h"
@@ -88,6 +89,14 @@ void RescaleRun(const uint8_t* src, uint64_t from, uint8_t* dst, uint64_t to, ui
     for (; k < count; ++k) o[k] = in[2 * k];
     return;
   }
+  const bool ran = WithChange<S>(s, d, [&](const auto& change) {
+    if (step == 1) {
+      MoveUnits<S, D, 1, 1>(src, from, dst, to, count, change);
+    } else {
+      MoveUnits<S, D, 2, 1>(src, from, dst, to, count, change);
+    }
+  });
+  if (ran) return;
   const UnitRescale<S> rescale(s, d);
   for (uint64_t k = 0; k < count; ++k) {
     StoreUnit<D>(dst, to + k, rescale(LoadUnit<S>(src, from + k * step)));

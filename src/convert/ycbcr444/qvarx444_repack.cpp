@@ -1,6 +1,12 @@
 #include "convert/ycbcr444/qvarx444_repack.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_blocks.h"
+#include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/qvarx444_samples.h"
@@ -46,8 +52,73 @@ int32_t QVARX444ToYCbCr(const PXKT_Image& source, PXKT_Image& destination, uint3
   return PxktResult::kOk;
 }
 
+// QVARX444ToBgra through the colour block kernel: a block of pixels is read into arrays,
+// converted in one call and written out. False when there is no kernel (the fast paths are off)
+// or no valid matrix, for the plain walk.
+template <typename Reader>
+bool QVARX444ToBgraBlocks(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
+  const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock;
+  if (row == nullptr) return false;
+  const YCbCrToRgbBlockForm form(source.colorimetry, 8, 8, true);
+  if (!form.valid()) return false;
+  alignas(32) uint16_t y[kColourBlock], cb[kColourBlock], cr[kColourBlock];
+  alignas(32) uint16_t r[kColourBlock], g[kColourBlock], b[kColourBlock];
+  for (uint64_t first = 0; first < pixels; first += kColourBlock) {
+    const uint64_t n = pixels - first < kColourBlock ? pixels - first : kColourBlock;
+    const uint8_t* in = source.data + first * Reader::kPixelBytes;
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (Reader::kPixelBytes == 4) {
+      // Eight 4-byte pixels Cb, Y, Cr, X: each byte picked out of its 32-bit lane.
+      const __m128i low = _mm_set1_epi32(0xFF);
+      const auto lanes = [&](const __m128i& a, const __m128i& c, int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, shift), low),
+                               _mm_and_si128(_mm_srli_epi32(c, shift), low));
+      };
+      for (; i + 8 <= n; i += 8) {
+        const __m128i* at = reinterpret_cast<const __m128i*>(in + i * 4);
+        const __m128i a = _mm_loadu_si128(at), c = _mm_loadu_si128(at + 1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cb + i), lanes(a, c, 0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(y + i), lanes(a, c, 8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(cr + i), lanes(a, c, 16));
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      const CbYCrSample v = Reader::Read(in + i * Reader::kPixelBytes);
+      y[i] = static_cast<uint16_t>(v.y);
+      cb[i] = static_cast<uint16_t>(v.cb);
+      cr[i] = static_cast<uint16_t>(v.cr);
+    }
+    ConvertColourBlock(row, form, y, cb, cr, r, g, b, n);
+    uint8_t* out = destination.data + first * kBgraPixelBytes;
+    i = 0;
+#if defined(__SSE2__)
+    // B | G << 8 in 16-bit lanes, then R above them: the bytes B, G, R, 0 of eight pixels.
+    const __m128i byte = _mm_set1_epi16(0xFF);
+    for (; i + 8 <= n; i += 8, out += 8 * kBgraPixelBytes) {
+      const auto load = [&](const uint16_t* v) {
+        return _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(v + i)), byte);
+      };
+      const __m128i bg = _mm_or_si128(load(b), _mm_slli_epi16(load(g), 8));
+      const __m128i red = load(r);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(bg, red));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(bg, red));
+    }
+#endif
+    for (; i < n; ++i, out += kBgraPixelBytes) {
+      out[0] = static_cast<uint8_t>(b[i]);
+      out[1] = static_cast<uint8_t>(g[i]);
+      out[2] = static_cast<uint8_t>(r[i]);
+      out[3] = 0;
+    }
+  }
+  return true;
+}
+
 template <typename Reader>
 void QVARX444ToBgra(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
+  if (QVARX444ToBgraBlocks<Reader>(source, destination, pixels)) return;
   for (uint64_t i = 0; i < pixels; ++i) {
     const CbYCrSample v = Reader::Read(source.data + i * Reader::kPixelBytes);
     const Rgb c = YCbCrToRgbPixel(static_cast<int32_t>(v.y), static_cast<int32_t>(v.cb),

@@ -91,7 +91,8 @@ const ConversionRow kRows[] = {
     {kQVARX, k8, kCbYCr, k16, kAll, PXKT_NAMED(ExpandQVARX8)},
     {kQVARX, DepthSet(10), kCbYCr, k16, kAll, PXKT_NAMED(ExpandQVARX10)},
     {kQVARX, DepthSet(12, 16), kCbYCr, k16, kAll, PXKT_NAMED(CopyDeviceFrame)},
-    {kQVARX, kYCbCr, kBgraMsb, k8, kAll, PXKT_NAMED(ConvertQVARX444ToBGRA8)},
+    {kQVARX, kYCbCr, kBgraMsb, k8, kAll, PXKT_NAMED(ConvertQVARX444ToBGRA8),
+     {"YCbCrToRgbBlockRow", kYCbCr, k8}},
     {kCbYCr, k8, kPackedYCbCrMsb, k8, kAll, PXKT_NAMED(ConvertCbYCrToYCbCr)},
     {kCbYCr, DepthSet(10, 12, 16), kPackedYCbCrMsb, k16, kAll, PXKT_NAMED(ConvertCbYCrToYCbCr)},
 

@@ -1,8 +1,12 @@
 #include "convert/ycbcr444/ycbcr444_repack.h"
 
+#include <type_traits>
+
 #include "convert/common/colour_rows.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
+#include "convert/ycbcr444/unit_runs.h"
+#include "engine/row_bands.h"
 #include "layout/planes.h"
 #include "model/image_model.h"
 
@@ -23,6 +27,20 @@ int32_t WithStorage(const PXKT_Image& source, const PXKT_Image& destination, Wal
     walk(UnitTag<typename decltype(s)::type>{}, UnitTag<typename decltype(d)::type>{});
   });
   return PxktResult::kOk;
+}
+
+// Calls walk(UnitTag<S>, UnitTag<D>, change) with the frame's storage and depth change while the
+// fast paths are on, and returns whether it did; otherwise the per-unit walks below run, and stay
+// the reference.
+template <typename Walk>
+bool WithRuns(const PXKT_Image& source, const PXKT_Image& destination, Walk walk) {
+  const int from = source.bitsPerComponent, to = destination.bitsPerComponent;
+  bool done = false;
+  DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
+    done = WithChange<typename decltype(s)::type>(from, to,
+                                                  [&](const auto& change) { walk(s, d, change); });
+  });
+  return done;
 }
 
 // Units of a planar 4:2:x destination: the Y plane and two chroma planes of chromaUnits each.
@@ -47,12 +65,87 @@ void StorePair(uint8_t* base, uint64_t at, uint32_t y0, uint32_t y1, uint32_t cb
   StoreUnit<D>(base, at + 3, y1);
 }
 
+// a[i] = (a[i] + b[i]) / 2 for i < count; the values are below 2^31.
+void MeanInto(uint32_t* a, const uint32_t* b, uint32_t count) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= count; i += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(a + i);
+    const __m128i sum = _mm_add_epi32(_mm_loadu_si128(at),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    _mm_storeu_si128(at, _mm_srli_epi32(sum, 1));
+  }
+#endif
+  for (; i < count; ++i) a[i] = (a[i] + b[i]) / 2;
+}
+
+// StorePair for every pixel pair: pair p's first pixel has its Y, Cb and Cr at units
+// y + Step * p, cb + Step * p and cr + Step * p of the source, its second pixel Next units
+// further.
+template <typename S, typename D, uint32_t Step, uint32_t Next, typename Change>
+void PairRuns(const uint8_t* in, uint64_t y, uint64_t cb, uint64_t cr, uint8_t* out, uint64_t pairs,
+              const Change& change) {
+  if (const FactorChange* lanes = LanesOf(change)) {
+    // A widening takes a few instructions a value: whole arrays go through the lanes.
+    uint32_t y0[kUnitRun], y1[kUnitRun], cb0[kUnitRun], cb1[kUnitRun], cr0[kUnitRun], cr1[kUnitRun];
+    ForEachRun(pairs, [&](uint64_t p, uint32_t n) {
+      const uint64_t at = Step * p;
+      GatherUnits<S, Step>(in, y + at, n, y0);
+      GatherUnits<S, Step>(in, y + at + Next, n, y1);
+      GatherUnits<S, Step>(in, cb + at, n, cb0);
+      GatherUnits<S, Step>(in, cb + at + Next, n, cb1);
+      GatherUnits<S, Step>(in, cr + at, n, cr0);
+      GatherUnits<S, Step>(in, cr + at + Next, n, cr1);
+      for (uint32_t* v : {y0, y1, cb0, cb1, cr0, cr1}) lanes->Run(v, n);
+      MeanInto(cb0, cb1, n);
+      MeanInto(cr0, cr1, n);
+      ScatterUnits<D, 4>(out, 4 * p, n, cb0);
+      ScatterUnits<D, 4>(out, 4 * p + 1, n, y0);
+      ScatterUnits<D, 4>(out, 4 * p + 2, n, cr0);
+      ScatterUnits<D, 4>(out, 4 * p + 3, n, y1);
+    });
+    return;
+  }
+  const uint8_t* const ys = in + y * sizeof(S);
+  const uint8_t* const cbs = in + cb * sizeof(S);
+  const uint8_t* const crs = in + cr * sizeof(S);
+  for (uint64_t p = 0; p < pairs; ++p) {
+    const uint64_t at = Step * p;
+    StorePair<D>(out, 4 * p, change(LoadUnit<S>(ys, at)), change(LoadUnit<S>(ys, at + Next)),
+                 change(LoadUnit<S>(cbs, at)), change(LoadUnit<S>(cbs, at + Next)),
+                 change(LoadUnit<S>(crs, at)), change(LoadUnit<S>(crs, at + Next)));
+  }
+}
+
 }  // namespace
 
 int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = PixelCount(source);
   if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 3)))
     return PxktResult::kErrMismatch;
+  const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    if constexpr (!std::is_same<std::decay_t<decltype(change)>, FactorChange>::value) {
+      // One pass, each pixel's three units read together.
+      const uint8_t* const in = source.data;
+      uint8_t* const y = destination.data;
+      uint8_t* const cb = y + pixels * sizeof(D);
+      uint8_t* const cr = cb + pixels * sizeof(D);
+      for (uint64_t i = 0; i < pixels; ++i) {
+        StoreUnit<D>(y, i, change(LoadUnit<S>(in, 3 * i)));
+        StoreUnit<D>(cb, i, change(LoadUnit<S>(in, 3 * i + 1)));
+        StoreUnit<D>(cr, i, change(LoadUnit<S>(in, 3 * i + 2)));
+      }
+      return;
+    }
+    ForEachRun(pixels, [&](uint64_t i, uint32_t n) {
+      for (uint32_t c = 0; c < 3; ++c) {
+        MoveUnits<S, D, 3, 1>(source.data, 3 * i + c, destination.data, c * pixels + i, n, change);
+      }
+    });
+  });
+  if (ran) return PxktResult::kOk;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
@@ -72,6 +165,29 @@ int32_t Planar444ToPacked444(const PXKT_Image& source, PXKT_Image& destination) 
   const uint64_t pixels = PixelCount(source);
   if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 3)))
     return PxktResult::kErrMismatch;
+  const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    if constexpr (!std::is_same<std::decay_t<decltype(change)>, FactorChange>::value) {
+      // One pass, each pixel's three units stored together.
+      const uint8_t* const y = source.data;
+      const uint8_t* const cb = y + pixels * sizeof(S);
+      const uint8_t* const cr = cb + pixels * sizeof(S);
+      uint8_t* const out = destination.data;
+      for (uint64_t i = 0; i < pixels; ++i) {
+        StoreUnit<D>(out, 3 * i, change(LoadUnit<S>(y, i)));
+        StoreUnit<D>(out, 3 * i + 1, change(LoadUnit<S>(cb, i)));
+        StoreUnit<D>(out, 3 * i + 2, change(LoadUnit<S>(cr, i)));
+      }
+      return;
+    }
+    ForEachRun(pixels, [&](uint64_t i, uint32_t n) {
+      for (uint32_t c = 0; c < 3; ++c) {
+        MoveUnits<S, D, 1, 3>(source.data, c * pixels + i, destination.data, 3 * i + c, n, change);
+      }
+    });
+  });
+  if (ran) return PxktResult::kOk;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
@@ -96,6 +212,23 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
       !PlanarCovers(destination, pixels, chroma)) {
     return PxktResult::kErrMismatch;
   }
+  const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    // Pixel pairs: the luma of both, the chroma of the even one.
+    ForEachRun<kUnitRun / 2>(chroma, [&](uint64_t c, uint32_t n) {
+      MoveUnits<S, D, 3, 1>(source.data, 6 * c, destination.data, 2 * c, 2 * n, change);
+      MoveUnits<S, D, 6, 1>(source.data, 6 * c + 1, destination.data, pixels + c, n, change);
+      MoveUnits<S, D, 6, 1>(source.data, 6 * c + 2, destination.data, pixels + chroma + c, n,
+                            change);
+    });
+    // An odd pixel count leaves a last pixel whose chroma has no place.
+    if (2 * chroma < pixels) {
+      MoveUnits<S, D, 3, 1>(source.data, 6 * chroma, destination.data, 2 * chroma,
+                            static_cast<uint32_t>(pixels - 2 * chroma), change);
+    }
+  });
+  if (ran) return PxktResult::kOk;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
@@ -121,9 +254,28 @@ int32_t Packed444ToPlanar420(const PXKT_Image& source, PXKT_Image& destination) 
       !PlanarCovers(destination, pixels, chroma)) {
     return PxktResult::kErrMismatch;
   }
-  const Change change = MakeChange(source, destination);
   const uint64_t stride = RowStride(source);
   const uint64_t chromaWidth = source.width / 2;
+  const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    const uint64_t width = source.width;
+    for (uint32_t y = 0; y < source.height; ++y) {
+      const uint8_t* row = source.data + y * stride;
+      ForEachRun(width, [&](uint64_t x, uint32_t n) {
+        MoveUnits<S, D, 3, 1>(row, 3 * x, destination.data, y * width + x, n, change);
+      });
+      if (!IsOdd(y)) continue;
+      // Each chroma sample is that of the last pixel of its square: the odd row's odd column.
+      const uint64_t line = pixels + (y / 2) * chromaWidth;
+      ForEachRun(chromaWidth, [&](uint64_t c, uint32_t n) {
+        MoveUnits<S, D, 6, 1>(row, 6 * c + 4, destination.data, line + c, n, change);
+        MoveUnits<S, D, 6, 1>(row, 6 * c + 5, destination.data, line + chroma + c, n, change);
+      });
+    }
+  });
+  if (ran) return PxktResult::kOk;
+  const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
@@ -153,6 +305,23 @@ int32_t Packed444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = PixelCount(source);
   if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 2)))
     return PxktResult::kErrMismatch;
+  const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    // The width is even, so each line holds whole pairs: the lines go in bands on the pool.
+    const uint64_t lineBytes = 3 * sizeof(S) * uint64_t{source.width};
+    const BandFunction band = [&](const PXKT_Image& b, PXKT_Image& o) {
+      PairRuns<S, D, 6, 3>(b.data, 0, 1, 2, o.data, PixelCount(b) / 2, change);
+      return PxktResult::kOk;
+    };
+    if (lineBytes > UINT32_MAX || source.height == 0) {
+      band(source, destination);
+    } else {
+      RunInRowBands(band, source, destination, static_cast<uint32_t>(lineBytes),
+                    static_cast<uint32_t>(2 * sizeof(D)), false);
+    }
+  });
+  if (ran) return PxktResult::kOk;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
@@ -177,6 +346,12 @@ int32_t Planar444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = PixelCount(source);
   if (!BothCover(source, ExtentOf(pixels, 3), destination, ExtentOf(pixels, 2)))
     return PxktResult::kErrMismatch;
+  const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
+    using S = typename decltype(s)::type;
+    using D = typename decltype(d)::type;
+    PairRuns<S, D, 2, 1>(source.data, 0, pixels, 2 * pixels, destination.data, pixels / 2, change);
+  });
+  if (ran) return PxktResult::kOk;
   const Change change = MakeChange(source, destination);
   return WithStorage(source, destination, [&](auto s, auto d) {
     using S = typename decltype(s)::type;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "convert/x86/fast_path_compare.h"
+#include "engine/fast_paths.h"
 #include "support/cases.h"
 #include "support/frame.h"
 
@@ -122,6 +126,45 @@ TEST(SamplesToGrey8, ReadsTheTopBitsMostSignificantByteFirst) {
       {"source short of one byte per pixel", plain, 2, 1, {1}, kGrey8, {}, kMismatch},
       {"destination short of the converted pixels", plain, 2, 1, {1, 2}, kGrey8, {}, kMismatch, 5},
   });
+}
+
+// The fast path divides by the depth's maximum with a multiply and a shift and reads results
+// from tables: every sample value of every depth, with the bits below the sample set, must give
+// the plain division's grey value.
+TEST(SamplesToGrey8, EveryValueOfEveryDepthMatchesThePlainDivision) {
+  FastPathsOn restore;
+  for (uint32_t n = 1; n <= 16; ++n) {
+    const uint32_t b = (n + 7) / 8;
+    const uint32_t values = 1u << n;
+    std::vector<uint8_t> in(uint64_t{b} * values);
+    for (uint32_t v = 0; v < values; ++v) {
+      // The unread low bits alternate between clear and set.
+      const uint32_t below = (1u << (8 * b - n)) - 1;
+      const uint32_t word = v << (8 * b - n) | (v % 2 == 0 ? 0 : below);
+      for (uint32_t k = 0; k < b; ++k)
+        in[b * v + k] = static_cast<uint8_t>(word >> (8 * (b - 1 - k)));
+    }
+    PXKT_Image source{};
+    source.data = in.data();
+    source.size = in.size();
+    source.width = values;
+    source.height = 1;
+    source.bitsPerComponent = n;
+    std::vector<uint8_t> results[2];
+    for (bool fast : {false, true}) {
+      pxkt::SetFastPathsEnabled(fast);
+      std::vector<uint8_t>& out = results[fast];
+      out.assign(3 * uint64_t{values}, 0xEE);
+      PXKT_Image destination{};
+      destination.data = out.data();
+      destination.size = out.size();
+      destination.width = values;
+      destination.height = 1;
+      destination.bitsPerComponent = 8;
+      ASSERT_EQ(pxkt::SamplesToGrey8(source, destination), PxktResult::kOk) << n << " bits";
+    }
+    EXPECT_TRUE(results[0] == results[1]) << n << " bits";
+  }
 }
 
 TEST(TalvikRawToGrey8, TakesEachSamplesTopByte) {
