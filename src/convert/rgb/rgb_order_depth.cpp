@@ -144,18 +144,21 @@ bool CopyRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const Rep
 template <size_t U>
 using PixelWord = std::conditional_t<U == 1, uint32_t, uint64_t>;
 
-// A depth-preserving move between layouts of one unit size: each pixel is one integer load, the
-// first and third units exchanged by shifts, alpha set, one integer store. A store may write a
+// A move between layouts of one unit size that keeps or narrows the depth (narrowing is a right
+// shift of each unit by `down`): each pixel is one integer load, the first and third units
+// exchanged by shifts, alpha set, one integer store. A store may write a
 // unit past its pixel, which the next pixel then overwrites, so the last pixel of a row (or each
 // pixel where a read would pass the row) takes the unit-wise code. Three-unit swaps on SSE2 move
 // whole vectors: 16 / (3 U) pixels at a time, the units two places away brought in by byte shifts.
 template <size_t U, uint32_t FromUnits, uint32_t ToUnits, bool Swap>
-void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride) {
+void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, uint32_t down) {
   using W = PixelWord<U>;
   constexpr uint32_t kBits = 8 * U;
   constexpr W kUnit = (W{1} << kBits) - 1;
   constexpr W kMiddle = kUnit << kBits, kFirst = kUnit, kThird = kUnit << (2 * kBits);
   constexpr W kAlpha = ToUnits == 4 ? kUnit << (3 * kBits) : 0;
+  // Each unit's own bits after the shift; the bits a unit takes from the one above are cleared.
+  const W kept = W{kUnit >> down} * (W{1} | (W{1} << kBits) | (W{1} << (2 * kBits)));
   const uint64_t width = source.width;
   const uint8_t* const data = source.data;
   const uint64_t inPixel = FromUnits * U, outPixel = ToUnits * U;
@@ -174,8 +177,12 @@ void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride) {
       const __m128i middle = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1]));
       const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0]));
       const __m128i third = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[2]));
+      const __m128i count = _mm_cvtsi32_si128(static_cast<int>(down));
+      const __m128i units = U == 1 ? _mm_set1_epi8(static_cast<char>(0xFFu >> down))
+                                   : _mm_set1_epi16(static_cast<short>(0xFFFFu >> down));
       for (; x * inPixel + 16 <= width * inPixel; x += kPixels) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * inPixel));
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * inPixel));
+        const __m128i v = _mm_and_si128(_mm_srl_epi16(in, count), units);
         const __m128i w = _mm_or_si128(
             _mm_and_si128(v, middle),
             _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2 * U), first),
@@ -187,6 +194,7 @@ void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride) {
     for (; x < wide; ++x) {
       W v;
       std::memcpy(&v, row + x * inPixel, sizeof(W));
+      v = (v >> down) & kept;
       if (Swap) v = (v & kMiddle) | ((v >> (2 * kBits)) & kFirst) | ((v & kFirst) << (2 * kBits));
       v = (v & (kFirst | kMiddle | kThird)) | kAlpha;
       std::memcpy(o + x * outPixel, &v, sizeof(W));
@@ -195,8 +203,8 @@ void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride) {
     constexpr uint32_t kA = Swap ? 2 : 0, kC = Swap ? 0 : 2;
     for (; x < width; ++x) {
       const uint64_t i = x * FromUnits, at = x * ToUnits;
-      const uint32_t a = LoadUnit<D>(row, i + kA), b = LoadUnit<D>(row, i + 1),
-                     c = LoadUnit<D>(row, i + kC);
+      const uint32_t a = LoadUnit<D>(row, i + kA) >> down, b = LoadUnit<D>(row, i + 1) >> down,
+                     c = LoadUnit<D>(row, i + kC) >> down;
       StoreUnit<D>(o, at, a);
       StoreUnit<D>(o, at + 1, b);
       StoreUnit<D>(o, at + 2, c);
@@ -207,33 +215,38 @@ void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride) {
 
 template <size_t U>
 void MoveRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
+  const uint32_t down = plan.fromDepth - plan.toDepth;
   const bool swap = plan.from.r != plan.to.r;
   const uint32_t units = plan.from.units * 10 + plan.to.units;
   if (units == 33) {
-    swap ? MoveRowsAs<U, 3, 3, true>(source, out, stride)
-         : MoveRowsAs<U, 3, 3, false>(source, out, stride);
+    swap ? MoveRowsAs<U, 3, 3, true>(source, out, stride, down)
+         : MoveRowsAs<U, 3, 3, false>(source, out, stride, down);
   } else if (units == 34) {
-    swap ? MoveRowsAs<U, 3, 4, true>(source, out, stride)
-         : MoveRowsAs<U, 3, 4, false>(source, out, stride);
+    swap ? MoveRowsAs<U, 3, 4, true>(source, out, stride, down)
+         : MoveRowsAs<U, 3, 4, false>(source, out, stride, down);
   } else if (units == 43) {
-    swap ? MoveRowsAs<U, 4, 3, true>(source, out, stride)
-         : MoveRowsAs<U, 4, 3, false>(source, out, stride);
+    swap ? MoveRowsAs<U, 4, 3, true>(source, out, stride, down)
+         : MoveRowsAs<U, 4, 3, false>(source, out, stride, down);
   } else {
-    swap ? MoveRowsAs<U, 4, 4, true>(source, out, stride)
-         : MoveRowsAs<U, 4, 4, false>(source, out, stride);
+    swap ? MoveRowsAs<U, 4, 4, true>(source, out, stride, down)
+         : MoveRowsAs<U, 4, 4, false>(source, out, stride, down);
   }
 }
 
 template <typename S, typename D>
-bool SameDepthMoves(const PXKT_Image& source, uint8_t* out, uint64_t stride,
+bool ShiftMoves(const PXKT_Image& source, uint8_t* out, uint64_t stride,
                     const RepackPlan& plan) {
-  if (sizeof(S) != sizeof(D) || plan.fromDepth != plan.toDepth) return false;
+  // Depths above the storage word are read as their own values, not shifted.
+  if (sizeof(S) != sizeof(D) || plan.toDepth < 1 || plan.fromDepth < plan.toDepth ||
+      plan.fromDepth > 8 * sizeof(S)) {
+    return false;
+  }
   MoveRows<sizeof(S)>(source, out, stride, plan);
   return true;
 }
 #else
 template <typename S, typename D>
-bool SameDepthMoves(const PXKT_Image&, uint8_t*, uint64_t, const RepackPlan&) {
+bool ShiftMoves(const PXKT_Image&, uint8_t*, uint64_t, const RepackPlan&) {
   return false;
 }
 #endif
@@ -245,7 +258,7 @@ void RepackRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const R
   if (WidenRows<S, D>(source, out, stride, plan, rescale)) return;
   if (FastPathsEnabled()) {
     if (CopyRows<S, D>(source, out, stride, plan)) return;
-    if (SameDepthMoves<S, D>(source, out, stride, plan)) return;
+    if (ShiftMoves<S, D>(source, out, stride, plan)) return;
     if constexpr (sizeof(S) == 1) {
       if (const uint32_t* table = rescale.table) {
         RepackRowsFast<D>(source, out, stride, plan,
