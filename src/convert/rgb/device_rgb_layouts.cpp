@@ -51,7 +51,8 @@ uint64_t ExpandGroupLanes(const uint8_t* in, uint8_t* out, uint64_t groups, Lane
 template <typename WordOf, typename Lanes>
 int32_t ExpandGroups(const PXKT_Image& source, PXKT_Image& destination, WordOf word, Lanes lanes) {
   const uint64_t groups = source.size / 4;
-  if (source.size % 4 != 0 || !Covers(source, source.size) || !Covers(destination, ExtentOf(groups, 6))) {
+  if (source.size % 4 != 0 || !Covers(source, source.size) ||
+      !Covers(destination, ExtentOf(groups, 6))) {
     return PxktResult::kErrMismatch;
   }
   // The addresses as values: a byte store may alias the records, whose fields would be read
@@ -167,13 +168,12 @@ int32_t ExpandQVARX8(const PXKT_Image& source, PXKT_Image& destination) {
 // A 10-bit component k is byte k << 8 with bits 2k, 2k+1 of byte 3 at bits 6 and 7.
 int32_t ExpandQVARX10(const PXKT_Image& source, PXKT_Image& destination) {
   return ExpandGroups(
-      source, destination,
-      [](const uint8_t* g, uint32_t c) { return Group10Component(g, c) << 6; },
+      source, destination, [](const uint8_t* g, uint32_t c) { return Group10Component(g, c) << 6; },
       PXKT_GROUP_LANES({
         HighByteLanes(v, 0xFF, lo, hi);
-        lo = _mm_or_si128(lo, _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 18), _mm_set1_epi32(0xC0)),
-                                           _mm_and_si128(_mm_srli_epi32(v, 4),
-                                                         _mm_set1_epi32(0x00C00000))));
+        lo = _mm_or_si128(
+            lo, _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 18), _mm_set1_epi32(0xC0)),
+                             _mm_and_si128(_mm_srli_epi32(v, 4), _mm_set1_epi32(0x00C00000))));
         hi = _mm_or_si128(hi, _mm_and_si128(_mm_srli_epi32(v, 22), _mm_set1_epi32(0xC0)));
       }));
 }

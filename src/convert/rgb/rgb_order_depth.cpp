@@ -184,9 +184,8 @@ void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, uint32_
         const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * inPixel));
         const __m128i v = _mm_and_si128(_mm_srl_epi16(in, count), units);
         const __m128i w = _mm_or_si128(
-            _mm_and_si128(v, middle),
-            _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2 * U), first),
-                         _mm_and_si128(_mm_slli_si128(v, 2 * U), third)));
+            _mm_and_si128(v, middle), _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2 * U), first),
+                                                   _mm_and_si128(_mm_slli_si128(v, 2 * U), third)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * outPixel), w);
       }
     }
@@ -234,8 +233,7 @@ void MoveRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const Rep
 }
 
 template <typename S, typename D>
-bool ShiftMoves(const PXKT_Image& source, uint8_t* out, uint64_t stride,
-                    const RepackPlan& plan) {
+bool ShiftMoves(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
   // Depths above the storage word are read as their own values, not shifted.
   if (sizeof(S) != sizeof(D) || plan.toDepth < 1 || plan.fromDepth < plan.toDepth ||
       plan.fromDepth > 8 * sizeof(S)) {
