@@ -19,7 +19,6 @@
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 #include "engine/row_bands.h"
 #include "layout/units.h"
-#include "platform/worker_pool.h"
 
 namespace pxkt {
 
@@ -452,22 +451,8 @@ inline void WritePairs(const Planar444<D>& l, uint64_t y, uint64_t k, uint64_t n
 // while the row-band override asks for one task); `evenBands` keeps row pairs together.
 template <typename Rows>
 inline void RunRowRanges(uint32_t height, bool evenBands, const Rows& rows) {
-  const BandLayout layout = PlanRowBands(height, evenBands, 0);
-  struct Context {
-    const Rows* rows;
-    BandLayout layout;
-    uint32_t height;
-  } context{&rows, layout, height};
-  RunIndexed(
-      layout.tasks,
-      [](void* p, size_t index) {
-        const Context& c = *static_cast<const Context*>(p);
-        const uint64_t first = static_cast<uint64_t>(index) * c.layout.linesPerBand;
-        if (first >= c.height) return;
-        const uint64_t end = index + 1 == c.layout.tasks ? c.height : first + c.layout.linesPerBand;
-        (*c.rows)(first, end < c.height ? end : c.height);
-      },
-      &context);
+  RunInLineBands(height, evenBands,
+                 [&rows](uint64_t first, uint64_t count) { rows(first, first + count); });
 }
 
 // A walk of `groups` groups (pixel pairs) in buffer order, a row of `groupsPerRow` at a time:
