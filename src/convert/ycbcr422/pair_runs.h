@@ -473,6 +473,24 @@ inline uint64_t RowGroups(uint64_t row, uint64_t groups, uint64_t groupsPerRow) 
   return groups - start < groupsPerRow ? groups - start : groupsPerRow;
 }
 
+// The device 4:2:0 walk against planar chroma: every row's groups in runs of up to kPairRun,
+// rows in bands, run(group, chroma, n) with the first group of the run and the unit of its chroma
+// in the row's own chroma plane row (Cb for even rows, Cr for odd rows), each used once.
+template <typename Run>
+bool RunQVARX420GroupRuns(uint64_t groups, uint64_t groupsPerRow, uint64_t cbOffset,
+                          uint64_t crOffset, const Run& run) {
+  return RunGroupRows(groups, groupsPerRow, [&](uint64_t first, uint64_t end) {
+    for (uint64_t row = first; row < end; ++row) {
+      const uint64_t start = row * groupsPerRow;
+      const uint64_t count = RowGroups(row, groups, groupsPerRow);
+      const uint64_t chroma = ((row & 1u) == 0 ? cbOffset : crOffset) + (row / 2) * groupsPerRow;
+      for (uint64_t k = 0; k < count; k += kPairRun) {
+        run(start + k, chroma + k, count - k < kPairRun ? count - k : kPairRun);
+      }
+    }
+  });
+}
+
 // The whole walk of a pair layout conversion: every row's pairs, read, rescaled and written a
 // block at a time, rows in bands.
 template <template <typename> class In, template <typename> class Out, typename S, typename D>
