@@ -116,9 +116,8 @@ int32_t BayerToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
             BayerRuns<16, 0>(
                 band, out, [](uint32_t word) { return word >> 8; },
                 [](uint32_t a, uint32_t b) { return (a + b) >> 9; });
-          } else if (n > 8) {
-            BayerRuns<10, 8>(band, out, same, mean);
           } else if (n > 6) {
+            // A 10-bit sample's top byte is its group byte.
             BayerRuns<8, 8>(band, out, same, mean);
           } else {
             BayerRuns<8, 10>(band, out, same, mean);
