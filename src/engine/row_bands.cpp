@@ -105,4 +105,41 @@ int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source, PXKT_I
   return run.failed.load() == 0 ? PxktResult::kOk : PxktResult::kErrFailed;
 }
 
+namespace {
+
+struct LineBandRun {
+  void (*lines)(const void*, uint64_t, uint64_t);
+  const void* context;
+  uint64_t height;
+  BandLayout plan;
+};
+
+void RunLineBand(void* context, size_t index) {
+  const LineBandRun& run = *static_cast<const LineBandRun*>(context);
+  const uint64_t first = static_cast<uint64_t>(index) * run.plan.linesPerBand;
+  if (first >= run.height) return;
+  const uint64_t rest = run.height - first;
+  const uint64_t count =
+      index + 1 == run.plan.tasks || rest < run.plan.linesPerBand ? rest : run.plan.linesPerBand;
+  run.lines(run.context, first, count);
+}
+
+}  // namespace
+
+void RunLineBands(uint64_t height, bool evenBands,
+                  void (*lines)(const void* context, uint64_t first, uint64_t count),
+                  const void* context) {
+  if (height == 0) return;
+  // Heights past 32 bits (counts of blocks, not lines) stay on one band.
+  const BandLayout plan = height > UINT32_MAX
+                              ? BandLayout{1, 0}
+                              : PlanRowBands(static_cast<uint32_t>(height), evenBands, 0);
+  if (plan.tasks <= 1) {
+    lines(context, 0, height);
+    return;
+  }
+  LineBandRun run{lines, context, height, plan};
+  RunIndexed(plan.tasks, &RunLineBand, &run);
+}
+
 }  // namespace pxkt

@@ -29,4 +29,22 @@ int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source, PXKT_I
                       uint32_t lineBytes, uint32_t pixelBytes, bool evenBands,
                       uint32_t taskCount = 0);
 
+// Calls lines(context, first, count) over bands of `height` lines on the worker pool, cut as
+// PlanRowBands cuts them (whole line pairs with `evenBands`); one band runs on the calling thread.
+// Bands must write disjoint lines: they run in no order.
+void RunLineBands(uint64_t height, bool evenBands,
+                  void (*lines)(const void* context, uint64_t first, uint64_t count),
+                  const void* context);
+
+// RunLineBands with a callable lines(first, count).
+template <typename Lines>
+void RunInLineBands(uint64_t height, bool evenBands, const Lines& lines) {
+  RunLineBands(
+      height, evenBands,
+      [](const void* context, uint64_t first, uint64_t count) {
+        (*static_cast<const Lines*>(context))(first, count);
+      },
+      &lines);
+}
+
 }  // namespace pxkt

@@ -1,10 +1,10 @@
 #include "convert/rgb/rgb_to_luma.h"
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
-#include "convert/ycbcr444/colour_block_walk.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -16,18 +16,15 @@ void LumaPlane(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixel
   const int from = source.bitsPerComponent;
   const int to = destination.bitsPerComponent;
   const bool fullRange = destination.fullRange != 0;
-  if (const RgbToYCbCrBlockRow row = ActiveFastKernels().RgbToYCbCrBlock) {
-    const RgbToYCbCrBlockForm form(destination.colorimetry, from, to, fullRange);
-    if (form.valid()) {
-      if (pixels == 0) return;
-      const InterleavedSource<S, 3> in{source.data};
-      const LumaDestination<D> out{destination.data};
-      const uint64_t width = source.width;
-      InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
-        RunColourBlocks(row, form, line * width, lines * width, in, out, false);
-      });
-      return;
-    }
+  if (const RgbToYCbCrBlocks blocks(destination.colorimetry, from, to, fullRange); blocks) {
+    if (pixels == 0) return;
+    const InterleavedSource<S, 3> in{source.data};
+    const LumaDestination<D> out{destination.data};
+    const uint64_t width = source.width;
+    RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
+      RunColourBlocks(blocks, line * width, lines * width, in, out, false);
+    });
+    return;
   }
   const RgbToYCbCrRows<S> convert(destination.colorimetry, from, to, fullRange);
   // The addresses as values: a byte store may alias the records.

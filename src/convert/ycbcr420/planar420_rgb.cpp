@@ -1,11 +1,11 @@
 // Packed RGB to and from planar YCbCr 4:2:0, through the shared colour arithmetic.
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
-#include "convert/ycbcr422/colour_block_io.h"
 #include "model/image_model.h"
 
 namespace pxkt {
@@ -28,9 +28,9 @@ void RGBRowToPlanar420Blocks(const RgbToYCbCrBlocks& blocks, const uint8_t* row,
     uint16_t y[kColourBlock];
     for (uint64_t x = 0; x < width; x += kColourBlock) {
       const uint64_t n = width - x < kColourBlock ? width - x : kColourBlock;
-      LoadRgbBlock<S, Components>(row + x * Components * sizeof(S), rgb, n);
+      GatherInterleaved<S, Components>(row + x * Components * sizeof(S), n, rgb.a, rgb.b, rgb.c);
       blocks.Luma(rgb, y, n);
-      StoreUnits<D>(luma + x * sizeof(D), y, n);
+      ScatterPlane<D>(luma + x * sizeof(D), n, y);
     }
     return;
   }
@@ -38,12 +38,12 @@ void RGBRowToPlanar420Blocks(const RgbToYCbCrBlocks& blocks, const uint8_t* row,
   const uint64_t pairs = width / 2;
   for (uint64_t k = 0; k < pairs; k += kColourBlockPairs) {
     const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
-    LoadRgbPairs<S, Components>(row + 2 * k * Components * sizeof(S), rgb, oddRgb, n);
+    GatherInterleavedPairs<S, Components>(row + 2 * k * Components * sizeof(S), n, rgb, oddRgb);
     blocks.Luma(rgb, evenLuma, n);
     blocks(oddRgb, ycc, n);
-    StoreUnitPairs<D>(luma + 2 * k * sizeof(D), evenLuma, ycc.a, n);
-    StoreUnits<D>(cb + k * sizeof(D), ycc.b, n);
-    StoreUnits<D>(cr + k * sizeof(D), ycc.c, n);
+    ScatterPlanePairs<D>(luma + 2 * k * sizeof(D), n, evenLuma, ycc.a);
+    ScatterPlane<D>(cb + k * sizeof(D), n, ycc.b);
+    ScatterPlane<D>(cr + k * sizeof(D), n, ycc.c);
   }
 }
 
@@ -71,7 +71,7 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
   const RgbToYCbCrBlocks blocks(destination.colorimetry, fromBits, toBits,
                                 destination.fullRange != 0);
   if (blocks && !laneDepths) {
-    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+    RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
       for (uint64_t y = first; y < first + rows; ++y) {
         // A block's chroma is its bottom-right pixel's: the odd rows write the chroma row.
         const bool odd = (y & 1u) != 0;
@@ -123,7 +123,7 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
     }
   };
   if (lanes != nullptr) {
-    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+    RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
       for (uint64_t y = first; y < first + rows; ++y) convertRow(static_cast<uint32_t>(y));
     });
     return;
@@ -169,7 +169,7 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
       sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 && components == 3;
   const YCbCrToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
   if (blocks && !laneDepths) {
-    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+    RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
       ColourBlockArrays ycc, rgb;
       for (uint64_t y = first; y < first + rows; ++y) {
         const uint64_t row = y * width;
@@ -181,15 +181,15 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
         for (uint64_t k = 0; k < chromaWidth; k += kColourBlockPairs) {
           const uint64_t n =
               chromaWidth - k < kColourBlockPairs ? chromaWidth - k : kColourBlockPairs;
-          LoadUnits<S>(luma + 2 * k * sizeof(S), ycc.a, 2 * n);
-          LoadUnitsTwice<S>(cb + k * sizeof(S), ycc.b, n);
-          LoadUnitsTwice<S>(cr + k * sizeof(S), ycc.c, n);
+          GatherPlane<S>(luma + 2 * k * sizeof(S), 2 * n, ycc.a);
+          GatherPlaneTwice<S>(cb + k * sizeof(S), n, ycc.b);
+          GatherPlaneTwice<S>(cr + k * sizeof(S), n, ycc.c);
           blocks(ycc, rgb, 2 * n);
           uint8_t* const out = destination.data + (row + 2 * k) * components * sizeof(D);
           if (components == 4) {
-            StoreRgbBlock<D, 4>(out, rgb, 2 * n);
+            ScatterInterleaved<D, 4>(out, 2 * n, rgb.a, rgb.b, rgb.c);
           } else {
-            StoreRgbBlock<D, 3>(out, rgb, 2 * n);
+            ScatterInterleaved<D, 3>(out, 2 * n, rgb.a, rgb.b, rgb.c);
           }
         }
       }
@@ -198,7 +198,7 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
   }
   if (lanes != nullptr) {
     // The lane kernel takes each row's bulk, in bands of rows on the worker pool.
-    ForEachLineBand(height, true, [&](uint64_t first, uint64_t rows) {
+    RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
       for (uint32_t y = static_cast<uint32_t>(first); y < first + rows; ++y) {
         const uint64_t row = static_cast<uint64_t>(y) * width;
         const uint64_t chromaRow = (y / 2) * chromaWidth;

@@ -93,33 +93,24 @@ bool SplitRows(const PXKT_Image& source, PXKT_Image& destination, uint64_t pairs
   constexpr uint32_t kLift = 16 - kUnitBits<S>;
   const uint64_t pairsPerRow = source.width / 2;
   const Planar420Planes planes = Planar420Layout(source.width, source.height);
-  return RunGroupRows(pairs, pairsPerRow, [&](uint64_t first, uint64_t end) {
-    uint16_t c[kPairRun], y[2 * kPairRun];
-    for (uint64_t row = first; row < end; ++row) {
-      const uint64_t start = row * pairsPerRow;
-      const uint64_t count = RowGroups(row, pairs, pairsPerRow);
-      // Each chroma row is used once: by the even row for Cb, by the odd row for Cr.
-      const uint64_t chroma =
-          ((row & 1u) == 0 ? planes.cbOffset : planes.crOffset) + (row / 2) * pairsPerRow;
-      for (uint64_t k = 0; k < count; k += kPairRun) {
-        const uint64_t n = count - k < kPairRun ? count - k : kPairRun;
-        LoadUnits<S>(source.data, 2 * (start + k), y, 2 * n);
-        LoadUnits<S>(source.data, chroma + k, c, n);
-        uint8_t* out = destination.data + kOutBytes * (start + k);
-        uint64_t i = EncodeRun<Part, kLift>(c, y, n, out);
-        for (out += kOutBytes * i; i < n; ++i, out += kOutBytes) {
-          const uint32_t cv = static_cast<uint32_t>(c[i]) << kLift;
-          const uint32_t y0 = static_cast<uint32_t>(y[2 * i]) << kLift;
-          const uint32_t y1 = static_cast<uint32_t>(y[2 * i + 1]) << kLift;
-          if constexpr (Part == Split::Hi) {
-            EncodeQVATXHi(y1, y0, cv, out);
-          } else {
-            EncodeQVATXLo(y1, y0, cv, out);
-          }
-        }
-      }
-    }
-  });
+  return RunQVARX420GroupRuns(pairs, pairsPerRow, planes.cbOffset, planes.crOffset,
+                              [&](uint64_t group, uint64_t chroma, uint64_t n) {
+                                uint16_t c[kPairRun], y[2 * kPairRun];
+                                LoadUnits<S>(source.data, 2 * group, y, 2 * n);
+                                LoadUnits<S>(source.data, chroma, c, n);
+                                uint8_t* out = destination.data + kOutBytes * group;
+                                uint64_t i = EncodeRun<Part, kLift>(c, y, n, out);
+                                for (out += kOutBytes * i; i < n; ++i, out += kOutBytes) {
+                                  const uint32_t cv = static_cast<uint32_t>(c[i]) << kLift;
+                                  const uint32_t y0 = static_cast<uint32_t>(y[2 * i]) << kLift;
+                                  const uint32_t y1 = static_cast<uint32_t>(y[2 * i + 1]) << kLift;
+                                  if constexpr (Part == Split::Hi) {
+                                    EncodeQVATXHi(y1, y0, cv, out);
+                                  } else {
+                                    EncodeQVATXLo(y1, y0, cv, out);
+                                  }
+                                }
+                              });
 }
 
 template <Split Part>

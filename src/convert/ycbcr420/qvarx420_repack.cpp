@@ -172,24 +172,15 @@ bool QVARXToPlanarRuns(const PXKT_Image& source, PXKT_Image& destination, uint64
                        uint32_t fromBits, uint32_t toBits) {
   const uint64_t groupsPerRow = source.width / 2;
   const Planar420Planes planes = Planar420Layout(source.width, source.height);
-  return RunGroupRows(groups, groupsPerRow, [&](uint64_t first, uint64_t end) {
-    uint16_t c[kPairRun], y[2 * kPairRun];
-    for (uint64_t row = first; row < end; ++row) {
-      const uint64_t start = row * groupsPerRow;
-      const uint64_t count = RowGroups(row, groups, groupsPerRow);
-      // Even rows carry Cb, odd rows Cr, each chroma plane row once.
-      const uint64_t chroma =
-          ((row & 1u) == 0 ? planes.cbOffset : planes.crOffset) + (row / 2) * groupsPerRow;
-      for (uint64_t k = 0; k < count; k += kPairRun) {
-        const uint64_t n = count - k < kPairRun ? count - k : kPairRun;
-        DecodeGroups<K>(source.data + (start + k) * kGroupBytes<K>, n, c, y);
-        ShiftRun(y, 2 * n, fromBits, toBits);
-        ShiftRun(c, n, fromBits, toBits);
-        StoreUnits<D>(destination.data, 2 * (start + k), y, 2 * n);
-        StoreUnits<D>(destination.data, chroma + k, c, n);
-      }
-    }
-  });
+  return RunQVARX420GroupRuns(groups, groupsPerRow, planes.cbOffset, planes.crOffset,
+                              [&](uint64_t group, uint64_t chroma, uint64_t n) {
+                                uint16_t c[kPairRun], y[2 * kPairRun];
+                                DecodeGroups<K>(source.data + group * kGroupBytes<K>, n, c, y);
+                                ShiftRun(y, 2 * n, fromBits, toBits);
+                                ShiftRun(c, n, fromBits, toBits);
+                                StoreUnits<D>(destination.data, 2 * group, y, 2 * n);
+                                StoreUnits<D>(destination.data, chroma, c, n);
+                              });
 }
 
 // Calls fn(Groups-tag) with the group form of a depth.

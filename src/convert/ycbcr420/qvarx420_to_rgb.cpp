@@ -2,6 +2,7 @@
 // integer arithmetic shared with the 4:2:2 capture path, in bands of whole row pairs so every
 // band holds both chroma rows of its pixels. Deeper destinations go through the floating-point
 // colour arithmetic on the calling thread.
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
@@ -9,7 +10,6 @@
 #include "convert/common/storage.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
-#include "convert/ycbcr422/colour_block_io.h"
 #include "engine/row_bands.h"
 
 namespace pxkt {
@@ -125,7 +125,7 @@ void GroupsToRgbBlocks(const uint8_t* in, uint8_t* out, uint64_t groups, uint64_
                        const YCbCrToRgbBlocks& blocks) {
   constexpr uint64_t kGroupBytes = Bits <= 10 ? 4 : 6;
   const uint64_t rows = (groups + groupsPerRow - 1) / groupsPerRow;
-  ForEachLineBand(rows, true, [&](uint64_t firstRow, uint64_t count) {
+  RunInLineBands(rows, true, [&](uint64_t firstRow, uint64_t count) {
     ColourBlockArrays ycc, rgb;
     const uint64_t last = (firstRow + count) * groupsPerRow;
     const uint64_t end = last < groups ? last : groups;
@@ -149,7 +149,7 @@ void GroupsToRgbBlocks(const uint8_t* in, uint8_t* out, uint64_t groups, uint64_
         ycc.c[2 * i + 1] = r;
       }
       blocks(ycc, rgb, 2 * n);
-      StoreRgbBlock<uint16_t, 3>(out + 12 * g, rgb, 2 * n);
+      ScatterInterleaved<uint16_t, 3>(out + 12 * g, 2 * n, rgb.a, rgb.b, rgb.c);
       g += n;
     }
   });

@@ -19,7 +19,6 @@
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 #include "engine/row_bands.h"
 #include "layout/units.h"
-#include "platform/worker_pool.h"
 
 namespace pxkt {
 
@@ -452,22 +451,8 @@ inline void WritePairs(const Planar444<D>& l, uint64_t y, uint64_t k, uint64_t n
 // while the row-band override asks for one task); `evenBands` keeps row pairs together.
 template <typename Rows>
 inline void RunRowRanges(uint32_t height, bool evenBands, const Rows& rows) {
-  const BandLayout layout = PlanRowBands(height, evenBands, 0);
-  struct Context {
-    const Rows* rows;
-    BandLayout layout;
-    uint32_t height;
-  } context{&rows, layout, height};
-  RunIndexed(
-      layout.tasks,
-      [](void* p, size_t index) {
-        const Context& c = *static_cast<const Context*>(p);
-        const uint64_t first = static_cast<uint64_t>(index) * c.layout.linesPerBand;
-        if (first >= c.height) return;
-        const uint64_t end = index + 1 == c.layout.tasks ? c.height : first + c.layout.linesPerBand;
-        (*c.rows)(first, end < c.height ? end : c.height);
-      },
-      &context);
+  RunInLineBands(height, evenBands,
+                 [&rows](uint64_t first, uint64_t count) { rows(first, first + count); });
 }
 
 // A walk of `groups` groups (pixel pairs) in buffer order, a row of `groupsPerRow` at a time:
@@ -486,6 +471,24 @@ bool RunGroupRows(uint64_t groups, uint64_t groupsPerRow, const Rows& rows) {
 inline uint64_t RowGroups(uint64_t row, uint64_t groups, uint64_t groupsPerRow) {
   const uint64_t start = row * groupsPerRow;
   return groups - start < groupsPerRow ? groups - start : groupsPerRow;
+}
+
+// The device 4:2:0 walk against planar chroma: every row's groups in runs of up to kPairRun,
+// rows in bands, run(group, chroma, n) with the first group of the run and the unit of its chroma
+// in the row's own chroma plane row (Cb for even rows, Cr for odd rows), each used once.
+template <typename Run>
+bool RunQVARX420GroupRuns(uint64_t groups, uint64_t groupsPerRow, uint64_t cbOffset,
+                          uint64_t crOffset, const Run& run) {
+  return RunGroupRows(groups, groupsPerRow, [&](uint64_t first, uint64_t end) {
+    for (uint64_t row = first; row < end; ++row) {
+      const uint64_t start = row * groupsPerRow;
+      const uint64_t count = RowGroups(row, groups, groupsPerRow);
+      const uint64_t chroma = ((row & 1u) == 0 ? cbOffset : crOffset) + (row / 2) * groupsPerRow;
+      for (uint64_t k = 0; k < count; k += kPairRun) {
+        run(start + k, chroma + k, count - k < kPairRun ? count - k : kPairRun);
+      }
+    }
+  });
 }
 
 // The whole walk of a pair layout conversion: every row's pairs, read, rescaled and written a

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
-#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 #include "engine/row_bands.h"
 
@@ -77,9 +77,9 @@ int32_t FixedPointToRgb8(const PXKT_Image& source, PXKT_Image& destination, uint
 template <typename S>
 void GatherQVARX422Pairs(const uint8_t* groups, uint64_t n, ColourBlockArrays& ycc) {
   if constexpr (sizeof(S) == 1) {
-    LoadPairGroups<uint8_t, true>(groups, ycc, n);
+    GatherPairGroups<uint8_t, true>(groups, n, ycc.a, ycc.b, ycc.c);
   } else {
-    LoadPairGroups<uint16_t>(groups, ycc, n);
+    GatherPairGroups<uint16_t>(groups, n, ycc.a, ycc.b, ycc.c);
   }
 }
 
@@ -90,17 +90,15 @@ bool FloatingPointToRgb16Blocks(const PXKT_Image& source, PXKT_Image& destinatio
   const YCbCrToRgbBlocks blocks(source.colorimetry, workingBits, destination.bitsPerComponent,
                                 source.fullRange != 0);
   if (!blocks) return false;
-  // The width is even: rows of whole pairs, converted in bands of rows.
-  const uint64_t perRow = source.width / 2;
-  ForEachLineBand(source.height, false, [&](uint64_t firstRow, uint64_t rows) {
-    ColourBlockArrays ycc, rgb;
-    const uint64_t end = (firstRow + rows) * perRow;
-    for (uint64_t p = firstRow * perRow; p < end; p += kColourBlockPairs) {
-      const uint64_t n = end - p < kColourBlockPairs ? end - p : kColourBlockPairs;
-      GatherQVARX422Pairs<S>(source.data + p * kQVARX422GroupBytes, n, ycc);
-      blocks(ycc, rgb, 2 * n);
-      StoreRgbBlock<uint16_t, 3>(destination.data + 12 * p, rgb, 2 * n);
-    }
+  // The width is even: rows of whole pairs, converted in bands of rows, so every run holds whole
+  // pairs too.
+  const uint64_t width = source.width;
+  const std::conditional_t<sizeof(S) == 1, PairGroupSource<uint8_t, true>,
+                           PairGroupSource<uint16_t>>
+      in{source.data};
+  const InterleavedDestination<uint16_t, 3> out{destination.data};
+  RunInLineBands(source.height, false, [&](uint64_t firstRow, uint64_t rows) {
+    RunColourBlocks(blocks, firstRow * width, rows * width, in, out);
   });
   return true;
 }
@@ -167,7 +165,7 @@ int32_t ConvertQVARX422ToBGRA8(const PXKT_Image& source, PXKT_Image& destination
   if (const YCbCrToRgbBlocks blocks(source.colorimetry, 8, 8, true); blocks) {
     // The walk follows the buffer's size, not its rows: bands of whole blocks.
     const uint64_t lines = (pairs + kColourBlockPairs - 1) / kColourBlockPairs;
-    ForEachLineBand(lines, false, [&](uint64_t first, uint64_t count) {
+    RunInLineBands(lines, false, [&](uint64_t first, uint64_t count) {
       ColourBlockArrays ycc, rgb;
       const uint64_t end =
           (first + count) * kColourBlockPairs < pairs ? (first + count) * kColourBlockPairs : pairs;

@@ -1,10 +1,10 @@
 #include "convert/ycbcr422/rgb_to_ycbcr422.h"
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
-#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
 namespace pxkt {
@@ -115,9 +115,9 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
           const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
           const uint8_t* in = row + 2 * k * rows.pixelUnits * sizeof(S);
           if (rows.pixelUnits == 4) {
-            LoadRgbPairs<S, 4>(in, evenRgb, oddRgb, n);
+            GatherInterleavedPairs<S, 4>(in, n, evenRgb, oddRgb);
           } else {
-            LoadRgbPairs<S, 3>(in, evenRgb, oddRgb, n);
+            GatherInterleavedPairs<S, 3>(in, n, evenRgb, oddRgb);
           }
           blocks(evenRgb, ycc, n);
           blocks.Luma(oddRgb, oddLuma, n);
@@ -141,8 +141,8 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
     }
   };
   if (useBlocks || lanes != nullptr) {
-    ForEachLineBand(source.height, false,
-                    [&](uint64_t first, uint64_t count) { convertRows(first, first + count); });
+    RunInLineBands(source.height, false,
+                   [&](uint64_t first, uint64_t count) { convertRows(first, first + count); });
   } else {
     convertRows(0, source.height);
   }
@@ -156,7 +156,7 @@ bool RgbToPlanarPairBlocks(const RgbRows<S>& rows, const Planar422<D>& out, uint
   const RgbToYCbCrBlocks blocks(rows.colorimetry, rows.fromBits, rows.toBits, rows.fullRange);
   if (!blocks) return false;
   const uint64_t pairs = width / 2;
-  ForEachLineBand(height, false, [&](uint64_t first, uint64_t count) {
+  RunInLineBands(height, false, [&](uint64_t first, uint64_t count) {
     ColourBlockArrays evenRgb, oddRgb, ycc;
     uint16_t evenLuma[kColourBlockPairs];
     for (uint64_t y = first; y < first + count; ++y) {
@@ -165,15 +165,15 @@ bool RgbToPlanarPairBlocks(const RgbRows<S>& rows, const Planar422<D>& out, uint
         const uint64_t n = pairs - k < kColourBlockPairs ? pairs - k : kColourBlockPairs;
         const uint8_t* in = row + 2 * k * rows.pixelUnits * sizeof(S);
         if (rows.pixelUnits == 4) {
-          LoadRgbPairs<S, 4>(in, evenRgb, oddRgb, n);
+          GatherInterleavedPairs<S, 4>(in, n, evenRgb, oddRgb);
         } else {
-          LoadRgbPairs<S, 3>(in, evenRgb, oddRgb, n);
+          GatherInterleavedPairs<S, 3>(in, n, evenRgb, oddRgb);
         }
         blocks.Luma(evenRgb, evenLuma, n);
         blocks(oddRgb, ycc, n);
-        StoreUnitPairs<D>(out.base + (y * width + 2 * k) * sizeof(D), evenLuma, ycc.a, n);
-        StoreUnits<D>(out.base + (out.cbStart + out.Chroma(y, k)) * sizeof(D), ycc.b, n);
-        StoreUnits<D>(out.base + (out.crStart + out.Chroma(y, k)) * sizeof(D), ycc.c, n);
+        ScatterPlanePairs<D>(out.base + (y * width + 2 * k) * sizeof(D), n, evenLuma, ycc.a);
+        ScatterPlane<D>(out.base + (out.cbStart + out.Chroma(y, k)) * sizeof(D), n, ycc.b);
+        ScatterPlane<D>(out.base + (out.crStart + out.Chroma(y, k)) * sizeof(D), n, ycc.c);
       }
     }
   });

@@ -2,11 +2,11 @@
 
 #include <type_traits>
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
-#include "convert/ycbcr422/colour_block_io.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 
 namespace pxkt {
@@ -73,7 +73,7 @@ bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, 
     const YCbCrToRgb8Lanes* lanes = YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
     if (lanes == nullptr) return false;
     const uint64_t perRow = convert.pairsPerRow;
-    ForEachLineBand(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+    RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
       const uint64_t first = firstRow * perRow;
       RunKernel(
           rows * perRow, 16,
@@ -94,11 +94,11 @@ bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, 
 template <template <typename> class SourceLayout, typename S>
 void GatherPairs(const SourceLayout<S>& in, uint64_t p0, uint64_t n, ColourBlockArrays& ycc) {
   if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<S>>) {
-    LoadPairGroups<S>(in.base + 4 * sizeof(S) * p0, ycc, n);
+    GatherPairGroups<S>(in.base + 4 * sizeof(S) * p0, n, ycc.a, ycc.b, ycc.c);
   } else {
-    LoadUnits<S>(in.base + 2 * sizeof(S) * p0, ycc.a, 2 * n);
-    LoadUnitsTwice<S>(in.base + sizeof(S) * (in.cbStart + p0), ycc.b, n);
-    LoadUnitsTwice<S>(in.base + sizeof(S) * (in.crStart + p0), ycc.c, n);
+    GatherPlane<S>(in.base + 2 * sizeof(S) * p0, 2 * n, ycc.a);
+    GatherPlaneTwice<S>(in.base + sizeof(S) * (in.cbStart + p0), n, ycc.b);
+    GatherPlaneTwice<S>(in.base + sizeof(S) * (in.crStart + p0), n, ycc.c);
   }
 }
 
@@ -120,7 +120,7 @@ bool PairsToRgbBlocks(const PairToRgb<SourceLayout, S, D>& convert, const Geomet
   if (!blocks) return false;
   const uint64_t perRow = convert.pairsPerRow;
   const uint32_t components = convert.alpha ? 4 : 3;
-  ForEachLineBand(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+  RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
     ColourBlockArrays ycc, rgb;
     const uint64_t end = (firstRow + rows) * perRow;
     for (uint64_t p = firstRow * perRow; p < end; p += kColourBlockPairs) {
@@ -129,9 +129,9 @@ bool PairsToRgbBlocks(const PairToRgb<SourceLayout, S, D>& convert, const Geomet
       blocks(ycc, rgb, 2 * n);
       uint8_t* out = convert.out + 2 * p * components * sizeof(D);
       if (convert.alpha) {
-        StoreRgbBlock<D, 4>(out, rgb, 2 * n);
+        ScatterInterleaved<D, 4>(out, 2 * n, rgb.a, rgb.b, rgb.c);
       } else {
-        StoreRgbBlock<D, 3>(out, rgb, 2 * n);
+        ScatterInterleaved<D, 3>(out, 2 * n, rgb.a, rgb.b, rgb.c);
       }
     }
   });

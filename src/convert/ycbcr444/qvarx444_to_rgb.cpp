@@ -1,12 +1,12 @@
 #include "convert/ycbcr444/qvarx444_to_rgb.h"
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
-#include "convert/ycbcr444/colour_block_walk.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/qvarx444_samples.h"
 #include "engine/row_bands.h"
@@ -120,18 +120,16 @@ int32_t FloatingPoint(const PXKT_Image& source, PXKT_Image& destination, int wor
   if (!Covers(source, ExtentOf(pixels, Reader::kPixelBytes))) return PxktResult::kErrMismatch;
   const int destinationBits = destination.bitsPerComponent;
   const bool fullRange = source.fullRange != 0;
-  if (const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock) {
-    const YCbCrToRgbBlockForm form(source.colorimetry, workingBits, destinationBits, fullRange);
-    if (form.valid()) {
-      if (pixels == 0) return PxktResult::kOk;
-      const typename BlockSourceOf<Reader>::type in{source.data};
-      const InterleavedDestination<uint16_t, 3> out{destination.data};
-      const uint64_t width = source.width;
-      InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
-        RunColourBlocks(row, form, line * width, lines * width, in, out);
-      });
-      return PxktResult::kOk;
-    }
+  if (const YCbCrToRgbBlocks blocks(source.colorimetry, workingBits, destinationBits, fullRange);
+      blocks) {
+    if (pixels == 0) return PxktResult::kOk;
+    const typename BlockSourceOf<Reader>::type in{source.data};
+    const InterleavedDestination<uint16_t, 3> out{destination.data};
+    const uint64_t width = source.width;
+    RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
+      RunColourBlocks(blocks, line * width, lines * width, in, out);
+    });
+    return PxktResult::kOk;
   }
   // Tables at a working depth of 8 bits, the hoisted forms above it.
   const YCbCrToRgbRows<uint8_t> convert(source.colorimetry, workingBits, destinationBits,

@@ -1,11 +1,11 @@
 #include "convert/ycbcr444/rgb_ycbcr444.h"
 
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
-#include "convert/ycbcr444/colour_block_walk.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "model/image_model.h"
 
@@ -59,16 +59,14 @@ const YCbCrToRgb8Lanes* InverseLanes(const ToRgb& convert, bool kernel) {
 template <typename D, typename Source>
 bool RgbFromBlocks(const ToRgb& convert, const PXKT_Image& frame, uint32_t destinationUnits,
                    uint8_t* out, const Source& source) {
-  const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock;
-  if (row == nullptr) return false;
-  const YCbCrToRgbBlockForm form(convert.colorimetry, convert.workingBits,
-                                 convert.destinationBits, convert.fullRange);
-  if (!form.valid()) return false;
+  const YCbCrToRgbBlocks blocks(convert.colorimetry, convert.workingBits, convert.destinationBits,
+                                convert.fullRange);
+  if (!blocks) return false;
   if (PixelCount(frame) == 0) return true;
   const uint64_t width = frame.width;
   const auto bands = [&](const auto& destination) {
-    InLineBands(frame.height, [&](uint64_t line, uint64_t lines) {
-      RunColourBlocks(row, form, line * width, lines * width, source, destination);
+    RunInLineBands(frame.height, false, [&](uint64_t line, uint64_t lines) {
+      RunColourBlocks(blocks, line * width, lines * width, source, destination);
     });
   };
   if (destinationUnits == 4) {
@@ -102,7 +100,7 @@ void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
   };
   if (lanes != nullptr) {
     const uint64_t width = source.width;
-    InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+    RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
       const uint64_t start = line * width;
       RunKernel(
           lines * width, 32,
@@ -145,7 +143,7 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
   };
   if (byteLanes) {
     const uint64_t width = source.width;
-    InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+    RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
       const uint64_t start = line * width;
       RunKernel(
           lines * width, 32,
@@ -190,7 +188,7 @@ void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, bool banded, 
     }
   };
   if (banded) {
-    InLineBands(source.height, lines);
+    RunInLineBands(source.height, false, lines);
   } else {
     lines(0, source.height);
   }
@@ -199,19 +197,18 @@ void WalkRgbRows(const PXKT_Image& source, const ToYCbCr& forward, bool banded, 
 // Lines [line, line + lines) of a kUnits-unit RGB source through the block kernel; lines laid
 // end to end are one run. Pixel indices count from the frame's first pixel.
 template <typename S, uint32_t kUnits, typename Destination>
-void RgbLinesInBlocks(const PXKT_Image& source, RgbToYCbCrBlockRow row,
-                      const RgbToYCbCrBlockForm& form, uint64_t line, uint64_t lines,
-                      const Destination& destination) {
+void RgbLinesInBlocks(const PXKT_Image& source, const RgbToYCbCrBlocks& blocks, uint64_t line,
+                      uint64_t lines, const Destination& destination) {
   const uint64_t stride = RowStride(source);
   const uint64_t width = source.width;
   if (stride == width * kUnits * sizeof(S)) {
     const InterleavedSource<S, kUnits> run{source.data + line * stride, line * width};
-    RunColourBlocks(row, form, line * width, lines * width, run, destination);
+    RunColourBlocks(blocks, line * width, lines * width, run, destination);
     return;
   }
   for (uint64_t y = line; y < line + lines; ++y) {
     const InterleavedSource<S, kUnits> run{source.data + y * stride, y * width};
-    RunColourBlocks(row, form, y * width, width, run, destination);
+    RunColourBlocks(blocks, y * width, width, run, destination);
   }
 }
 
@@ -220,18 +217,16 @@ void RgbLinesInBlocks(const PXKT_Image& source, RgbToYCbCrBlockRow row,
 template <typename S, typename Destination>
 bool YCbCrFromBlocks(const PXKT_Image& source, const ToYCbCr& forward,
                      const Destination& destination) {
-  const RgbToYCbCrBlockRow row = ActiveFastKernels().RgbToYCbCrBlock;
-  if (row == nullptr) return false;
-  const RgbToYCbCrBlockForm form(forward.colorimetry, forward.sourceBits,
-                                 forward.destinationBits, forward.fullRange);
-  if (!form.valid()) return false;
+  const RgbToYCbCrBlocks blocks(forward.colorimetry, forward.sourceBits, forward.destinationBits,
+                                forward.fullRange);
+  if (!blocks) return false;
   if (PixelCount(source) == 0) return true;
   const bool four = RgbUnitsPerPixel(source) == 4;
-  InLineBands(source.height, [&](uint64_t line, uint64_t lines) {
+  RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
     if (four) {
-      RgbLinesInBlocks<S, 4>(source, row, form, line, lines, destination);
+      RgbLinesInBlocks<S, 4>(source, blocks, line, lines, destination);
     } else {
-      RgbLinesInBlocks<S, 3>(source, row, form, line, lines, destination);
+      RgbLinesInBlocks<S, 3>(source, blocks, line, lines, destination);
     }
   });
   return true;

@@ -3,13 +3,15 @@
 // bytes keep a value's low bits, a fourth unit is all ones, nothing is written past the run.
 // Runs end inside a chunk, on one, and past a block, and start at an offset; the baseline walk
 // and, on processors with AVX2, the vector walk give the same bytes.
-#include "convert/ycbcr444/colour_block_walk.h"
+#include "convert/common/colour_block_walk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -20,8 +22,8 @@ namespace {
 
 using pxkt::kColourBlock;
 
-uint64_t PassOn(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint16_t* r,
-                uint16_t* g, uint16_t* b, uint64_t count, const pxkt::YCbCrToRgbBlockForm&) {
+uint64_t PassOn(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint16_t* r, uint16_t* g,
+                uint16_t* b, uint64_t count, const pxkt::YCbCrToRgbBlockForm&) {
   for (uint64_t i = 0; i < count; ++i) {
     r[i] = y[i];
     g[i] = cb[i];
@@ -36,7 +38,8 @@ uint64_t PassOnLuma(const uint16_t* r, const uint16_t*, const uint16_t*, uint16_
   return count;
 }
 
-const uint64_t kCounts[] = {1, 31, 32, 33, 95, kColourBlock, kColourBlock + 1, 3 * kColourBlock - 7};
+const uint64_t kCounts[] = {
+    1, 31, 32, 33, 95, kColourBlock, kColourBlock + 1, 3 * kColourBlock - 7};
 constexpr uint64_t kFirst = 5;  // pixels before the run, which the walk must leave alone
 constexpr uint8_t kFill = 0xA5;
 
@@ -47,17 +50,28 @@ std::vector<uint8_t> Random(size_t bytes, uint32_t seed) {
   return v;
 }
 
+pxkt::YCbCrToRgbBlocks BlocksOf(pxkt::YCbCrToRgbBlockRow row,
+                                const pxkt::YCbCrToRgbBlockForm& form) {
+  return {row, form};
+}
+pxkt::RgbToYCbCrBlocks BlocksOf(pxkt::RgbToYCbCrBlockRow row,
+                                const pxkt::RgbToYCbCrBlockForm& form) {
+  return {row, form};
+}
+
 // Runs pixels [kFirst, kFirst + count) through both walks (the vector one where it runs).
 template <typename Row, typename Form, typename Source, typename Destination>
 void BothWalks(Row row, const Form& form, uint64_t count, const Source& source,
-               const Destination& destination, bool chroma,
-               const std::function<void()>& reset, const std::function<void(const char*)>& check) {
+               const Destination& destination, bool chroma, const std::function<void()>& reset,
+               const std::function<void(const char*)>& check) {
+  const auto blocks = BlocksOf(row, form);
+  ASSERT_TRUE(blocks);
   reset();
-  pxkt::detail::ColourBlocksBaseline(row, form, kFirst, count, source, destination, chroma);
+  pxkt::detail::ColourBlocksBaseline(blocks, kFirst, count, source, destination, chroma);
   check("baseline walk");
   if (!pxkt::CpuHasAvx2()) return;
   reset();
-  pxkt::detail::ColourBlocksAvx2(row, form, kFirst, count, source, destination, chroma);
+  pxkt::detail::ColourBlocksAvx2(blocks, kFirst, count, source, destination, chroma);
   check("AVX2 walk");
 }
 
@@ -72,7 +86,8 @@ void CheckSource(const char* name, uint32_t units, bool planar) {
   for (uint64_t count : kCounts) {
     SCOPED_TRACE(std::string(name) + ", " + std::to_string(count) + " pixels");
     const uint64_t pixels = kFirst + count;
-    const std::vector<uint8_t> in = Random(pixels * units * sizeof(S), static_cast<uint32_t>(count));
+    const std::vector<uint8_t> in =
+        Random(pixels * units * sizeof(S), static_cast<uint32_t>(count));
     // Refilled in place, so the destination's address stays.
     std::vector<uint8_t> out((pixels + 1) * 6);
     const auto reset = [&] { std::fill(out.begin(), out.end(), kFill); };
@@ -165,6 +180,120 @@ TEST(ColourBlockWalk, DestinationsPutEachArrayInItsPlace) {
   CheckDestination<uint16_t, PlanarDestination<uint16_t>>("word planes", 3, true);
   CheckDestination<uint8_t, LumaDestination<uint8_t>>("a byte luma plane", 3, true, true);
   CheckDestination<uint16_t, LumaDestination<uint16_t>>("a word luma plane", 3, true, true);
+}
+
+// The moves of pixel pairs sharing chroma, which only the pair paths call. Counts end inside and
+// on a vector step; the slot after the run must keep its fill.
+const uint64_t kPairCounts[] = {
+    1, 3, 4, 7, 8, 9, 15, 16, 17, 33, pxkt::kColourBlockPairs - 1, pxkt::kColourBlockPairs};
+constexpr uint16_t kUntouched = 0x5A5A;
+
+void FillArrays(pxkt::ColourBlockArrays& arrays) {
+  std::fill(std::begin(arrays.a), std::end(arrays.a), kUntouched);
+  std::fill(std::begin(arrays.b), std::end(arrays.b), kUntouched);
+  std::fill(std::begin(arrays.c), std::end(arrays.c), kUntouched);
+}
+
+template <typename S>
+void CheckPairGathers(const char* name) {
+  for (uint64_t n : kPairCounts) {
+    SCOPED_TRACE(std::string(name) + ", " + std::to_string(n) + " pairs");
+    const std::vector<uint8_t> in = Random(8 * sizeof(S) * n, static_cast<uint32_t>(n) + 7);
+    const auto unit = [&](uint64_t i) -> uint16_t { return pxkt::LoadUnit<S>(in.data(), i); };
+    pxkt::ColourBlockArrays got;
+
+    FillArrays(got);
+    pxkt::GatherPlaneTwice<S>(in.data(), n, got.a);
+    for (uint64_t i = 0; i < n; ++i) {
+      ASSERT_EQ(got.a[2 * i], unit(i)) << "chroma " << i;
+      ASSERT_EQ(got.a[2 * i + 1], unit(i)) << "chroma " << i;
+    }
+    if (2 * n < kColourBlock) ASSERT_EQ(got.a[2 * n], kUntouched) << "chroma past the run";
+
+    FillArrays(got);
+    pxkt::GatherPairGroups<S>(in.data(), n, got.a, got.b, got.c);
+    for (uint64_t k = 0; k < n; ++k) {
+      ASSERT_EQ(got.a[2 * k], unit(4 * k + 1)) << "group " << k << " Y0";
+      ASSERT_EQ(got.a[2 * k + 1], unit(4 * k + 3)) << "group " << k << " Y1";
+      for (uint64_t j = 0; j < 2; ++j) {
+        ASSERT_EQ(got.b[2 * k + j], unit(4 * k)) << "group " << k << " Cb";
+        ASSERT_EQ(got.c[2 * k + j], unit(4 * k + 2)) << "group " << k << " Cr";
+      }
+    }
+    if (2 * n < kColourBlock) {
+      ASSERT_EQ(got.a[2 * n], kUntouched) << "group arrays written past the run";
+      ASSERT_EQ(got.c[2 * n], kUntouched) << "group arrays written past the run";
+    }
+
+    if constexpr (sizeof(S) == 1) {
+      // Groups of four words read by their high bytes.
+      FillArrays(got);
+      pxkt::GatherPairGroups<uint8_t, true>(in.data(), n, got.a, got.b, got.c);
+      for (uint64_t k = 0; k < n; ++k) {
+        const uint8_t* g = in.data() + 8 * k;
+        ASSERT_EQ(got.a[2 * k], g[3]) << "high-byte group " << k;
+        ASSERT_EQ(got.a[2 * k + 1], g[7]) << "high-byte group " << k;
+        for (uint64_t j = 0; j < 2; ++j) {
+          ASSERT_EQ(got.b[2 * k + j], g[1]) << "high-byte group " << k;
+          ASSERT_EQ(got.c[2 * k + j], g[5]) << "high-byte group " << k;
+        }
+      }
+      if (2 * n < kColourBlock) ASSERT_EQ(got.b[2 * n], kUntouched) << "past the run";
+    }
+
+    for (const uint32_t units : {3u, 4u}) {
+      SCOPED_TRACE(std::to_string(units) + "-unit RGB pairs");
+      pxkt::ColourBlockArrays even, odd;
+      FillArrays(even);
+      FillArrays(odd);
+      if (units == 3) {
+        pxkt::GatherInterleavedPairs<S, 3>(in.data(), n, even, odd);
+      } else {
+        pxkt::GatherInterleavedPairs<S, 4>(in.data(), n, even, odd);
+      }
+      for (uint64_t k = 0; k < n; ++k) {
+        const uint64_t u = 2 * units * k;
+        const uint16_t* arrays[2][3] = {{even.a, even.b, even.c}, {odd.a, odd.b, odd.c}};
+        for (uint32_t p = 0; p < 2; ++p) {
+          for (uint32_t c = 0; c < 3; ++c) {
+            ASSERT_EQ(arrays[p][c][k], unit(u + p * units + c))
+                << "pair " << k << (p ? " odd" : " even") << " unit " << c;
+          }
+        }
+      }
+      ASSERT_EQ(even.c[n], kUntouched) << "RGB pairs written past the run";
+      ASSERT_EQ(odd.a[n], kUntouched) << "RGB pairs written past the run";
+    }
+  }
+}
+
+TEST(ColourBlockWalk, PairGathersRepeatChromaAndSplitPairs) {
+  CheckPairGathers<uint8_t>("bytes");
+  CheckPairGathers<uint16_t>("words");
+}
+
+// A row's even and odd luma interleaved into one plane; a byte keeps a value's low bits.
+template <typename D>
+void CheckPairScatter(const char* name) {
+  for (uint64_t n : kPairCounts) {
+    SCOPED_TRACE(std::string(name) + ", " + std::to_string(n) + " pairs");
+    const std::vector<uint8_t> values = Random(4 * n, static_cast<uint32_t>(n) + 31);
+    std::vector<uint16_t> even(n), odd(n);
+    std::memcpy(even.data(), values.data(), 2 * n);
+    std::memcpy(odd.data(), values.data() + 2 * n, 2 * n);
+    std::vector<uint8_t> out((2 * n + 1) * sizeof(D), kFill);
+    pxkt::ScatterPlanePairs<D>(out.data(), n, even.data(), odd.data());
+    for (uint64_t i = 0; i < n; ++i) {
+      ASSERT_EQ(pxkt::LoadUnit<D>(out.data(), 2 * i), even[i] & pxkt::kUnitAllOnes<D>) << i;
+      ASSERT_EQ(pxkt::LoadUnit<D>(out.data(), 2 * i + 1), odd[i] & pxkt::kUnitAllOnes<D>) << i;
+    }
+    ASSERT_EQ(out.back(), kFill) << "luma written past the run";
+  }
+}
+
+TEST(ColourBlockWalk, PairScatterInterleavesEvenAndOddLuma) {
+  CheckPairScatter<uint8_t>("bytes");
+  CheckPairScatter<uint16_t>("words");
 }
 
 }  // namespace
