@@ -12,13 +12,13 @@ namespace pxkt {
 
 namespace {
 
-// Samples [x, x + count) of a line as RawQVARXSample's MSB-aligned words.
-template <uint32_t Kind>
+// Samples [x, x + count) of a line as RawQVARXSample's MSB-aligned words shifted down by Down.
+template <uint32_t Kind, uint32_t Down>
 void ReadWords(const uint8_t* line, uint64_t x, uint32_t count, uint32_t* out) {
   ReadRawQVARXRun<Kind>(line, x, count, out);
   constexpr uint32_t kUp = Kind == 8 ? 8 : (Kind == 10 ? 6 : 0);
-  if constexpr (kUp != 0) {
-    for (uint32_t i = 0; i < count; ++i) out[i] <<= kUp;
+  if constexpr (kUp != Down) {
+    for (uint32_t i = 0; i < count; ++i) out[i] = out[i] << kUp >> Down;
   }
 }
 
@@ -26,7 +26,7 @@ void ReadWords(const uint8_t* line, uint64_t x, uint32_t count, uint32_t* out) {
 // row pair's two lines, then forms the pixels from the arrays. `t` of a pixel is the parity of
 // its index in the frame. With an even width both lines of a pair start at the same parity and
 // read the same two lines, so the second line's pixels are the first's.
-template <uint32_t Kind, typename Value, typename Green>
+template <uint32_t Kind, uint32_t Down, typename Value, typename Green>
 void BayerRuns(const PXKT_Image& source, uint8_t* out, Value value, Green green) {
   constexpr uint32_t kRun = kRawQVARXRun;
   uint32_t e[kRun + 1], o[kRun + 1];
@@ -60,8 +60,8 @@ void BayerRuns(const PXKT_Image& source, uint8_t* out, Value value, Green green)
       const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kRun, width - x));
       // The last sample of a row is its own right-hand neighbour.
       const uint32_t m = x + n < width ? n + 1 : n;
-      ReadWords<Kind>(el, x, m, e);
-      ReadWords<Kind>(ol, x, m, o);
+      ReadWords<Kind, Down>(el, x, m, e);
+      ReadWords<Kind, Down>(ol, x, m, o);
       if (m == n) {
         e[n] = e[n - 1];
         o[n] = o[n - 1];
@@ -106,18 +106,21 @@ int32_t BayerToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   };
   if (FastPathsEnabled() && Covers(destination, FrameExtent(source, 4))) {
     // The destination takes every pixel, so no group can stop the walk.
-    // The depth's branches taken once: the shift and the form of the green mean.
-    const auto narrow = [shift](uint32_t word) { return word >> shift; };
-    const auto mean = [shift](uint32_t a, uint32_t b) { return ((a >> shift) + (b >> shift)) / 2; };
+    // The depth's branches taken once. Up to 10 bits the runs hold the 8-bit values themselves.
+    const auto same = [](uint32_t v) { return v; };
+    const auto mean = [](uint32_t a, uint32_t b) { return (a + b) / 2; };
     // Bands of whole row pairs: each starts at an even line and an even pixel index.
     return RawQVARXInRowBands(
         source, destination, 4, true, [&](const PXKT_Image& band, uint8_t* out) {
           if (n > 10) {
-            BayerRuns<16>(band, out, narrow, [](uint32_t a, uint32_t b) { return (a + b) >> 9; });
-          } else if (n > 8) {
-            BayerRuns<10>(band, out, narrow, mean);
+            BayerRuns<16, 0>(
+                band, out, [](uint32_t word) { return word >> 8; },
+                [](uint32_t a, uint32_t b) { return (a + b) >> 9; });
+          } else if (n > 6) {
+            // A 10-bit sample's top byte is its group byte.
+            BayerRuns<8, 8>(band, out, same, mean);
           } else {
-            BayerRuns<8>(band, out, narrow, mean);
+            BayerRuns<8, 10>(band, out, same, mean);
           }
         });
   }

@@ -9,6 +9,10 @@
 
 #include "layout/units.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pxkt {
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -33,6 +37,28 @@ inline void WriteGreyBytes(uint8_t* out, const uint32_t* g, uint32_t count) {
 // Three little-endian words of the low 16 bits of g[i] at out + 6i, for i < count.
 inline void WriteGreyWords(uint8_t* out, const uint32_t* g, uint32_t count) {
   uint32_t i = 0;
+#if defined(__SSE2__)
+  // Eight pixels as three 16-byte stores: the words in order, each repeated three times by
+  // word shuffles within the halves.
+  for (; i + 8 <= count; i += 8, out += 48) {
+    const auto low16 = [](const uint32_t* p) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // Sign-extended low halves pack without saturating.
+      return _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
+    };
+    const __m128i x = _mm_packs_epi32(low16(g + i), low16(g + i + 4));
+    const __m128i lo = _mm_unpacklo_epi64(x, x), hi = _mm_unpackhi_epi64(x, x);
+    const __m128i o0 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, _MM_SHUFFLE(1, 0, 0, 0)),
+                                           _MM_SHUFFLE(2, 2, 1, 1));
+    const __m128i o1 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 2)),
+                                           _MM_SHUFFLE(1, 0, 0, 0));
+    const __m128i o2 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, _MM_SHUFFLE(2, 2, 1, 1)),
+                                           _MM_SHUFFLE(3, 3, 3, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o2);
+  }
+#endif
   if constexpr (kGreyWords) {
     for (; i + 4 <= count; i += 4, out += 24) {
       const uint64_t u0 = g[i] & 0xFFFFu, u1 = g[i + 1] & 0xFFFFu, u2 = g[i + 2] & 0xFFFFu,

@@ -5,6 +5,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
@@ -253,6 +257,48 @@ void RawQVARXRuns(const PXKT_Image& source, uint8_t* out, uint32_t pixelBytes, W
   }
 }
 
+// Grey pixels of the top bytes of `groups` groups of Samples samples in Bytes bytes. Every group
+// but the last with whole-word stores: a sample always follows.
+template <uint32_t Samples, uint32_t Bytes>
+void TalvikGroupRuns(const uint8_t* g, uint64_t groups, uint8_t* out) {
+  if (groups == 0) return;
+  for (uint64_t k = 0; k + 1 < groups; ++k, g += Bytes, out += 3 * Samples) {
+    for (uint32_t j = 0; j < Samples; ++j) {
+      if constexpr (kGreyWords) {
+        const uint32_t pixel = uint32_t{g[j]} * 0x010101u;
+        std::memcpy(out + 3 * j, &pixel, 4);
+      } else {
+        WriteGrey3(out + 3 * j, g[j]);
+      }
+    }
+  }
+  for (uint32_t j = 0; j < Samples; ++j) WriteGrey3(out + 3 * j, g[j]);
+}
+
+#if defined(__SSE2__)
+// Four 10-bit groups as twelve little-endian MSB-aligned words: group j's words c << 6 at
+// out + 6j in one 8-byte store whose last word the next store, or the next group, overwrites.
+inline void Unpack10Groups4(const uint8_t* g, uint8_t* out) {
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g));
+  const auto bits = [&w](int right, uint32_t mask) {
+    return _mm_and_si128(_mm_srli_epi32(w, right), _mm_set1_epi32(static_cast<int>(mask)));
+  };
+  // Words 0 and 1 of each group in its 32-bit lane: byte k to bits 8k + 8, its two low bits
+  // from the fourth byte below them.
+  const __m128i a = _mm_or_si128(
+      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0xFF)), 8),
+                   _mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0xFF00)), 16)),
+      _mm_or_si128(bits(18, 0xC0u), bits(4, 0xC00000u)));
+  // Word 2 in the low half of the lane.
+  const __m128i b = _mm_or_si128(bits(8, 0xFF00u), bits(22, 0xC0u));
+  const __m128i lo = _mm_unpacklo_epi32(a, b), hi = _mm_unpackhi_epi32(a, b);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lo);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_srli_si128(lo, 8));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), hi);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 18), _mm_srli_si128(hi, 8));
+}
+#endif
+
 }  // namespace
 
 int32_t RawQVARXToGreyBand(const PXKT_Image& source, PXKT_Image& destination) {
@@ -328,18 +374,11 @@ int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
       }
       return PxktResult::kOk;
     }
-    // Every group but the last with whole-word stores: a sample always follows.
-    const uint8_t* g = source.data;
-    for (uint64_t k = 0; k + 1 < groups; ++k, g += group.bytes) {
-      for (uint32_t j = 0; j < group.samples; ++j, out += 3) {
-        if (kGreyWords) {
-          triples.WriteWide(out, g[j]);
-        } else {
-          triples.Write(out, g[j]);
-        }
-      }
+    if (group.samples == 2) {
+      TalvikGroupRuns<2, 3>(source.data, groups, out);
+    } else {
+      TalvikGroupRuns<4, 5>(source.data, groups, out);
     }
-    for (uint32_t j = 0; groups != 0 && j < group.samples; ++j, out += 3) triples.Write(out, g[j]);
     return PxktResult::kOk;
   }
   for (uint64_t k = 0; k < groups; ++k) {
@@ -505,7 +544,12 @@ int32_t RawQVARXToPlainRaw(const PXKT_Image& source, PXKT_Image& destination) {
               for (uint32_t j = 0; j < (rest != 0 ? rest : 3); ++j) *out++ = g[j];
               continue;
             }
-            for (uint64_t k = 0; k < last; ++k, g += 4, out += 6) {
+            uint64_t k = 0;
+#if defined(__SSE2__)
+            // Four groups at a time while a group follows them.
+            for (; k + 4 <= last; k += 4, g += 16, out += 24) Unpack10Groups4(g, out);
+#endif
+            for (; k < last; ++k, g += 4, out += 6) {
               const Group10 v = DecodeGroup10(g);
               const uint64_t words =
                   uint64_t{v.c0 << 6} | uint64_t{v.c1 << 6} << 16 | uint64_t{v.c2 << 6} << 32;

@@ -33,6 +33,7 @@ TEST(WideRows, RunWalksMatchThePlainPathOnEveryDepthPair) {
       {{643, 3}, 0},    // odd width: a partial group and an odd pixel count
       {{1030, 4}, 0},   // even: the 4:2:0 and 4:2:2 keys take it
       {{1031, 2}, 0},   // two samples in the last group
+      {{1032, 2}, 0},   // whole groups only: the last group ends the line
       {{643, 3}, 3},    // the destination lacks part of the last pixel
       {{1030, 4}, 12},  // a whole pixel or more
   };
