@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -83,25 +82,8 @@ struct LibraryFrame {
   LibraryFrame& operator=(const LibraryFrame&) = delete;
 };
 
-// The fastest of repeated runs, at least three and at least 30 ms in all: other work on the
-// machine only ever adds time.
-template <typename F>
-double BestMilliseconds(F&& run) {
-  using Clock = std::chrono::steady_clock;
-  run();
-  double best = 1e30, total = 0;
-  for (int i = 0; i < 200 && (i < 3 || total < 30.0); ++i) {
-    const auto start = Clock::now();
-    run();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    best = std::min(best, ms);
-    total += ms;
-  }
-  return best;
-}
-
-// From RAM, each run takes the next of enough buffer sets that together they are three times
-// the last-level cache (32 MB here), as captured frames arrive; otherwise every run reuses one.
+// From RAM, each run takes the next of enough buffer sets that together they are several times
+// the last-level cache, as captured frames arrive; otherwise every run reuses one.
 constexpr size_t kRotationBytes = 96u << 20;
 
 size_t CopiesFor(size_t bytes, bool fromRam) {
@@ -110,22 +92,64 @@ size_t CopiesFor(size_t bytes, bool fromRam) {
 }
 
 // A one-core memcpy of as many bytes as a conversion's source and destination hold together,
-// between two buffers of that size, rotating through as many buffer pairs as the conversion.
-double MemcpyMilliseconds(size_t bytes, bool fromRam) {
-  static std::map<std::pair<size_t, bool>, double> measured;
-  const auto found = measured.find({bytes, fromRam});
-  if (found != measured.end()) return found->second;
-  const size_t copies = CopiesFor(bytes, fromRam);
-  std::vector<std::vector<uint8_t>> from(copies, std::vector<uint8_t>(bytes, 1));
-  std::vector<std::vector<uint8_t>> to(copies, std::vector<uint8_t>(bytes, 2));
-  size_t next = 0;
-  const double ms = BestMilliseconds([&] {
-    std::memcpy(to[next].data(), from[next].data(), bytes);
-    asm volatile("" : : "r"(to[next].data()) : "memory");
-    next = (next + 1) % copies;
-  });
-  measured[{bytes, fromRam}] = ms;
-  return ms;
+// between buffers of that size, rotating through as many buffer pairs as the conversion. The
+// buffers are kept for the next pair and written once when they grow, so no timed copy pays
+// for a first touch.
+class Memcpy {
+ public:
+  void Prepare(size_t bytes, bool fromRam) {
+    bytes_ = bytes;
+    copies_ = CopiesFor(bytes, fromRam);
+    next_ = 0;
+    const size_t need = bytes * copies_;
+    if (from_.size() < need) {
+      from_.assign(need, 1);
+      to_.assign(need, 2);
+    }
+  }
+  void operator()() {
+    std::memcpy(to_.data() + next_ * bytes_, from_.data() + next_ * bytes_, bytes_);
+    asm volatile("" : : "r"(to_.data()) : "memory");
+    next_ = (next_ + 1) % copies_;
+  }
+
+ private:
+  std::vector<uint8_t> from_, to_;
+  size_t bytes_ = 0, copies_ = 1, next_ = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+double Milliseconds(F&& run) {
+  const auto start = Clock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Timings {
+  double oneCoreMs = 1e30, bandedMs = 1e30, memcpyMs = 1e30;
+};
+
+// The fastest of repeated runs of the conversion on one core, with the default bands and of the
+// memcpy, taken in turns so that all three see the same load of the machine (other work only
+// ever adds time): at least three rounds and 30 ms of one-core conversion.
+template <typename Convert>
+Timings TimeInTurns(Convert&& convert, Memcpy& copy) {
+  Timings t;
+  convert();
+  copy();
+  double total = 0;
+  for (int i = 0; i < 200 && (i < 3 || total < 30.0); ++i) {
+    pxkt::RowBandTaskOverride() = 1;
+    const double one = Milliseconds(convert);
+    pxkt::RowBandTaskOverride() = 0;
+    t.oneCoreMs = std::min(t.oneCoreMs, one);
+    t.bandedMs = std::min(t.bandedMs, Milliseconds(convert));
+    t.memcpyMs = std::min(t.memcpyMs, Milliseconds(copy));
+    total += one;
+  }
+  return t;
 }
 
 struct Row {
@@ -166,6 +190,7 @@ int RunCensus(const char* dataPath, const char* filter, bool fromRam) {
   std::vector<Row> rows;
   std::vector<std::string> failed;
   std::mt19937 rng(7);
+  Memcpy copy;
   for (const pxkt::FormatKeyPair& key : keys) {
     const std::string name = KeyName(key.source) + " -> " + KeyName(key.destination);
     const pxkt::RegisteredConversion* served =
@@ -218,11 +243,11 @@ int RunCensus(const char* dataPath, const char* filter, bool fromRam) {
       }
       next = (next + 1) % copies;
     };
-    pxkt::RowBandTaskOverride() = 1;
-    row.oneCoreMs = BestMilliseconds(convert);
-    pxkt::RowBandTaskOverride() = 0;
-    row.bandedMs = BestMilliseconds(convert);
-    row.memcpyMs = MemcpyMilliseconds(row.bytes, fromRam);
+    copy.Prepare(row.bytes, fromRam);
+    const Timings t = TimeInTurns(convert, copy);
+    row.oneCoreMs = t.oneCoreMs;
+    row.bandedMs = t.bandedMs;
+    row.memcpyMs = t.memcpyMs;
     rows.push_back(row);
     std::fprintf(stderr, "\r%zu/%zu", rows.size() + failed.size(), keys.size());
   }
