@@ -164,7 +164,7 @@ class YCbCrToRgbRows {
   int workingBits_, toBits_;
   bool fullRange_, fast_, tables_;
   double luma_[256], crRed_[256], crGreen_[256], cbGreen_[256], cbBlue_[256];
-  uint16_t out_[256];
+  uint16_t out_[256] = {};  // set with the tables; zeroed so that no path reads it unset
 };
 
 // Each component rescaled from `fromBits` to `toBits`, then RgbToYCbCrPixel at `toBits`. S is the

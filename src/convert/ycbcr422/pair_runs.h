@@ -369,21 +369,32 @@ inline void ReadPairs(const PackedCbY0CrY1<S>& l, uint64_t y, uint64_t k, uint64
   }
 }
 
-template <typename S>
-inline void ReadPairs(const Planar422<S>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
-  const uint64_t c = l.Chroma(y, k);
+// The planar layouts: n pairs of row y's lumas from pair k on, and n chroma from chroma unit c on.
+template <typename S, typename Layout>
+inline void ReadPlanes(const Layout& l, uint64_t y, uint64_t k, uint64_t c, uint64_t n,
+                       PairRun& r) {
   LoadUnits<S>(l.base, y * l.width + 2 * k, r.y, 2 * n);
   LoadUnits<S>(l.base, l.cbStart + c, r.cb, n);
   LoadUnits<S>(l.base, l.crStart + c, r.cr, n);
 }
 
+template <typename D, typename Layout>
+inline void WritePlanes(const Layout& l, uint64_t y, uint64_t k, uint64_t c, uint64_t n,
+                        const PairRun& r) {
+  StoreUnits<D>(l.base, y * l.width + 2 * k, r.y, 2 * n);
+  StoreUnits<D>(l.base, l.cbStart + c, r.cb, n);
+  StoreUnits<D>(l.base, l.crStart + c, r.cr, n);
+}
+
+template <typename S>
+inline void ReadPairs(const Planar422<S>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
+  ReadPlanes<S>(l, y, k, l.Chroma(y, k), n, r);
+}
+
 // A 4:2:0 source: row y's lumas with the chroma of its row pair.
 template <typename S>
 inline void ReadPairs(const Planar420<S>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
-  const uint64_t c = (y / 2) * (l.width / 2) + k;
-  LoadUnits<S>(l.base, y * l.width + 2 * k, r.y, 2 * n);
-  LoadUnits<S>(l.base, l.cbStart + c, r.cb, n);
-  LoadUnits<S>(l.base, l.crStart + c, r.cr, n);
+  ReadPlanes<S>(l, y, k, (y / 2) * (l.width / 2) + k, n, r);
 }
 
 // Writing n pairs of row y from pair k on, one overload per destination layout; `mixed` may be
@@ -400,10 +411,7 @@ inline void WritePairs(const PackedCbY0CrY1<D>& l, uint64_t y, uint64_t k, uint6
 
 template <typename D>
 inline void WritePairs(const Planar422<D>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
-  const uint64_t c = l.Chroma(y, k);
-  StoreUnits<D>(l.base, y * l.width + 2 * k, r.y, 2 * n);
-  StoreUnits<D>(l.base, l.cbStart + c, r.cb, n);
-  StoreUnits<D>(l.base, l.crStart + c, r.cr, n);
+  WritePlanes<D>(l, y, k, l.Chroma(y, k), n, r);
 }
 
 // Whether a destination row keeps the chroma of its pairs: all do but the even rows of 4:2:0.
@@ -420,11 +428,11 @@ inline bool KeepsChroma(const Planar420<D>&, uint64_t y) {
 // alone (the walks cover whole row pairs).
 template <typename D>
 inline void WritePairs(const Planar420<D>& l, uint64_t y, uint64_t k, uint64_t n, PairRun& r) {
-  StoreUnits<D>(l.base, y * l.width + 2 * k, r.y, 2 * n);
-  if (!KeepsChroma(l, y)) return;
-  const uint64_t c = (y / 2) * (l.width / 2) + k;
-  StoreUnits<D>(l.base, l.cbStart + c, r.cb, n);
-  StoreUnits<D>(l.base, l.crStart + c, r.cr, n);
+  if (!KeepsChroma(l, y)) {
+    StoreUnits<D>(l.base, y * l.width + 2 * k, r.y, 2 * n);
+    return;
+  }
+  WritePlanes<D>(l, y, k, (y / 2) * (l.width / 2) + k, n, r);
 }
 
 template <typename D>

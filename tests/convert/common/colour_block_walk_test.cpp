@@ -208,7 +208,9 @@ void CheckPairGathers(const char* name) {
       ASSERT_EQ(got.a[2 * i], unit(i)) << "chroma " << i;
       ASSERT_EQ(got.a[2 * i + 1], unit(i)) << "chroma " << i;
     }
-    if (2 * n < kColourBlock) ASSERT_EQ(got.a[2 * n], kUntouched) << "chroma past the run";
+    if (2 * n < kColourBlock) {
+      ASSERT_EQ(got.a[2 * n], kUntouched) << "chroma past the run";
+    }
 
     FillArrays(got);
     pxkt::GatherPairGroups<S>(in.data(), n, got.a, got.b, got.c);
@@ -238,7 +240,9 @@ void CheckPairGathers(const char* name) {
           ASSERT_EQ(got.c[2 * k + j], g[5]) << "high-byte group " << k;
         }
       }
-      if (2 * n < kColourBlock) ASSERT_EQ(got.b[2 * n], kUntouched) << "past the run";
+      if (2 * n < kColourBlock) {
+        ASSERT_EQ(got.b[2 * n], kUntouched) << "past the run";
+      }
     }
 
     for (const uint32_t units : {3u, 4u}) {
