@@ -13,6 +13,7 @@
 #include "convert/common/fast_kernels.h"
 #include "convert/common/rescale_tables.h"
 #include "convert/common/storage.h"
+#include "convert/rgb/rgb_rescale_runs.h"
 #include "layout/group_codecs.h"
 #include "model/image_model.h"
 
@@ -55,6 +56,23 @@ struct Rescale {
 
 bool SameLayout(const RgbLayout& a, const RgbLayout& b) {
   return a.units == b.units && a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// Calls fn(from units, to units, swap) with the plan's layouts as integral constants, so a walk
+// written once over them holds no per-pixel branch; `swap` exchanges the first and third units.
+template <typename Fn>
+void WithLayouts(const RepackPlan& plan, Fn&& fn) {
+  using Three = std::integral_constant<uint32_t, 3>;
+  using Four = std::integral_constant<uint32_t, 4>;
+  const bool swap = plan.from.r != plan.to.r;
+  const auto pick = [&](auto from, auto to) {
+    swap ? fn(from, to, std::true_type{}) : fn(from, to, std::false_type{});
+  };
+  if (plan.from.units == 3) {
+    plan.to.units == 3 ? pick(Three{}, Three{}) : pick(Three{}, Four{});
+  } else {
+    plan.to.units == 3 ? pick(Four{}, Three{}) : pick(Four{}, Four{});
+  }
 }
 
 // Bytes widened to words in an unchanged three-unit layout: value i of a row becomes unit i, so a
@@ -107,21 +125,10 @@ void RepackRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, Value
 template <typename D, typename Value>
 void RepackRowsFast(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan,
                     Value value) {
-  const bool swap = plan.from.r != plan.to.r;
-  const uint32_t units = plan.from.units * 10 + plan.to.units;
-  if (units == 33) {
-    swap ? RepackRowsAs<D, 3, 3, true>(source, out, stride, value)
-         : RepackRowsAs<D, 3, 3, false>(source, out, stride, value);
-  } else if (units == 34) {
-    swap ? RepackRowsAs<D, 3, 4, true>(source, out, stride, value)
-         : RepackRowsAs<D, 3, 4, false>(source, out, stride, value);
-  } else if (units == 43) {
-    swap ? RepackRowsAs<D, 4, 3, true>(source, out, stride, value)
-         : RepackRowsAs<D, 4, 3, false>(source, out, stride, value);
-  } else {
-    swap ? RepackRowsAs<D, 4, 4, true>(source, out, stride, value)
-         : RepackRowsAs<D, 4, 4, false>(source, out, stride, value);
-  }
+  WithLayouts(plan, [&](auto from, auto to, auto swap) {
+    RepackRowsAs<D, decltype(from)::value, decltype(to)::value, decltype(swap)::value>(
+        source, out, stride, value);
+  });
 }
 
 // An unchanged three-unit layout at an unchanged depth and unit is a copy of each row (a fourth
@@ -145,13 +152,14 @@ template <size_t U>
 using PixelWord = std::conditional_t<U == 1, uint32_t, uint64_t>;
 
 // A move between layouts of one unit size that keeps or narrows the depth (narrowing is a right
-// shift of each unit by `down`): each pixel is one integer load, the first and third units
-// exchanged by shifts, alpha set, one integer store. A store may write a
-// unit past its pixel, which the next pixel then overwrites, so the last pixel of a row (or each
-// pixel where a read would pass the row) takes the unit-wise code. Three-unit swaps on SSE2 move
-// whole vectors: 16 / (3 U) pixels at a time, the units two places away brought in by byte shifts.
+// shift of each unit by `down`) over one run of `width` pixels: each pixel is one integer load,
+// the first and third units exchanged by shifts, alpha set, one integer store. A store may write
+// a unit past its pixel, which the next pixel then overwrites, so the last pixel of the run (or
+// each pixel where a read would pass the run) takes the unit-wise code. Moves between layouts of
+// one pixel size on SSE2 take whole vectors: 16 / (units x U) pixels at a time, the units two
+// places away brought in by byte shifts.
 template <size_t U, uint32_t FromUnits, uint32_t ToUnits, bool Swap>
-void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, uint32_t down) {
+void MovePixels(const uint8_t* row, uint8_t* o, uint64_t width, uint32_t down) {
   using W = PixelWord<U>;
   constexpr uint32_t kBits = 8 * U;
   constexpr W kUnit = (W{1} << kBits) - 1;
@@ -159,77 +167,72 @@ void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, uint32_
   constexpr W kAlpha = ToUnits == 4 ? kUnit << (3 * kBits) : 0;
   // Each unit's own bits after the shift; the bits a unit takes from the one above are cleared.
   const W kept = W{kUnit >> down} * (W{1} | (W{1} << kBits) | (W{1} << (2 * kBits)));
-  const uint64_t width = source.width;
-  const uint8_t* const data = source.data;
-  const uint64_t inPixel = FromUnits * U, outPixel = ToUnits * U;
-  // Pixels x < wide are read and written whole without passing their rows.
+  constexpr uint64_t inPixel = FromUnits * U, outPixel = ToUnits * U;
+  // Pixels x < wide are read and written whole without passing the run.
   const uint64_t wide = FromUnits == 3 || ToUnits == 3 ? width - 1 : width;
-  for (uint64_t y = 0; y < source.height; ++y) {
-    const uint8_t* row = data + stride * y;
-    uint8_t* o = out + y * width * outPixel;
-    uint64_t x = 0;
+  uint64_t x = 0;
 #if defined(__SSE2__)
-    if constexpr (FromUnits == 3 && ToUnits == 3 && Swap) {
-      constexpr uint64_t kPixels = 16 / (3 * U);
-      // Byte masks of the middle, first and third units of the whole pixels of a vector.
-      alignas(16) uint8_t masks[3][16] = {};
-      for (uint64_t b = 0; b < kPixels * 3 * U; ++b) masks[b / U % 3][b] = 0xFF;
-      const __m128i middle = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1]));
-      const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0]));
-      const __m128i third = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[2]));
-      const __m128i count = _mm_cvtsi32_si128(static_cast<int>(down));
-      const __m128i units = U == 1 ? _mm_set1_epi8(static_cast<char>(0xFFu >> down))
-                                   : _mm_set1_epi16(static_cast<short>(0xFFFFu >> down));
-      for (; x * inPixel + 16 <= width * inPixel; x += kPixels) {
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * inPixel));
-        const __m128i v = _mm_and_si128(_mm_srl_epi16(in, count), units);
-        const __m128i w = _mm_or_si128(
-            _mm_and_si128(v, middle), _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2 * U), first),
-                                                   _mm_and_si128(_mm_slli_si128(v, 2 * U), third)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * outPixel), w);
+  if constexpr (FromUnits == ToUnits) {
+    constexpr uint64_t kPixels = 16 / (FromUnits * U);
+    // Byte masks of the middle, first, third and alpha units of the whole pixels of a vector.
+    alignas(16) uint8_t masks[4][16] = {};
+    for (uint64_t b = 0; b < kPixels * FromUnits * U; ++b) masks[b / U % FromUnits][b] = 0xFF;
+    const __m128i middle = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1]));
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0]));
+    const __m128i third = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[2]));
+    const __m128i alpha = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[3]));
+    const __m128i count = _mm_cvtsi32_si128(static_cast<int>(down));
+    const __m128i units = U == 1 ? _mm_set1_epi8(static_cast<char>(0xFFu >> down))
+                                 : _mm_set1_epi16(static_cast<short>(0xFFFFu >> down));
+    for (; x * inPixel + 16 <= width * inPixel; x += kPixels) {
+      const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * inPixel));
+      const __m128i v = _mm_and_si128(_mm_srl_epi16(in, count), units);
+      __m128i w;
+      if constexpr (Swap) {
+        w = _mm_or_si128(_mm_and_si128(v, middle),
+                         _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2 * U), first),
+                                      _mm_and_si128(_mm_slli_si128(v, 2 * U), third)));
+      } else {
+        w = _mm_and_si128(v, _mm_or_si128(middle, _mm_or_si128(first, third)));
       }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * outPixel), _mm_or_si128(w, alpha));
     }
+  }
 #endif
-    for (; x < wide; ++x) {
-      W v;
-      std::memcpy(&v, row + x * inPixel, sizeof(W));
-      v = (v >> down) & kept;
-      if (Swap) v = (v & kMiddle) | ((v >> (2 * kBits)) & kFirst) | ((v & kFirst) << (2 * kBits));
-      v = (v & (kFirst | kMiddle | kThird)) | kAlpha;
-      std::memcpy(o + x * outPixel, &v, sizeof(W));
-    }
-    using D = std::conditional_t<U == 1, uint8_t, uint16_t>;
-    constexpr uint32_t kA = Swap ? 2 : 0, kC = Swap ? 0 : 2;
-    for (; x < width; ++x) {
-      const uint64_t i = x * FromUnits, at = x * ToUnits;
-      const uint32_t a = LoadUnit<D>(row, i + kA) >> down, b = LoadUnit<D>(row, i + 1) >> down,
-                     c = LoadUnit<D>(row, i + kC) >> down;
-      StoreUnit<D>(o, at, a);
-      StoreUnit<D>(o, at + 1, b);
-      StoreUnit<D>(o, at + 2, c);
-      if (ToUnits == 4) StoreUnit<D>(o, at + 3, kUnitAllOnes<D>);
-    }
+  for (; x < wide; ++x) {
+    W v;
+    std::memcpy(&v, row + x * inPixel, sizeof(W));
+    v = (v >> down) & kept;
+    if (Swap) v = (v & kMiddle) | ((v >> (2 * kBits)) & kFirst) | ((v & kFirst) << (2 * kBits));
+    v = (v & (kFirst | kMiddle | kThird)) | kAlpha;
+    std::memcpy(o + x * outPixel, &v, sizeof(W));
+  }
+  using D = std::conditional_t<U == 1, uint8_t, uint16_t>;
+  constexpr uint32_t kA = Swap ? 2 : 0, kC = Swap ? 0 : 2;
+  for (; x < width; ++x) {
+    const uint64_t i = x * FromUnits, at = x * ToUnits;
+    const uint32_t a = LoadUnit<D>(row, i + kA) >> down, b = LoadUnit<D>(row, i + 1) >> down,
+                   c = LoadUnit<D>(row, i + kC) >> down;
+    StoreUnit<D>(o, at, a);
+    StoreUnit<D>(o, at + 1, b);
+    StoreUnit<D>(o, at + 2, c);
+    if (ToUnits == 4) StoreUnit<D>(o, at + 3, kUnitAllOnes<D>);
   }
 }
 
 template <size_t U>
 void MoveRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
   const uint32_t down = plan.fromDepth - plan.toDepth;
-  const bool swap = plan.from.r != plan.to.r;
-  const uint32_t units = plan.from.units * 10 + plan.to.units;
-  if (units == 33) {
-    swap ? MoveRowsAs<U, 3, 3, true>(source, out, stride, down)
-         : MoveRowsAs<U, 3, 3, false>(source, out, stride, down);
-  } else if (units == 34) {
-    swap ? MoveRowsAs<U, 3, 4, true>(source, out, stride, down)
-         : MoveRowsAs<U, 3, 4, false>(source, out, stride, down);
-  } else if (units == 43) {
-    swap ? MoveRowsAs<U, 4, 3, true>(source, out, stride, down)
-         : MoveRowsAs<U, 4, 3, false>(source, out, stride, down);
-  } else {
-    swap ? MoveRowsAs<U, 4, 4, true>(source, out, stride, down)
-         : MoveRowsAs<U, 4, 4, false>(source, out, stride, down);
-  }
+  const uint64_t width = source.width;
+  const uint8_t* const data = source.data;
+  const uint32_t height = source.height;
+  WithLayouts(plan, [&](auto from, auto to, auto swap) {
+    constexpr uint64_t kOutPixel = decltype(to)::value * U;
+    for (uint64_t y = 0; y < height; ++y) {
+      MovePixels<U, decltype(from)::value, decltype(to)::value, decltype(swap)::value>(
+          data + stride * y, out + y * width * kOutPixel, width, down);
+    }
+  });
 }
 
 template <typename S, typename D>
@@ -242,9 +245,55 @@ bool ShiftMoves(const PXKT_Image& source, uint8_t* out, uint64_t stride, const R
   MoveRows<sizeof(S)>(source, out, stride, plan);
   return true;
 }
+
+// A widening through the rescale lanes: an unchanged three-unit layout is rescaled in place of
+// the copy (the whole frame as one run when rows are not padded); any other pair of layouts has
+// each stretch of a row rescaled in its own layout into a buffer that stays in cache, then moved
+// into the destination layout as ShiftMoves moves it.
+template <typename S, typename D>
+bool ScaleUpRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
+  const int from = static_cast<int>(plan.fromDepth), to = static_cast<int>(plan.toDepth);
+  if constexpr (sizeof(S) > sizeof(D)) {
+    return false;
+  } else {
+    if (!CanScaleUpRun(sizeof(S), from, to)) return false;
+    const uint64_t width = source.width, height = source.height;
+    const uint8_t* const data = source.data;
+    if (plan.to.units == 3 && SameLayout(plan.from, plan.to)) {
+      const uint64_t rowValues = 3 * width;
+      const bool dense = stride == rowValues * sizeof(S);
+      const uint64_t runs = dense ? 1 : height, runValues = dense ? rowValues * height : rowValues;
+      for (uint64_t y = 0; y < runs; ++y) {
+        ScaleUpRun<S, D>(data + y * stride, out + y * runValues * sizeof(D), runValues, from, to);
+      }
+      return true;
+    }
+    WithLayouts(plan, [&](auto f, auto t, auto swap) {
+      constexpr uint32_t kFrom = decltype(f)::value, kTo = decltype(t)::value;
+      constexpr uint64_t kStretch = 512;
+      alignas(16) uint8_t scaled[kStretch * kFrom * sizeof(D)];
+      for (uint64_t y = 0; y < height; ++y) {
+        const uint8_t* row = data + y * stride;
+        uint8_t* o = out + y * width * kTo * sizeof(D);
+        for (uint64_t x = 0; x < width; x += kStretch) {
+          const uint64_t n = std::min(kStretch, width - x);
+          ScaleUpRun<S, D>(row + x * kFrom * sizeof(S), scaled, n * kFrom, from, to);
+          MovePixels<sizeof(D), kFrom, kTo, decltype(swap)::value>(scaled, o + x * kTo * sizeof(D),
+                                                                   n, 0);
+        }
+      }
+    });
+    return true;
+  }
+}
 #else
 template <typename S, typename D>
 bool ShiftMoves(const PXKT_Image&, uint8_t*, uint64_t, const RepackPlan&) {
+  return false;
+}
+
+template <typename S, typename D>
+bool ScaleUpRows(const PXKT_Image&, uint8_t*, uint64_t, const RepackPlan&) {
   return false;
 }
 #endif
@@ -257,6 +306,7 @@ void RepackRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const R
   if (FastPathsEnabled()) {
     if (CopyRows<S, D>(source, out, stride, plan)) return;
     if (ShiftMoves<S, D>(source, out, stride, plan)) return;
+    if (ScaleUpRows<S, D>(source, out, stride, plan)) return;
     if constexpr (sizeof(S) == 1) {
       if (const uint32_t* table = rescale.table) {
         RepackRowsFast<D>(source, out, stride, plan,
