@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -147,6 +148,28 @@ bool CopyRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const Rep
 }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__SSE2__)
+template <int Bytes>
+inline __m128i ShiftBytes(__m128i v) {
+  if constexpr (Bytes >= 0) {
+    return _mm_slli_si128(v, Bytes);
+  } else {
+    return _mm_srli_si128(v, -Bytes);
+  }
+}
+
+// Pixel k of a vector moved k x Step bytes (up for a positive step), kept by masks[k].
+template <int Step, size_t Pixels, size_t... K>
+inline __m128i ShiftPixels(__m128i v, const uint8_t (&masks)[Pixels][16],
+                           std::index_sequence<K...>) {
+  __m128i w = _mm_setzero_si128();
+  ((w = _mm_or_si128(w, _mm_and_si128(ShiftBytes<Step* static_cast<int>(K)>(v),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(masks[K]))))),
+   ...);
+  return w;
+}
+#endif
+
 // One pixel of U-byte units as the low units of a little-endian integer W.
 template <size_t U>
 using PixelWord = std::conditional_t<U == 1, uint32_t, uint64_t>;
@@ -155,9 +178,9 @@ using PixelWord = std::conditional_t<U == 1, uint32_t, uint64_t>;
 // shift of each unit by `down`) over one run of `width` pixels: each pixel is one integer load,
 // the first and third units exchanged by shifts, alpha set, one integer store. A store may write
 // a unit past its pixel, which the next pixel then overwrites, so the last pixel of the run (or
-// each pixel where a read would pass the run) takes the unit-wise code. Moves between layouts of
-// one pixel size on SSE2 take whole vectors: 16 / (units x U) pixels at a time, the units two
-// places away brought in by byte shifts.
+// each pixel where a read would pass the run) takes the unit-wise code. On SSE2 whole vectors go
+// first, 16 / (units x U) pixels of the wider layout at a time, the units two places away brought
+// in by byte shifts; a vector store past its pixels is overwritten the same way.
 template <size_t U, uint32_t FromUnits, uint32_t ToUnits, bool Swap>
 void MovePixels(const uint8_t* row, uint8_t* o, uint64_t width, uint32_t down) {
   using W = PixelWord<U>;
@@ -172,21 +195,35 @@ void MovePixels(const uint8_t* row, uint8_t* o, uint64_t width, uint32_t down) {
   const uint64_t wide = FromUnits == 3 || ToUnits == 3 ? width - 1 : width;
   uint64_t x = 0;
 #if defined(__SSE2__)
-  if constexpr (FromUnits == ToUnits) {
-    constexpr uint64_t kPixels = 16 / (FromUnits * U);
-    // Byte masks of the middle, first, third and alpha units of the whole pixels of a vector.
-    alignas(16) uint8_t masks[4][16] = {};
-    for (uint64_t b = 0; b < kPixels * FromUnits * U; ++b) masks[b / U % FromUnits][b] = 0xFF;
-    const __m128i middle = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1]));
-    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0]));
-    const __m128i third = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[2]));
-    const __m128i alpha = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[3]));
+  {
+    // A vector holds whole pixels in the wider of the two layouts; a three-unit side is spread to
+    // it or gathered from it by byte shifts, pixel k by k units.
+    constexpr uint32_t kUnits = FromUnits > ToUnits ? FromUnits : ToUnits;
+    constexpr uint64_t kPixels = 16 / (kUnits * U);
+    // Byte masks of the first, middle, third and alpha units of the whole pixels of a vector, and
+    // of pixel k's colour units in the wider layout and in the three-unit one.
+    alignas(16) uint8_t masks[4][16] = {}, wider[kPixels][16] = {}, narrow[kPixels][16] = {};
+    for (uint64_t b = 0; b < kPixels * kUnits * U; ++b) masks[b / U % kUnits][b] = 0xFF;
+    for (uint64_t k = 0; k < kPixels; ++k) {
+      for (uint64_t b = 0; b < 3 * U; ++b) {
+        wider[k][k * kUnits * U + b] = 0xFF;
+        narrow[k][3 * k * U + b] = 0xFF;
+      }
+    }
+    const auto mask = [](const uint8_t* m) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+    };
+    const __m128i first = mask(masks[0]), middle = mask(masks[1]), third = mask(masks[2]);
+    const __m128i alpha = mask(masks[3]);
     const __m128i count = _mm_cvtsi32_si128(static_cast<int>(down));
     const __m128i units = U == 1 ? _mm_set1_epi8(static_cast<char>(0xFFu >> down))
                                  : _mm_set1_epi16(static_cast<short>(0xFFFFu >> down));
-    for (; x * inPixel + 16 <= width * inPixel; x += kPixels) {
+    constexpr auto kEach = std::make_index_sequence<kPixels>{};
+    for (; x * inPixel + 16 <= width * inPixel && x * outPixel + 16 <= width * outPixel;
+         x += kPixels) {
       const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * inPixel));
-      const __m128i v = _mm_and_si128(_mm_srl_epi16(in, count), units);
+      __m128i v = _mm_and_si128(_mm_srl_epi16(in, count), units);
+      if constexpr (FromUnits < kUnits) v = ShiftPixels<static_cast<int>(U)>(v, wider, kEach);
       __m128i w;
       if constexpr (Swap) {
         w = _mm_or_si128(_mm_and_si128(v, middle),
@@ -195,7 +232,9 @@ void MovePixels(const uint8_t* row, uint8_t* o, uint64_t width, uint32_t down) {
       } else {
         w = _mm_and_si128(v, _mm_or_si128(middle, _mm_or_si128(first, third)));
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * outPixel), _mm_or_si128(w, alpha));
+      if constexpr (ToUnits == 4) w = _mm_or_si128(w, alpha);
+      if constexpr (ToUnits < kUnits) w = ShiftPixels<-static_cast<int>(U)>(w, narrow, kEach);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * outPixel), w);
     }
   }
 #endif
@@ -249,7 +288,7 @@ bool ShiftMoves(const PXKT_Image& source, uint8_t* out, uint64_t stride, const R
 // A widening through the rescale lanes: an unchanged three-unit layout is rescaled in place of
 // the copy (the whole frame as one run when rows are not padded); any other pair of layouts has
 // each stretch of a row rescaled in its own layout into a buffer that stays in cache, then moved
-// into the destination layout as ShiftMoves moves it.
+// into the destination layout as ShiftMoves moves it (a source alpha is rescaled and dropped).
 template <typename S, typename D>
 bool ScaleUpRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
   const int from = static_cast<int>(plan.fromDepth), to = static_cast<int>(plan.toDepth);
@@ -257,6 +296,8 @@ bool ScaleUpRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const 
     return false;
   } else {
     if (!CanScaleUpRun(sizeof(S), from, to)) return false;
+    // From bytes a table and one pass beat the lanes and a second pass wherever units move.
+    if (sizeof(S) == 1 && !SameLayout(plan.from, plan.to)) return false;
     const uint64_t width = source.width, height = source.height;
     const uint8_t* const data = source.data;
     if (plan.to.units == 3 && SameLayout(plan.from, plan.to)) {

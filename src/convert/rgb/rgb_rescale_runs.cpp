@@ -12,11 +12,11 @@ namespace pxkt {
 namespace {
 
 #if defined(__SSE2__)
-// RoundNonNegative(float(v) * factor) in four lanes, for products below 2^23.
+// RoundNonNegative(float(v) * factor) in four lanes, for products below 2^23 and a factor above
+// 1: a product is then 0 or at least 1, never below the half where the plain code steps aside.
 inline __m128i ScaleLanes(__m128i v, __m128 factor) {
   const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(v), factor);
-  const __m128i whole = _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f)));
-  return _mm_and_si128(whole, _mm_castps_si128(_mm_cmpge_ps(x, _mm_set1_ps(0.5f))));
+  return _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f)));
 }
 
 // The low 16 bits of each 32-bit lane of a and b as eight words: sign-extended first, so the
@@ -68,7 +68,8 @@ bool CanScaleUpRun(uint32_t sourceBytes, int fromBits, int toBits) {
     return false;
   }
   const float largest = sourceBytes == 1 ? 255.0f : 65535.0f;
-  return largest * detail::Factors().factor[fromBits][toBits] < 8388608.0f;
+  const float factor = detail::Factors().factor[fromBits][toBits];
+  return factor > 1.0f && largest * factor < 8388608.0f;
 }
 
 template <typename S, typename D>
