@@ -14,7 +14,9 @@
 #include "convert/common/fast_kernels.h"
 #include "convert/common/rescale_tables.h"
 #include "convert/common/storage.h"
+#include "convert/rgb/group_lanes.h"
 #include "convert/rgb/rgb_rescale_runs.h"
+#include "engine/fast_paths.h"
 #include "layout/group_codecs.h"
 #include "model/image_model.h"
 
@@ -397,12 +399,47 @@ int32_t Repack(const PXKT_Image& source, PXKT_Image& destination, const RepackPl
   return PxktResult::kOk;
 }
 
+#if defined(__SSE2__)
+// DecodeGroup10 on four groups, each component shifted up by `count` into R, G words in `lo` and
+// the B word in `hi`; a shift of up to 6 keeps each within its word.
+inline void Group10RgbLanes(__m128i v, __m128i count, __m128i& lo, __m128i& hi) {
+  const __m128i top = _mm_set1_epi32(0x3FC), low = _mm_set1_epi32(3);
+  const __m128i c0 = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 2), top),
+                                  _mm_and_si128(_mm_srli_epi32(v, 24), low));
+  const __m128i c1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 6), top),
+                                  _mm_and_si128(_mm_srli_epi32(v, 26), low));
+  const __m128i c2 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 14), top),
+                                  _mm_and_si128(_mm_srli_epi32(v, 28), low));
+  lo = _mm_or_si128(_mm_sll_epi32(c2, count), _mm_slli_epi32(_mm_sll_epi32(c1, count), 16));
+  hi = _mm_sll_epi32(c0, count);
+}
+#endif
+
+// Groups from the first on to words of 10 to 16 bits through the lanes; returns where it stopped.
+template <typename D>
+uint64_t DecodeGroupLanes(const uint8_t* in, uint64_t groups, uint8_t* out, uint32_t depth) {
+#if defined(__SSE2__)
+  if (sizeof(D) == 2 && depth >= 10 && depth <= 16 && FastPathsEnabled()) {
+    const __m128i count = _mm_cvtsi32_si128(static_cast<int>(depth - 10));
+    return ExpandGroupLanes(in, out, groups, [count](__m128i v, __m128i& lo, __m128i& hi) {
+      Group10RgbLanes(v, count, lo, hi);
+    });
+  }
+#else
+  (void)in;
+  (void)groups;
+  (void)out;
+  (void)depth;
+#endif
+  return 0;
+}
+
 // The 10-bit device group is one pixel; the whole buffer is one run of groups.
 template <typename D>
 void DecodeGroupRun(const uint8_t* in, uint64_t groups, uint8_t* out, uint32_t depth) {
   const bool wide = depth >= 10;
   const uint32_t shift = wide ? std::min(depth - 10, 16u) : 10 - depth;
-  for (uint64_t k = 0; k < groups; ++k) {
+  for (uint64_t k = DecodeGroupLanes<D>(in, groups, out, depth); k < groups; ++k) {
     const Group10 v = DecodeGroup10(in + 4 * k);
     const uint32_t bgr[3] = {v.c0, v.c1, v.c2};
     for (uint32_t c = 0; c < 3; ++c) {

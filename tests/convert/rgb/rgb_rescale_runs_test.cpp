@@ -104,6 +104,7 @@ struct RepackCase {
 
 // Rows of 1,031 pixels span three stretches of the staged walk and end in a partial vector;
 // every source and destination layout of the widenings, LSB and MSB, dense and with padded rows.
+// The device groups take the same comparison.
 TEST(RgbRescaleRuns, WideningRepacksMatchThePlainWalk) {
   const RepackCase cases[] = {
       {Rgb(12, RGB, kLsb), Rgb(16, BGR, kLsb), pxkt::ConvertRGBToBGR},
@@ -121,11 +122,19 @@ TEST(RgbRescaleRuns, WideningRepacksMatchThePlainWalk) {
       {Rgb(6, RGB, kMsb), Rgb(8, RGB, kLsb), pxkt::ConvertRGBToRGB},
       {Rgb(6, RGBA, kMsb), Rgb(10, RGBA, kLsb), pxkt::ConvertRGBToRGB},
       {Rgb(6, RGB, kLsb), Rgb(12, RGB, kLsb), pxkt::ConvertRGBToRGB},
+      {Rgb(10, BGR, kLsb), Rgb(16, RGB, kLsb), pxkt::ConvertBGRToRGB},
+      {Rgb(12, BGRA, kLsb), Rgb(16, RGB, kLsb), pxkt::ConvertBGRToRGB},
+      // The 10-bit device groups to words go through their own lanes.
+      {Rgb(10, QVARX, kMsb), Rgb(10, RGB, kLsb), pxkt::ConvertQVARXToRGB},
+      {Rgb(10, QVARX, kMsb), Rgb(12, RGB, kLsb), pxkt::ConvertQVARXToRGB},
+      {Rgb(10, QVARX, kMsb), Rgb(16, RGB, kLsb), pxkt::ConvertQVARXToRGB},
   };
   const uint32_t width = 1031, height = 3;
   uint32_t seed = 7;
   for (const RepackCase& c : cases) {
     for (const uint64_t pad : {uint64_t{0}, uint64_t{6}}) {
+      // A 10-bit group frame is one run of groups, not rows.
+      if (pad != 0 && c.source.layout.order == QVARX) continue;
       const PXKT_ImageParameters sp = Params(width, height, c.source);
       const PXKT_ImageParameters dp = Params(width, height, c.destination);
       GuardedBuffer in(static_cast<size_t>(FrameBytes(sp) + pad * height), 3);
