@@ -104,16 +104,42 @@ bool WidenRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const Re
   return true;
 }
 
+// One pixel of U-byte units as the low units of a little-endian integer.
+template <size_t U>
+using PixelWord = std::conditional_t<U == 1, uint32_t, uint64_t>;
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
 // RepackRows with the layouts as constants and `value(row, i)` the rescaled unit i of a row, so
 // the loop holds no per-unit branch or call. `Swap` exchanges the first and third components.
-template <typename D, uint32_t FromUnits, uint32_t ToUnits, bool Swap, typename Value>
+// With `Whole` on a little-endian machine a pixel is one integer store (which pays where the
+// values come from a table); a three-unit store's extra unit is overwritten by the next pixel, so
+// the last pixel of a row takes the unit-wise stores.
+template <typename D, bool Whole, uint32_t FromUnits, uint32_t ToUnits, bool Swap, typename Value>
 void RepackRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, Value value) {
   constexpr uint32_t kFirst = Swap ? 2 : 0, kThird = Swap ? 0 : 2;
+  using W = PixelWord<sizeof(D)>;
+  constexpr uint32_t kBits = 8 * sizeof(D);
+  constexpr W kUnit = kUnitAllOnes<D>;
+  constexpr W kAlpha = ToUnits == 4 ? kUnit << (3 * kBits) : 0;
+  constexpr uint64_t kOutPixel = ToUnits * sizeof(D);
   const uint64_t width = source.width;
+  const uint64_t whole = !(kLittleEndian && Whole) ? 0 : ToUnits == 4 ? width : width - 1;
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* row = source.data + stride * y;
-    uint8_t* o = out + y * width * ToUnits * sizeof(D);
-    for (uint64_t x = 0; x < width; ++x) {
+    uint8_t* o = out + y * width * kOutPixel;
+    uint64_t x = 0;
+    for (; x < whole; ++x) {
+      const uint64_t i = x * FromUnits;
+      const W v = (W{value(row, i + kFirst)} & kUnit) | ((W{value(row, i + 1)} & kUnit) << kBits) |
+                  ((W{value(row, i + kThird)} & kUnit) << (2 * kBits)) | kAlpha;
+      std::memcpy(o + x * kOutPixel, &v, sizeof(W));
+    }
+    for (; x < width; ++x) {
       const uint64_t i = x * FromUnits, at = x * ToUnits;
       const uint32_t first = value(row, i + kFirst), second = value(row, i + 1),
                      third = value(row, i + kThird);
@@ -125,11 +151,11 @@ void RepackRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, Value
   }
 }
 
-template <typename D, typename Value>
+template <typename D, bool Whole, typename Value>
 void RepackRowsFast(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan,
                     Value value) {
   WithLayouts(plan, [&](auto from, auto to, auto swap) {
-    RepackRowsAs<D, decltype(from)::value, decltype(to)::value, decltype(swap)::value>(
+    RepackRowsAs<D, Whole, decltype(from)::value, decltype(to)::value, decltype(swap)::value>(
         source, out, stride, value);
   });
 }
@@ -171,10 +197,6 @@ inline __m128i ShiftPixels(__m128i v, const uint8_t (&masks)[Pixels][16],
   return w;
 }
 #endif
-
-// One pixel of U-byte units as the low units of a little-endian integer W.
-template <size_t U>
-using PixelWord = std::conditional_t<U == 1, uint32_t, uint64_t>;
 
 // A move between layouts of one unit size that keeps or narrows the depth (narrowing is a right
 // shift of each unit by `down`) over one run of `width` pixels: each pixel is one integer load,
@@ -352,13 +374,13 @@ void RepackRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const R
     if (ScaleUpRows<S, D>(source, out, stride, plan)) return;
     if constexpr (sizeof(S) == 1) {
       if (const uint32_t* table = rescale.table) {
-        RepackRowsFast<D>(source, out, stride, plan,
-                          [table](const uint8_t* row, uint64_t i) { return table[row[i]]; });
+        RepackRowsFast<D, true>(source, out, stride, plan,
+                                [table](const uint8_t* row, uint64_t i) { return table[row[i]]; });
         return;
       }
     } else {
       const DepthRescale words(static_cast<int>(plan.fromDepth), static_cast<int>(plan.toDepth));
-      RepackRowsFast<D>(source, out, stride, plan, [words](const uint8_t* row, uint64_t i) {
+      RepackRowsFast<D, false>(source, out, stride, plan, [words](const uint8_t* row, uint64_t i) {
         return words(LoadUnit<uint16_t>(row, i));
       });
       return;
