@@ -311,8 +311,8 @@ bool ShiftMoves(const PXKT_Image& source, uint8_t* out, uint64_t stride, const R
 
 // A widening through the rescale lanes: an unchanged three-unit layout is rescaled in place of
 // the copy (the whole frame as one run when rows are not padded); any other pair of layouts has
-// each stretch of a row rescaled in its own layout into a buffer that stays in cache, then moved
-// into the destination layout as ShiftMoves moves it (a source alpha is rescaled and dropped).
+// each stretch of a row staged in a buffer that stays in cache: moved into a three-unit layout
+// and then rescaled, or rescaled and then moved into a four-unit one (whose alpha is all ones).
 template <typename S, typename D>
 bool ScaleUpRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
   const int from = static_cast<int>(plan.fromDepth), to = static_cast<int>(plan.toDepth);
@@ -335,16 +335,24 @@ bool ScaleUpRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const 
     }
     WithLayouts(plan, [&](auto f, auto t, auto swap) {
       constexpr uint32_t kFrom = decltype(f)::value, kTo = decltype(t)::value;
+      constexpr bool kSwap = decltype(swap)::value;
       constexpr uint64_t kStretch = 512;
-      alignas(16) uint8_t scaled[kStretch * kFrom * sizeof(D)];
+      alignas(16) uint8_t staged[kStretch * 4 * sizeof(D)];
       for (uint64_t y = 0; y < height; ++y) {
         const uint8_t* row = data + y * stride;
         uint8_t* o = out + y * width * kTo * sizeof(D);
         for (uint64_t x = 0; x < width; x += kStretch) {
           const uint64_t n = std::min(kStretch, width - x);
-          ScaleUpRun<S, D>(row + x * kFrom * sizeof(S), scaled, n * kFrom, from, to);
-          MovePixels<sizeof(D), kFrom, kTo, decltype(swap)::value>(scaled, o + x * kTo * sizeof(D),
-                                                                   n, 0);
+          const uint8_t* in = row + x * kFrom * sizeof(S);
+          uint8_t* at = o + x * kTo * sizeof(D);
+          if constexpr (kTo == 3) {
+            // Units moved first, so a dropped alpha is never rescaled.
+            MovePixels<sizeof(S), kFrom, kTo, kSwap>(in, staged, n, 0);
+            ScaleUpRun<S, D>(staged, at, n * kTo, from, to);
+          } else {
+            ScaleUpRun<S, D>(in, staged, n * kFrom, from, to);
+            MovePixels<sizeof(D), kFrom, kTo, kSwap>(staged, at, n, 0);
+          }
         }
       }
     });
