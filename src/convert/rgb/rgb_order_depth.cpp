@@ -191,7 +191,7 @@ template <int Step, size_t Pixels, size_t... K>
 inline __m128i ShiftPixels(__m128i v, const uint8_t (&masks)[Pixels][16],
                            std::index_sequence<K...>) {
   __m128i w = _mm_setzero_si128();
-  ((w = _mm_or_si128(w, _mm_and_si128(ShiftBytes<Step* static_cast<int>(K)>(v),
+  ((w = _mm_or_si128(w, _mm_and_si128(ShiftBytes<static_cast<int>(K) * Step>(v),
                                       _mm_load_si128(reinterpret_cast<const __m128i*>(masks[K]))))),
    ...);
   return w;
