@@ -18,6 +18,7 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/qvatx_split.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/register_rgb_group.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/rgb_order_depth.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/rgb_rescale_runs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/rgb/rgb_to_luma.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/planar420_rgb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr420/planar420_to_qvatx.cpp

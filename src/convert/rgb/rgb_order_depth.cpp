@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,6 +14,9 @@
 #include "convert/common/fast_kernels.h"
 #include "convert/common/rescale_tables.h"
 #include "convert/common/storage.h"
+#include "convert/rgb/group_lanes.h"
+#include "convert/rgb/rgb_rescale_runs.h"
+#include "engine/fast_paths.h"
 #include "layout/group_codecs.h"
 #include "model/image_model.h"
 
@@ -57,6 +61,23 @@ bool SameLayout(const RgbLayout& a, const RgbLayout& b) {
   return a.units == b.units && a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
+// Calls fn(from units, to units, swap) with the plan's layouts as integral constants, so a walk
+// written once over them holds no per-pixel branch; `swap` exchanges the first and third units.
+template <typename Fn>
+void WithLayouts(const RepackPlan& plan, Fn&& fn) {
+  using Three = std::integral_constant<uint32_t, 3>;
+  using Four = std::integral_constant<uint32_t, 4>;
+  const bool swap = plan.from.r != plan.to.r;
+  const auto pick = [&](auto from, auto to) {
+    swap ? fn(from, to, std::true_type{}) : fn(from, to, std::false_type{});
+  };
+  if (plan.from.units == 3) {
+    plan.to.units == 3 ? pick(Three{}, Three{}) : pick(Three{}, Four{});
+  } else {
+    plan.to.units == 3 ? pick(Four{}, Three{}) : pick(Four{}, Four{});
+  }
+}
+
 // Bytes widened to words in an unchanged three-unit layout: value i of a row becomes unit i, so a
 // kernel takes the bulk of each run of values (the whole frame when rows are not padded).
 template <typename S, typename D>
@@ -83,16 +104,42 @@ bool WidenRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const Re
   return true;
 }
 
+// One pixel of U-byte units as the low units of a little-endian integer.
+template <size_t U>
+using PixelWord = std::conditional_t<U == 1, uint32_t, uint64_t>;
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
 // RepackRows with the layouts as constants and `value(row, i)` the rescaled unit i of a row, so
 // the loop holds no per-unit branch or call. `Swap` exchanges the first and third components.
-template <typename D, uint32_t FromUnits, uint32_t ToUnits, bool Swap, typename Value>
+// With `Whole` on a little-endian machine a pixel is one integer store (which pays where the
+// values come from a table); a three-unit store's extra unit is overwritten by the next pixel, so
+// the last pixel of a row takes the unit-wise stores.
+template <typename D, bool Whole, uint32_t FromUnits, uint32_t ToUnits, bool Swap, typename Value>
 void RepackRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, Value value) {
   constexpr uint32_t kFirst = Swap ? 2 : 0, kThird = Swap ? 0 : 2;
+  using W = PixelWord<sizeof(D)>;
+  constexpr uint32_t kBits = 8 * sizeof(D);
+  constexpr W kUnit = kUnitAllOnes<D>;
+  constexpr W kAlpha = ToUnits == 4 ? kUnit << (3 * kBits) : 0;
+  constexpr uint64_t kOutPixel = ToUnits * sizeof(D);
   const uint64_t width = source.width;
+  const uint64_t whole = !(kLittleEndian && Whole) ? 0 : ToUnits == 4 ? width : width - 1;
   for (uint32_t y = 0; y < source.height; ++y) {
     const uint8_t* row = source.data + stride * y;
-    uint8_t* o = out + y * width * ToUnits * sizeof(D);
-    for (uint64_t x = 0; x < width; ++x) {
+    uint8_t* o = out + y * width * kOutPixel;
+    uint64_t x = 0;
+    for (; x < whole; ++x) {
+      const uint64_t i = x * FromUnits;
+      const W v = (W{value(row, i + kFirst)} & kUnit) | ((W{value(row, i + 1)} & kUnit) << kBits) |
+                  ((W{value(row, i + kThird)} & kUnit) << (2 * kBits)) | kAlpha;
+      std::memcpy(o + x * kOutPixel, &v, sizeof(W));
+    }
+    for (; x < width; ++x) {
       const uint64_t i = x * FromUnits, at = x * ToUnits;
       const uint32_t first = value(row, i + kFirst), second = value(row, i + 1),
                      third = value(row, i + kThird);
@@ -104,24 +151,13 @@ void RepackRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, Value
   }
 }
 
-template <typename D, typename Value>
+template <typename D, bool Whole, typename Value>
 void RepackRowsFast(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan,
                     Value value) {
-  const bool swap = plan.from.r != plan.to.r;
-  const uint32_t units = plan.from.units * 10 + plan.to.units;
-  if (units == 33) {
-    swap ? RepackRowsAs<D, 3, 3, true>(source, out, stride, value)
-         : RepackRowsAs<D, 3, 3, false>(source, out, stride, value);
-  } else if (units == 34) {
-    swap ? RepackRowsAs<D, 3, 4, true>(source, out, stride, value)
-         : RepackRowsAs<D, 3, 4, false>(source, out, stride, value);
-  } else if (units == 43) {
-    swap ? RepackRowsAs<D, 4, 3, true>(source, out, stride, value)
-         : RepackRowsAs<D, 4, 3, false>(source, out, stride, value);
-  } else {
-    swap ? RepackRowsAs<D, 4, 4, true>(source, out, stride, value)
-         : RepackRowsAs<D, 4, 4, false>(source, out, stride, value);
-  }
+  WithLayouts(plan, [&](auto from, auto to, auto swap) {
+    RepackRowsAs<D, Whole, decltype(from)::value, decltype(to)::value, decltype(swap)::value>(
+        source, out, stride, value);
+  });
 }
 
 // An unchanged three-unit layout at an unchanged depth and unit is a copy of each row (a fourth
@@ -140,18 +176,37 @@ bool CopyRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const Rep
 }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// One pixel of U-byte units as the low units of a little-endian integer W.
-template <size_t U>
-using PixelWord = std::conditional_t<U == 1, uint32_t, uint64_t>;
+#if defined(__SSE2__)
+template <int Bytes>
+inline __m128i ShiftBytes(__m128i v) {
+  if constexpr (Bytes >= 0) {
+    return _mm_slli_si128(v, Bytes);
+  } else {
+    return _mm_srli_si128(v, -Bytes);
+  }
+}
+
+// Pixel k of a vector moved k x Step bytes (up for a positive step), kept by masks[k].
+template <int Step, size_t Pixels, size_t... K>
+inline __m128i ShiftPixels(__m128i v, const uint8_t (&masks)[Pixels][16],
+                           std::index_sequence<K...>) {
+  __m128i w = _mm_setzero_si128();
+  ((w = _mm_or_si128(w, _mm_and_si128(ShiftBytes<static_cast<int>(K) * Step>(v),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(masks[K]))))),
+   ...);
+  return w;
+}
+#endif
 
 // A move between layouts of one unit size that keeps or narrows the depth (narrowing is a right
-// shift of each unit by `down`): each pixel is one integer load, the first and third units
-// exchanged by shifts, alpha set, one integer store. A store may write a
-// unit past its pixel, which the next pixel then overwrites, so the last pixel of a row (or each
-// pixel where a read would pass the row) takes the unit-wise code. Three-unit swaps on SSE2 move
-// whole vectors: 16 / (3 U) pixels at a time, the units two places away brought in by byte shifts.
+// shift of each unit by `down`) over one run of `width` pixels: each pixel is one integer load,
+// the first and third units exchanged by shifts, alpha set, one integer store. A store may write
+// a unit past its pixel, which the next pixel then overwrites, so the last pixel of the run (or
+// each pixel where a read would pass the run) takes the unit-wise code. On SSE2 whole vectors go
+// first, 16 / (units x U) pixels of the wider layout at a time, the units two places away brought
+// in by byte shifts; a vector store past its pixels is overwritten the same way.
 template <size_t U, uint32_t FromUnits, uint32_t ToUnits, bool Swap>
-void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, uint32_t down) {
+void MovePixels(const uint8_t* row, uint8_t* o, uint64_t width, uint32_t down) {
   using W = PixelWord<U>;
   constexpr uint32_t kBits = 8 * U;
   constexpr W kUnit = (W{1} << kBits) - 1;
@@ -159,77 +214,88 @@ void MoveRowsAs(const PXKT_Image& source, uint8_t* out, uint64_t stride, uint32_
   constexpr W kAlpha = ToUnits == 4 ? kUnit << (3 * kBits) : 0;
   // Each unit's own bits after the shift; the bits a unit takes from the one above are cleared.
   const W kept = W{kUnit >> down} * (W{1} | (W{1} << kBits) | (W{1} << (2 * kBits)));
-  const uint64_t width = source.width;
-  const uint8_t* const data = source.data;
-  const uint64_t inPixel = FromUnits * U, outPixel = ToUnits * U;
-  // Pixels x < wide are read and written whole without passing their rows.
+  constexpr uint64_t inPixel = FromUnits * U, outPixel = ToUnits * U;
+  // Pixels x < wide are read and written whole without passing the run.
   const uint64_t wide = FromUnits == 3 || ToUnits == 3 ? width - 1 : width;
-  for (uint64_t y = 0; y < source.height; ++y) {
-    const uint8_t* row = data + stride * y;
-    uint8_t* o = out + y * width * outPixel;
-    uint64_t x = 0;
+  uint64_t x = 0;
 #if defined(__SSE2__)
-    if constexpr (FromUnits == 3 && ToUnits == 3 && Swap) {
-      constexpr uint64_t kPixels = 16 / (3 * U);
-      // Byte masks of the middle, first and third units of the whole pixels of a vector.
-      alignas(16) uint8_t masks[3][16] = {};
-      for (uint64_t b = 0; b < kPixels * 3 * U; ++b) masks[b / U % 3][b] = 0xFF;
-      const __m128i middle = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1]));
-      const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0]));
-      const __m128i third = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[2]));
-      const __m128i count = _mm_cvtsi32_si128(static_cast<int>(down));
-      const __m128i units = U == 1 ? _mm_set1_epi8(static_cast<char>(0xFFu >> down))
-                                   : _mm_set1_epi16(static_cast<short>(0xFFFFu >> down));
-      for (; x * inPixel + 16 <= width * inPixel; x += kPixels) {
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * inPixel));
-        const __m128i v = _mm_and_si128(_mm_srl_epi16(in, count), units);
-        const __m128i w = _mm_or_si128(
-            _mm_and_si128(v, middle), _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2 * U), first),
-                                                   _mm_and_si128(_mm_slli_si128(v, 2 * U), third)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * outPixel), w);
+  {
+    // A vector holds whole pixels in the wider of the two layouts; a three-unit side is spread to
+    // it or gathered from it by byte shifts, pixel k by k units.
+    constexpr uint32_t kUnits = FromUnits > ToUnits ? FromUnits : ToUnits;
+    constexpr uint64_t kPixels = 16 / (kUnits * U);
+    // Byte masks of the first, middle, third and alpha units of the whole pixels of a vector, and
+    // of pixel k's colour units in the wider layout and in the three-unit one.
+    alignas(16) uint8_t masks[4][16] = {}, wider[kPixels][16] = {}, narrow[kPixels][16] = {};
+    for (uint64_t b = 0; b < kPixels * kUnits * U; ++b) masks[b / U % kUnits][b] = 0xFF;
+    for (uint64_t k = 0; k < kPixels; ++k) {
+      for (uint64_t b = 0; b < 3 * U; ++b) {
+        wider[k][k * kUnits * U + b] = 0xFF;
+        narrow[k][3 * k * U + b] = 0xFF;
       }
     }
+    const auto mask = [](const uint8_t* m) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+    };
+    const __m128i first = mask(masks[0]), middle = mask(masks[1]), third = mask(masks[2]);
+    const __m128i alpha = mask(masks[3]);
+    const __m128i count = _mm_cvtsi32_si128(static_cast<int>(down));
+    const __m128i units = U == 1 ? _mm_set1_epi8(static_cast<char>(0xFFu >> down))
+                                 : _mm_set1_epi16(static_cast<short>(0xFFFFu >> down));
+    constexpr auto kEach = std::make_index_sequence<kPixels>{};
+    for (; x * inPixel + 16 <= width * inPixel && x * outPixel + 16 <= width * outPixel;
+         x += kPixels) {
+      const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * inPixel));
+      __m128i v = _mm_and_si128(_mm_srl_epi16(in, count), units);
+      if constexpr (FromUnits < kUnits) v = ShiftPixels<static_cast<int>(U)>(v, wider, kEach);
+      __m128i w;
+      if constexpr (Swap) {
+        w = _mm_or_si128(_mm_and_si128(v, middle),
+                         _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2 * U), first),
+                                      _mm_and_si128(_mm_slli_si128(v, 2 * U), third)));
+      } else {
+        w = _mm_and_si128(v, _mm_or_si128(middle, _mm_or_si128(first, third)));
+      }
+      if constexpr (ToUnits == 4) w = _mm_or_si128(w, alpha);
+      if constexpr (ToUnits < kUnits) w = ShiftPixels<-static_cast<int>(U)>(w, narrow, kEach);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * outPixel), w);
+    }
+  }
 #endif
-    for (; x < wide; ++x) {
-      W v;
-      std::memcpy(&v, row + x * inPixel, sizeof(W));
-      v = (v >> down) & kept;
-      if (Swap) v = (v & kMiddle) | ((v >> (2 * kBits)) & kFirst) | ((v & kFirst) << (2 * kBits));
-      v = (v & (kFirst | kMiddle | kThird)) | kAlpha;
-      std::memcpy(o + x * outPixel, &v, sizeof(W));
-    }
-    using D = std::conditional_t<U == 1, uint8_t, uint16_t>;
-    constexpr uint32_t kA = Swap ? 2 : 0, kC = Swap ? 0 : 2;
-    for (; x < width; ++x) {
-      const uint64_t i = x * FromUnits, at = x * ToUnits;
-      const uint32_t a = LoadUnit<D>(row, i + kA) >> down, b = LoadUnit<D>(row, i + 1) >> down,
-                     c = LoadUnit<D>(row, i + kC) >> down;
-      StoreUnit<D>(o, at, a);
-      StoreUnit<D>(o, at + 1, b);
-      StoreUnit<D>(o, at + 2, c);
-      if (ToUnits == 4) StoreUnit<D>(o, at + 3, kUnitAllOnes<D>);
-    }
+  for (; x < wide; ++x) {
+    W v;
+    std::memcpy(&v, row + x * inPixel, sizeof(W));
+    v = (v >> down) & kept;
+    if (Swap) v = (v & kMiddle) | ((v >> (2 * kBits)) & kFirst) | ((v & kFirst) << (2 * kBits));
+    v = (v & (kFirst | kMiddle | kThird)) | kAlpha;
+    std::memcpy(o + x * outPixel, &v, sizeof(W));
+  }
+  using D = std::conditional_t<U == 1, uint8_t, uint16_t>;
+  constexpr uint32_t kA = Swap ? 2 : 0, kC = Swap ? 0 : 2;
+  for (; x < width; ++x) {
+    const uint64_t i = x * FromUnits, at = x * ToUnits;
+    const uint32_t a = LoadUnit<D>(row, i + kA) >> down, b = LoadUnit<D>(row, i + 1) >> down,
+                   c = LoadUnit<D>(row, i + kC) >> down;
+    StoreUnit<D>(o, at, a);
+    StoreUnit<D>(o, at + 1, b);
+    StoreUnit<D>(o, at + 2, c);
+    if (ToUnits == 4) StoreUnit<D>(o, at + 3, kUnitAllOnes<D>);
   }
 }
 
 template <size_t U>
 void MoveRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
   const uint32_t down = plan.fromDepth - plan.toDepth;
-  const bool swap = plan.from.r != plan.to.r;
-  const uint32_t units = plan.from.units * 10 + plan.to.units;
-  if (units == 33) {
-    swap ? MoveRowsAs<U, 3, 3, true>(source, out, stride, down)
-         : MoveRowsAs<U, 3, 3, false>(source, out, stride, down);
-  } else if (units == 34) {
-    swap ? MoveRowsAs<U, 3, 4, true>(source, out, stride, down)
-         : MoveRowsAs<U, 3, 4, false>(source, out, stride, down);
-  } else if (units == 43) {
-    swap ? MoveRowsAs<U, 4, 3, true>(source, out, stride, down)
-         : MoveRowsAs<U, 4, 3, false>(source, out, stride, down);
-  } else {
-    swap ? MoveRowsAs<U, 4, 4, true>(source, out, stride, down)
-         : MoveRowsAs<U, 4, 4, false>(source, out, stride, down);
-  }
+  const uint64_t width = source.width;
+  const uint8_t* const data = source.data;
+  const uint32_t height = source.height;
+  WithLayouts(plan, [&](auto from, auto to, auto swap) {
+    constexpr uint64_t kOutPixel = decltype(to)::value * U;
+    for (uint64_t y = 0; y < height; ++y) {
+      MovePixels<U, decltype(from)::value, decltype(to)::value, decltype(swap)::value>(
+          data + stride * y, out + y * width * kOutPixel, width, down);
+    }
+  });
 }
 
 template <typename S, typename D>
@@ -242,9 +308,65 @@ bool ShiftMoves(const PXKT_Image& source, uint8_t* out, uint64_t stride, const R
   MoveRows<sizeof(S)>(source, out, stride, plan);
   return true;
 }
+
+// A widening through the rescale lanes: an unchanged three-unit layout is rescaled in place of
+// the copy (the whole frame as one run when rows are not padded); any other pair of layouts has
+// each stretch of a row staged in a buffer that stays in cache: moved into a three-unit layout
+// and then rescaled, or rescaled and then moved into a four-unit one (whose alpha is all ones).
+template <typename S, typename D>
+bool ScaleUpRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const RepackPlan& plan) {
+  const int from = static_cast<int>(plan.fromDepth), to = static_cast<int>(plan.toDepth);
+  if constexpr (sizeof(S) > sizeof(D)) {
+    return false;
+  } else {
+    if (!CanScaleUpRun(sizeof(S), from, to)) return false;
+    // From bytes a table and one pass beat the lanes and a second pass wherever units move.
+    if (sizeof(S) == 1 && !SameLayout(plan.from, plan.to)) return false;
+    const uint64_t width = source.width, height = source.height;
+    const uint8_t* const data = source.data;
+    if (plan.to.units == 3 && SameLayout(plan.from, plan.to)) {
+      const uint64_t rowValues = 3 * width;
+      const bool dense = stride == rowValues * sizeof(S);
+      const uint64_t runs = dense ? 1 : height, runValues = dense ? rowValues * height : rowValues;
+      for (uint64_t y = 0; y < runs; ++y) {
+        ScaleUpRun<S, D>(data + y * stride, out + y * runValues * sizeof(D), runValues, from, to);
+      }
+      return true;
+    }
+    WithLayouts(plan, [&](auto f, auto t, auto swap) {
+      constexpr uint32_t kFrom = decltype(f)::value, kTo = decltype(t)::value;
+      constexpr bool kSwap = decltype(swap)::value;
+      constexpr uint64_t kStretch = 512;
+      alignas(16) uint8_t staged[kStretch * 4 * sizeof(D)];
+      for (uint64_t y = 0; y < height; ++y) {
+        const uint8_t* row = data + y * stride;
+        uint8_t* o = out + y * width * kTo * sizeof(D);
+        for (uint64_t x = 0; x < width; x += kStretch) {
+          const uint64_t n = std::min(kStretch, width - x);
+          const uint8_t* in = row + x * kFrom * sizeof(S);
+          uint8_t* at = o + x * kTo * sizeof(D);
+          if constexpr (kTo == 3) {
+            // Units moved first, so a dropped alpha is never rescaled.
+            MovePixels<sizeof(S), kFrom, kTo, kSwap>(in, staged, n, 0);
+            ScaleUpRun<S, D>(staged, at, n * kTo, from, to);
+          } else {
+            ScaleUpRun<S, D>(in, staged, n * kFrom, from, to);
+            MovePixels<sizeof(D), kFrom, kTo, kSwap>(staged, at, n, 0);
+          }
+        }
+      }
+    });
+    return true;
+  }
+}
 #else
 template <typename S, typename D>
 bool ShiftMoves(const PXKT_Image&, uint8_t*, uint64_t, const RepackPlan&) {
+  return false;
+}
+
+template <typename S, typename D>
+bool ScaleUpRows(const PXKT_Image&, uint8_t*, uint64_t, const RepackPlan&) {
   return false;
 }
 #endif
@@ -257,15 +379,16 @@ void RepackRows(const PXKT_Image& source, uint8_t* out, uint64_t stride, const R
   if (FastPathsEnabled()) {
     if (CopyRows<S, D>(source, out, stride, plan)) return;
     if (ShiftMoves<S, D>(source, out, stride, plan)) return;
+    if (ScaleUpRows<S, D>(source, out, stride, plan)) return;
     if constexpr (sizeof(S) == 1) {
       if (const uint32_t* table = rescale.table) {
-        RepackRowsFast<D>(source, out, stride, plan,
-                          [table](const uint8_t* row, uint64_t i) { return table[row[i]]; });
+        RepackRowsFast<D, true>(source, out, stride, plan,
+                                [table](const uint8_t* row, uint64_t i) { return table[row[i]]; });
         return;
       }
     } else {
       const DepthRescale words(static_cast<int>(plan.fromDepth), static_cast<int>(plan.toDepth));
-      RepackRowsFast<D>(source, out, stride, plan, [words](const uint8_t* row, uint64_t i) {
+      RepackRowsFast<D, false>(source, out, stride, plan, [words](const uint8_t* row, uint64_t i) {
         return words(LoadUnit<uint16_t>(row, i));
       });
       return;
@@ -306,12 +429,47 @@ int32_t Repack(const PXKT_Image& source, PXKT_Image& destination, const RepackPl
   return PxktResult::kOk;
 }
 
+#if defined(__SSE2__)
+// DecodeGroup10 on four groups, each component shifted up by `count` into R, G words in `lo` and
+// the B word in `hi`; a shift of up to 6 keeps each within its word.
+inline void Group10RgbLanes(__m128i v, __m128i count, __m128i& lo, __m128i& hi) {
+  const __m128i top = _mm_set1_epi32(0x3FC), low = _mm_set1_epi32(3);
+  const __m128i c0 = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 2), top),
+                                  _mm_and_si128(_mm_srli_epi32(v, 24), low));
+  const __m128i c1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 6), top),
+                                  _mm_and_si128(_mm_srli_epi32(v, 26), low));
+  const __m128i c2 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 14), top),
+                                  _mm_and_si128(_mm_srli_epi32(v, 28), low));
+  lo = _mm_or_si128(_mm_sll_epi32(c2, count), _mm_slli_epi32(_mm_sll_epi32(c1, count), 16));
+  hi = _mm_sll_epi32(c0, count);
+}
+#endif
+
+// Groups from the first on to words of 10 to 16 bits through the lanes; returns where it stopped.
+template <typename D>
+uint64_t DecodeGroupLanes(const uint8_t* in, uint64_t groups, uint8_t* out, uint32_t depth) {
+#if defined(__SSE2__)
+  if (sizeof(D) == 2 && depth >= 10 && depth <= 16 && FastPathsEnabled()) {
+    const __m128i count = _mm_cvtsi32_si128(static_cast<int>(depth - 10));
+    return ExpandGroupLanes(in, out, groups, [count](__m128i v, __m128i& lo, __m128i& hi) {
+      Group10RgbLanes(v, count, lo, hi);
+    });
+  }
+#else
+  (void)in;
+  (void)groups;
+  (void)out;
+  (void)depth;
+#endif
+  return 0;
+}
+
 // The 10-bit device group is one pixel; the whole buffer is one run of groups.
 template <typename D>
 void DecodeGroupRun(const uint8_t* in, uint64_t groups, uint8_t* out, uint32_t depth) {
   const bool wide = depth >= 10;
   const uint32_t shift = wide ? std::min(depth - 10, 16u) : 10 - depth;
-  for (uint64_t k = 0; k < groups; ++k) {
+  for (uint64_t k = DecodeGroupLanes<D>(in, groups, out, depth); k < groups; ++k) {
     const Group10 v = DecodeGroup10(in + 4 * k);
     const uint32_t bgr[3] = {v.c0, v.c1, v.c2};
     for (uint32_t c = 0; c < 3; ++c) {
