@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "convert/common/colour_arithmetic.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/rescale_tables.h"
 
@@ -49,6 +50,17 @@ class RgbByteRescale {
       // Below 2^fromBits every result is a byte.
       for (uint32_t v = 0; v < 256; ++v) table_[v] = static_cast<uint8_t>(t[v]);
       valid_ = true;
+      // The vector rows widen by trunc(v x factor + 1/2) in single precision; they are used only
+      // where that gives the table's value for every value within the depth.
+      if (fromBits < 8) {
+        factor_ = detail::Factors().factor[fromBits][8];
+        bool same = true;
+        for (uint32_t v = 0; v < (1u << fromBits); ++v) {
+          same = same && static_cast<uint32_t>(static_cast<int32_t>(
+                             static_cast<float>(static_cast<int32_t>(v)) * factor_ + 0.5f)) == t[v];
+        }
+        widen_ = same;
+      }
     } else {
       valid_ = fromBits > 8 && fromBits <= 16;
       shift_ = fromBits - 8;
@@ -73,7 +85,11 @@ class RgbByteRescale {
         }
         return true;
       }
-      for (uint64_t i = 0; i < n; ++i) {
+      uint64_t i = 0;
+#if defined(__SSE2__)
+      if (widen_) i = WidenBytes<Units>(in, n, out, all);
+#endif
+      for (; i < n; ++i) {
         const uint8_t r = in[Units * i], g = in[Units * i + 1], b = in[Units * i + 2];
         all |= r | g | b;
         out[3 * i] = table_[r];
@@ -151,7 +167,63 @@ class RgbByteRescale {
   }
 
  private:
+#if defined(__SSE2__)
+  // The widening of 16 bytes: each through single precision, trunc(v x factor + 1/2).
+  __m128i WidenSixteen(__m128i raw) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 f = _mm_set1_ps(factor_), half = _mm_set1_ps(0.5f);
+    const auto widen = [&](__m128i v) {
+      return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(v), f), half));
+    };
+    const __m128i low = _mm_unpacklo_epi8(raw, zero), high = _mm_unpackhi_epi8(raw, zero);
+    const __m128i a = _mm_packs_epi32(widen(_mm_unpacklo_epi16(low, zero)),
+                                      widen(_mm_unpackhi_epi16(low, zero)));
+    const __m128i b = _mm_packs_epi32(widen(_mm_unpacklo_epi16(high, zero)),
+                                      widen(_mm_unpackhi_epi16(high, zero)));
+    return _mm_packus_epi16(a, b);
+  }
+
+  // The leading pixels of a run of bytes below 8 bits, 16 bytes at a time (the fourth unit of
+  // a four-unit pixel is left out of the check and squeezed out of the result); returns how
+  // many pixels it took and ORs their components into `all`.
+  template <uint32_t Units>
+  uint64_t WidenBytes(const uint8_t* __restrict in, uint64_t n, uint8_t* __restrict out,
+                      uint64_t& all) const {
+    __m128i any = _mm_setzero_si128();
+    uint64_t i = 0;
+    if constexpr (Units == 3) {
+      uint64_t j = 0;
+      for (; j + 16 <= 3 * n; j += 16) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
+        any = _mm_or_si128(any, raw);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), WidenSixteen(raw));
+      }
+      i = j / 3;
+      // The pixel cut by the last sixteen bytes goes again, whole, in the scalar loop.
+    } else {
+      const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+      for (; i + 4 <= n; i += 4) {
+        const __m128i raw = _mm_and_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i)), colour);
+        any = _mm_or_si128(any, raw);
+        alignas(16) uint64_t halves[2];
+        _mm_store_si128(reinterpret_cast<__m128i*>(halves), WidenSixteen(raw));
+        for (int h = 0; h < 2; ++h) {
+          const uint64_t pair = (halves[h] & 0xFFFFFFu) | ((halves[h] >> 8) & 0xFFFFFF000000u);
+          std::memcpy(out + 3 * i + 6 * h, &pair, 8);
+        }
+      }
+    }
+    alignas(16) uint8_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), any);
+    for (const uint8_t v : lanes) all |= v;
+    return i;
+  }
+#endif
+
   int from_;
+  float factor_ = 1.0f;
+  bool widen_ = false;
   int shift_ = 0;
   bool valid_ = false;
   uint8_t table_[256] = {};
