@@ -2,10 +2,10 @@
 // rescales each component to the destination depth before the matrix, so at an 8-bit
 // destination a pixel gives what its components rescaled to 8 bits give in the 8-bit to 8-bit
 // kernels. A run of pixels is rescaled into a scratch row of packed RGB bytes (byte sources by
-// the library's table of RescaleDepth's results, word sources by RescaleDepth's own shift), the
-// kernel converts the scratch row into scratch output, and the caller copies that out. A
-// component of 2^fromBits or more rescales past a byte, outside what the kernels were checked on:
-// a run holding one goes to the caller's plain code.
+// the library's table of RescaleDepth's results, word sources by RescaleDepth's own shift) and
+// the kernel converts that row, straight into the frame or, for a short run, into scratch output
+// the caller copies out. A component of 2^fromBits or more rescales past a byte, outside what the
+// kernels were checked on: a run holding one goes to the caller's other path.
 #pragma once
 
 #include <cstdint>

@@ -235,8 +235,7 @@ bool YCbCrFromBlocks(const PXKT_Image& source, const ToYCbCr& forward,
 
 // RGB of any depth to 8-bit YCbCr, packed or in three planes of `pixels` units, through rescaled
 // byte runs and the 8-bit lane kernel; false when the depths or the matrix have no such kernel.
-// Runs with a component beyond the source depth take the block kernel (or the per-pixel
-// arithmetic).
+// Runs with a component beyond the source depth take the block kernel.
 template <typename S, typename D>
 bool YCbCr8FromByteRuns(const PXKT_Image& source, const ToYCbCr& forward, bool planes,
                         uint8_t* out, uint64_t pixels) {
@@ -246,11 +245,10 @@ bool YCbCr8FromByteRuns(const PXKT_Image& source, const ToYCbCr& forward, bool p
   const RgbToYCbCr8Lanes* lanes = RgbToYCbCr8LanesFor(forward.colorimetry, forward.fullRange);
   const RgbByteRescale<S> rescale(forward.sourceBits);
   if (lanes == nullptr || !rescale.valid()) return false;
-  const RgbToYCbCrRows<S> convert(forward.colorimetry, forward.sourceBits, forward.destinationBits,
-                                  forward.fullRange);
-  // Runs beyond the source depth: the block kernel, where there is one.
+  // Runs beyond the source depth take the block kernel.
   const RgbToYCbCrBlocks blocks(forward.colorimetry, forward.sourceBits, forward.destinationBits,
                                 forward.fullRange);
+  if (!blocks) return false;
   const uint64_t stride = RowStride(source);
   const uint32_t units = RgbUnitsPerPixel(source);
   const uint64_t width = source.width;
@@ -280,35 +278,17 @@ bool YCbCr8FromByteRuns(const PXKT_Image& source, const ToYCbCr& forward, bool p
             }
           },
           [&](uint64_t x, uint64_t n) {
-            if (blocks) {
-              const auto run = [&](const auto& in) {
-                if (planes) {
-                  RunColourBlocks(blocks, base + x, n, in, PlanarDestination<D>{out, pixels});
-                } else {
-                  RunColourBlocks(blocks, base + x, n, in, InterleavedDestination<D, 3>{out});
-                }
-              };
-              if (units == 4) {
-                run(InterleavedSource<S, 4>{row, base});
-              } else {
-                run(InterleavedSource<S, 3>{row, base});
-              }
-              return;
-            }
-            for (uint64_t i = x; i < x + n; ++i) {
-              const uint64_t at = static_cast<uint64_t>(units) * i;
-              const YCbCr c =
-                  convert(LoadUnit<S>(row, at), LoadUnit<S>(row, at + 1), LoadUnit<S>(row, at + 2));
-              const uint64_t index = base + i;
+            const auto run = [&](const auto& in) {
               if (planes) {
-                StoreUnit<D>(out, index, c.y);
-                StoreUnit<D>(out, pixels + index, c.cb);
-                StoreUnit<D>(out, 2 * pixels + index, c.cr);
+                RunColourBlocks(blocks, base + x, n, in, PlanarDestination<D>{out, pixels});
               } else {
-                StoreUnit<D>(out, 3 * index, c.y);
-                StoreUnit<D>(out, 3 * index + 1, c.cb);
-                StoreUnit<D>(out, 3 * index + 2, c.cr);
+                RunColourBlocks(blocks, base + x, n, in, InterleavedDestination<D, 3>{out});
               }
+            };
+            if (units == 4) {
+              run(InterleavedSource<S, 4>{row, base});
+            } else {
+              run(InterleavedSource<S, 3>{row, base});
             }
           });
     }
