@@ -133,8 +133,8 @@ class RgbByteRescale {
         const __m128i count = _mm_cvtsi32_si128(static_cast<int>(s));
         const __m128i colour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
         for (; i + 4 <= n; i += 4) {
-          const __m128i a = _mm_and_si128(
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * i)), colour);
+          const __m128i a =
+              _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * i)), colour);
           const __m128i b = _mm_and_si128(
               _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * i + 16)), colour);
           any = _mm_or_si128(any, _mm_or_si128(a, b));
@@ -176,8 +176,8 @@ class RgbByteRescale {
       return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(v), f), half));
     };
     const __m128i low = _mm_unpacklo_epi8(raw, zero), high = _mm_unpackhi_epi8(raw, zero);
-    const __m128i a = _mm_packs_epi32(widen(_mm_unpacklo_epi16(low, zero)),
-                                      widen(_mm_unpackhi_epi16(low, zero)));
+    const __m128i a =
+        _mm_packs_epi32(widen(_mm_unpacklo_epi16(low, zero)), widen(_mm_unpackhi_epi16(low, zero)));
     const __m128i b = _mm_packs_epi32(widen(_mm_unpacklo_epi16(high, zero)),
                                       widen(_mm_unpackhi_epi16(high, zero)));
     return _mm_packus_epi16(a, b);
@@ -203,8 +203,8 @@ class RgbByteRescale {
     } else {
       const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
       for (; i + 4 <= n; i += 4) {
-        const __m128i raw = _mm_and_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i)), colour);
+        const __m128i raw =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i)), colour);
         any = _mm_or_si128(any, raw);
         alignas(16) uint64_t halves[2];
         _mm_store_si128(reinterpret_cast<__m128i*>(halves), WidenSixteen(raw));
@@ -293,8 +293,8 @@ inline void BytesToPairPlanes(const FastKernels& k, const RgbToYCbCr8Lanes& lane
 }
 
 // `pixels` (even) pixels to "CbY0CrY1" bytes, each pair's chroma its even pixel's.
-inline void BytesToCbY0CrY1(const FastKernels& k, const RgbToYCbCr8Lanes& lanes,
-                            const uint8_t* rgb, uint8_t* out, uint64_t pixels) {
+inline void BytesToCbY0CrY1(const FastKernels& k, const RgbToYCbCr8Lanes& lanes, const uint8_t* rgb,
+                            uint8_t* out, uint64_t pixels) {
   const uint64_t pairs = pixels / 2;
   const uint64_t done = k.RGB8ToCbY0CrY1(rgb, out, pairs, lanes);
   if (done >= pairs) return;

@@ -46,13 +46,7 @@ constexpr KernelUse kFromRgbBlocks{"RgbToYCbCrBlockRow", kRgbIn, kAll};
 constexpr KernelUse kFromRgb8{"RGB8ToPlanar420Row", DepthSet(8, 16), k8};
 
 const ConversionRow kRows[] = {
-    {kRgbLsb,
-     kRgbIn,
-     kPlanar420Lsb,
-     kAll,
-     kEvery,
-     PXKT_NAMED(ConvertRGBToPlanar420),
-     kFromRgb8,
+    {kRgbLsb, kRgbIn, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertRGBToPlanar420), kFromRgb8,
      kFromRgbBlocks},
     {kRgbaLsb, kRgbIn, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertRGBToPlanar420), kFromRgb8,
      kFromRgbBlocks},

@@ -140,11 +140,10 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
   // kernel.
   const RgbByteRescale<S> rescale(rows.fromBits);
   const bool runDepths = rows.toBits == 8 && (sizeof(D) == 1 ? shift == 0 : shift == 8);
-  const RgbToYCbCr8Lanes* runLanes =
-      ActiveFastKernels().RGB8ToCbY0CrY1 != nullptr && runDepths && useBlocks &&
-              source.width % 2 == 0 && rescale.valid()
-          ? RgbToYCbCr8LanesFor(rows.colorimetry, rows.fullRange)
-          : nullptr;
+  const RgbToYCbCr8Lanes* runLanes = ActiveFastKernels().RGB8ToCbY0CrY1 != nullptr && runDepths &&
+                                             useBlocks && source.width % 2 == 0 && rescale.valid()
+                                         ? RgbToYCbCr8LanesFor(rows.colorimetry, rows.fullRange)
+                                         : nullptr;
   const bool byteRuns = runLanes != nullptr;
   // Pixel i's units start at 2i, plus one for an odd pixel (a pair's Cb, Y0, Cr, Y1); a row's
   // first unit and pairing follow from its first pixel, so bands of rows need no shared state.
@@ -236,8 +235,9 @@ void RgbToPackedPairs(const PXKT_Image& source, PXKT_Image& destination, uint32_
 // Pairs [k, k + pairs) of row y of the planar layout through the block kernel: the even pixels
 // give their luma, the odd ones their luma and the pair's chroma.
 template <typename S, typename D>
-void PlanarPairBlocks(const RgbToYCbCrBlocks& blocks, const RgbRows<S>& rows, const Planar422<D>& out,
-                      uint64_t width, uint64_t y, uint64_t k0, uint64_t pairs) {
+void PlanarPairBlocks(const RgbToYCbCrBlocks& blocks, const RgbRows<S>& rows,
+                      const Planar422<D>& out, uint64_t width, uint64_t y, uint64_t k0,
+                      uint64_t pairs) {
   ColourBlockArrays evenRgb, oddRgb, ycc;
   uint16_t evenLuma[kColourBlockPairs];
   const uint8_t* row = rows.base + y * rows.stride;
@@ -268,10 +268,10 @@ bool RgbToPlanarPairBlocks(const RgbRows<S>& rows, const Planar422<D>& out, uint
   const uint64_t pairs = width / 2;
   const FastKernels& kernels = ActiveFastKernels();
   const RgbByteRescale<S> rescale(rows.fromBits);
-  const RgbToYCbCr8Lanes* lanes = sizeof(D) == 1 && rows.toBits == 8 &&
-                                          kernels.RGB8ToPlanar420 != nullptr && rescale.valid()
-                                      ? RgbToYCbCr8LanesFor(rows.colorimetry, rows.fullRange)
-                                      : nullptr;
+  const RgbToYCbCr8Lanes* lanes =
+      sizeof(D) == 1 && rows.toBits == 8 && kernels.RGB8ToPlanar420 != nullptr && rescale.valid()
+          ? RgbToYCbCr8LanesFor(rows.colorimetry, rows.fullRange)
+          : nullptr;
   RunInLineBands(height, false, [&](uint64_t first, uint64_t count) {
     ByteRun scratch;
     for (uint64_t y = first; y < first + count; ++y) {

@@ -237,8 +237,8 @@ bool YCbCrFromBlocks(const PXKT_Image& source, const ToYCbCr& forward,
 // byte runs and the 8-bit lane kernel; false when the depths or the matrix have no such kernel.
 // Runs with a component beyond the source depth take the block kernel.
 template <typename S, typename D>
-bool YCbCr8FromByteRuns(const PXKT_Image& source, const ToYCbCr& forward, bool planes,
-                        uint8_t* out, uint64_t pixels) {
+bool YCbCr8FromByteRuns(const PXKT_Image& source, const ToYCbCr& forward, bool planes, uint8_t* out,
+                        uint64_t pixels) {
   if (sizeof(D) != 1 || forward.destinationBits != 8) return false;
   const FastKernels& kernels = ActiveFastKernels();
   if (kernels.RGB8ToYCbCr444 == nullptr) return false;
@@ -266,7 +266,9 @@ bool YCbCr8FromByteRuns(const PXKT_Image& source, const ToYCbCr& forward, bool p
             const bool direct = n == padded;
             uint8_t* const y0 = direct ? out + (planes ? index : 3 * index) : scratch.out;
             uint8_t* const cb = !planes ? nullptr : direct ? out + pixels + index : y0 + kByteRun;
-            uint8_t* const cr = !planes ? nullptr : direct ? out + 2 * pixels + index : cb + kByteRun;
+            uint8_t* const cr = !planes  ? nullptr
+                                : direct ? out + 2 * pixels + index
+                                         : cb + kByteRun;
             BytesTo444(kernels, *lanes, scratch.rgb, y0, cb, cr, padded);
             if (direct) return;
             if (planes) {

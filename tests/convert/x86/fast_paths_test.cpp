@@ -138,7 +138,8 @@ TEST_P(FastPaths, RgbWithinItsDepthMatchesThePlainPath) {
             // All ones in a unit near the middle of rows 1 and 3 (three units a pixel or four).
             for (uint64_t row : {uint64_t{1}, uint64_t{3}}) {
               const uint64_t u = (row * g.width + g.width / 2) * 3;
-              if (row < g.height && u < units) std::memset(in.data() + unitBytes * u, 0xFF, unitBytes);
+              if (row < g.height && u < units)
+                std::memset(in.data() + unitBytes * u, 0xFF, unitBytes);
             }
           }
           const PXKT_Image source = ImageOver(sp, in);
