@@ -19,6 +19,16 @@
 #include "engine/row_bands.h"
 #include "layout/units.h"
 
+// Unrolls the loop that follows `n` times where the compiler takes the hint.
+#if defined(__clang__)
+#define PXKT_UNROLL(n) _Pragma("unroll")
+#elif defined(__GNUC__)
+#define PXKT_UNROLL_TEXT(n) _Pragma(#n)
+#define PXKT_UNROLL(n) PXKT_UNROLL_TEXT(GCC unroll n)
+#else
+#define PXKT_UNROLL(n)
+#endif
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define PXKT_WALK_HAS_AVX2 1
 #define PXKT_WALK_AVX2 __attribute__((target("avx2")))
@@ -225,9 +235,13 @@ inline void SplitPixels(const uint8_t* in, __m128i v[6]) {
   // 2^passes * Components = 1 modulo kUnits - 1.
   constexpr int kPasses = kUnits == 96 ? 5 : kUnits == 48 || kUnits == 64 ? 4 : 3;
   static_assert(((1 << kPasses) * Components) % (kUnits - 1) == 1, "the passes split the units");
+  // Unrolled whole, so that the registers stay registers rather than arrays on the stack.
+  PXKT_UNROLL(6)
   for (int j = 0; j < kRegisters; ++j) v[j] = Load16(in + 16 * j);
+  PXKT_UNROLL(5)
   for (int pass = 0; pass < kPasses; ++pass) {
     __m128i t[6];
+    PXKT_UNROLL(3)
     for (int j = 0; j < kHalf; ++j) {
       if constexpr (sizeof(S) == 1) {
         t[2 * j] = _mm_unpacklo_epi8(v[j], v[j + kHalf]);
@@ -237,6 +251,7 @@ inline void SplitPixels(const uint8_t* in, __m128i v[6]) {
         t[2 * j + 1] = _mm_unpackhi_epi16(v[j], v[j + kHalf]);
       }
     }
+    PXKT_UNROLL(6)
     for (int j = 0; j < kRegisters; ++j) v[j] = t[j];
   }
 }
@@ -343,6 +358,7 @@ PXKT_ALWAYS_INLINE void GatherInterleavedPairs(const uint8_t* in, uint64_t pairs
   for (; k + kStep <= pairs; k += kStep) {
     __m128i v[6];
     detail::SplitPixels<S, Units>(in + 2 * Units * sizeof(S) * k, v);
+    PXKT_UNROLL(3)
     for (int c = 0; c < 3; ++c) {
       if constexpr (sizeof(S) == 1) {
         // A channel's bytes as words: the even pixel's in the low byte, the odd one's above.

@@ -23,7 +23,9 @@ constexpr DepthSet kAll(6, 8, 10, 12, 16);
 constexpr Pairing kEvery = Pairing::All;
 // Byte-stored sources widened to words in an unchanged layout go through the vector kernel.
 constexpr KernelUse kWiden{"BytesToScaledWordsRow", DepthSet(6, 8), DepthSet(10, 12, 16)};
-// Every depth pair of the luma planes goes through the block matrix.
+// 8- and 16-bit RGB to 8-bit luma rescales to bytes for the 8-bit row; so do the other depths'
+// runs within their depth, which random frames seldom have. The rest takes the block matrix.
+constexpr KernelUse kLuma8{"RGB8ToPlanar420Row", DepthSet(8, 16), DepthSet(8)};
 constexpr KernelUse kLumaBlocks{"RgbToYCbCrBlockRow", kAll, kAll};
 
 using namespace PixelOrder;
@@ -48,13 +50,13 @@ const ConversionRow kRows[] = {
     {Rgb(RGB, kLsb), kAll, Rgb(BGRA, kMsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToBGR)},
 
     {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling444), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
-     kLumaBlocks},
+     kLuma8, kLumaBlocks},
     {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling422), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
-     kLumaBlocks},
+     kLuma8, kLumaBlocks},
     {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling420), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
-     kLumaBlocks},
+     kLuma8, kLumaBlocks},
     {Rgb(RGB, kLsb), kAll, Luma(Sampling::Unspecified), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
-     kLumaBlocks},
+     kLuma8, kLumaBlocks},
 
     {Rgb(QVARX, kMsb), DepthSet(6, 8), Rgb(BGRA, kMsb), DepthSet(8), kEvery,
      PXKT_NAMED(CopyDeviceFrame)},

@@ -4,6 +4,7 @@
 #include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
+#include "convert/common/rgb_byte_runs.h"
 #include "convert/common/storage.h"
 #include "model/image_model.h"
 
@@ -11,12 +12,50 @@ namespace pxkt {
 
 namespace {
 
+// 8-bit luma from RGB of any depth through rescaled byte runs and the 8-bit lane kernel; false
+// when the depths or the matrix have no such kernel. Runs with a component beyond the source
+// depth take the block kernel.
+template <typename S, typename D>
+bool LumaFromByteRuns(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels,
+                      const RgbToYCbCrBlocks& blocks) {
+  if (sizeof(D) != 1 || destination.bitsPerComponent != 8 || !blocks) return false;
+  const FastKernels& kernels = ActiveFastKernels();
+  if (kernels.RGB8ToPlanar420 == nullptr) return false;
+  const RgbToYCbCr8Lanes* lanes =
+      RgbToYCbCr8LanesFor(destination.colorimetry, destination.fullRange != 0);
+  const RgbByteRescale<S> rescale(source.bitsPerComponent);
+  if (lanes == nullptr || !rescale.valid()) return false;
+  if (pixels == 0) return true;
+  const uint8_t* const data = source.data;
+  uint8_t* const out = destination.data;
+  const uint64_t width = source.width;
+  // The frame's pixels follow one another across rows: a band is one run of them.
+  RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
+    ByteRun scratch;
+    const uint64_t first = line * width;
+    RunRescaledRgb(
+        rescale, 3, data + 3 * sizeof(S) * first, lines * width, scratch,
+        [&](uint64_t x, uint64_t n, uint64_t padded) {
+          const bool direct = n == padded;
+          uint8_t* const y = direct ? out + first + x : scratch.out;
+          BytesToPairPlanes(kernels, *lanes, scratch.rgb, y, nullptr, nullptr, padded);
+          if (!direct) std::memcpy(out + first + x, y, n);
+        },
+        [&](uint64_t x, uint64_t n) {
+          RunColourBlocks(blocks, first + x, n, InterleavedSource<S, 3>{data},
+                          LumaDestination<D>{out}, false);
+        });
+  });
+  return true;
+}
+
 template <typename S, typename D>
 void LumaPlane(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
   const int from = source.bitsPerComponent;
   const int to = destination.bitsPerComponent;
   const bool fullRange = destination.fullRange != 0;
   if (const RgbToYCbCrBlocks blocks(destination.colorimetry, from, to, fullRange); blocks) {
+    if (LumaFromByteRuns<S, D>(source, destination, pixels, blocks)) return;
     if (pixels == 0) return;
     const InterleavedSource<S, 3> in{source.data};
     const LumaDestination<D> out{destination.data};

@@ -2,6 +2,7 @@
 #include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
+#include "convert/common/rgb_byte_runs.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
@@ -70,6 +71,53 @@ void RGBToPlanar420(const PXKT_Image& source, PXKT_Image& destination, uint64_t 
       sizeof(S) == 1 && sizeof(D) == 1 && fromBits == 8 && toBits == 8 && components == 3;
   const RgbToYCbCrBlocks blocks(destination.colorimetry, fromBits, toBits,
                                 destination.fullRange != 0);
+  // Other depths to 8-bit planes: rescaled byte runs through the same lane kernel, the runs
+  // beyond the source depth through the block kernel.
+  const RgbByteRescale<S> rescale(fromBits);
+  const RgbToYCbCr8Lanes* runLanes =
+      ActiveFastKernels().RGB8ToPlanar420 != nullptr && sizeof(D) == 1 && toBits == 8 &&
+              !laneDepths && blocks && rescale.valid()
+          ? RgbToYCbCr8LanesFor(destination.colorimetry, destination.fullRange != 0)
+          : nullptr;
+  if (runLanes != nullptr) {
+    const FastKernels& kernels = ActiveFastKernels();
+    RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
+      ByteRun scratch;
+      for (uint64_t y = first; y < first + rows; ++y) {
+        const bool odd = (y & 1u) != 0;
+        const uint64_t chroma = (y / 2) * chromaWidth;
+        uint8_t* const luma = destination.data + y * width;
+        uint8_t* const cb = odd ? destination.data + planes.cbOffset + chroma : nullptr;
+        uint8_t* const cr = odd ? destination.data + planes.crOffset + chroma : nullptr;
+        const uint8_t* row = source.data + y * strideBytes;
+        RunRescaledRgb(
+            rescale, components, row, width, scratch,
+            [&](uint64_t x, uint64_t n, uint64_t padded) {
+              const bool direct = n == padded;
+              uint8_t* const ly = direct ? luma + x : scratch.out;
+              uint8_t* const lb = !odd ? nullptr : direct ? cb + x / 2 : scratch.out + kByteRun;
+              uint8_t* const lr = !odd ? nullptr : direct ? cr + x / 2 : scratch.out + 2 * kByteRun;
+              BytesToPairPlanes(kernels, *runLanes, scratch.rgb, ly, lb, lr, padded);
+              if (direct) return;
+              std::memcpy(luma + x, ly, n);
+              if (!odd) return;
+              std::memcpy(cb + x / 2, lb, n / 2);
+              std::memcpy(cr + x / 2, lr, n / 2);
+            },
+            [&](uint64_t x, uint64_t n) {
+              const uint8_t* in = row + x * components * sizeof(S);
+              uint8_t* const rb = odd ? cb + x / 2 : nullptr;
+              uint8_t* const rr = odd ? cr + x / 2 : nullptr;
+              if (components == 4) {
+                RGBRowToPlanar420Blocks<S, D, 4>(blocks, in, luma + x, rb, rr, n);
+              } else {
+                RGBRowToPlanar420Blocks<S, D, 3>(blocks, in, luma + x, rb, rr, n);
+              }
+            });
+      }
+    });
+    return;
+  }
   if (blocks && !laneDepths) {
     RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
       for (uint64_t y = first; y < first + rows; ++y) {

@@ -41,17 +41,14 @@ constexpr KernelUse kToRgb8{"Planar420ToRGB8Row", k8, k8};
 constexpr KernelUse kToRgbBlocks{"YCbCrToRgbBlockRow", kAll, kAll};
 constexpr KernelUse kQVARXToRgbBlocks{"YCbCrToRgbBlockRow", kAll, DepthSet(10, 12, 16)};
 constexpr KernelUse kFromRgbBlocks{"RgbToYCbCrBlockRow", kRgbIn, kAll};
+// 8- and 16-bit RGB to 8 bits rescale to bytes for the 8-bit row; so do the other depths' runs
+// within their depth, which random frames seldom have.
+constexpr KernelUse kFromRgb8{"RGB8ToPlanar420Row", DepthSet(8, 16), k8};
 
 const ConversionRow kRows[] = {
-    {kRgbLsb,
-     kRgbIn,
-     kPlanar420Lsb,
-     kAll,
-     kEvery,
-     PXKT_NAMED(ConvertRGBToPlanar420),
-     {"RGB8ToPlanar420Row", k8, k8},
+    {kRgbLsb, kRgbIn, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertRGBToPlanar420), kFromRgb8,
      kFromRgbBlocks},
-    {kRgbaLsb, kRgbIn, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertRGBToPlanar420),
+    {kRgbaLsb, kRgbIn, kPlanar420Lsb, kAll, kEvery, PXKT_NAMED(ConvertRGBToPlanar420), kFromRgb8,
      kFromRgbBlocks},
     {kPlanar420Lsb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
      kToRgbBlocks},

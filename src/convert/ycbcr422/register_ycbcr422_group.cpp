@@ -22,6 +22,9 @@ constexpr DepthSet k10To16Out(10, 12, 16);
 // is named where both sets cover a pair).
 constexpr const char* kToRgbBlock = "YCbCrToRgbBlockRow";
 constexpr const char* kFromRgbBlock = "RgbToYCbCrBlockRow";
+// 16-bit RGB to 8 bits rescales to bytes for the 8-bit rows (so do the other depths' runs within
+// their depth, which random frames seldom have).
+constexpr KernelUse kToCbY0CrY1From16{"RGB8ToCbY0CrY1Row", k16, k8};
 
 constexpr LayoutKey kQVARX422{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
                               PixelOrder::QVARX, Alignment::MSB};
@@ -134,6 +137,7 @@ const ConversionRow kRows[] = {
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertRGBToYCbCr422Packed),
+     kToCbY0CrY1From16,
      {kFromRgbBlock, k10To16, k8To16}},
     {kRgbLsb,
      k10To16,
@@ -141,6 +145,7 @@ const ConversionRow kRows[] = {
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertRGBToYCbCr422Packed),
+     kToCbY0CrY1From16,
      {kFromRgbBlock, k10To16, k8To16}},
     {kRgbaLsb,
      k10To16,
@@ -148,6 +153,7 @@ const ConversionRow kRows[] = {
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertRGBToYCbCr422Packed),
+     kToCbY0CrY1From16,
      {kFromRgbBlock, k10To16, k8To16}},
     {kRgbaLsb,
      k10To16,
@@ -155,6 +161,7 @@ const ConversionRow kRows[] = {
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertRGBToYCbCr422Packed),
+     kToCbY0CrY1From16,
      {kFromRgbBlock, k10To16, k8To16}},
     {kRgbLsb,
      k8To16,
@@ -162,6 +169,7 @@ const ConversionRow kRows[] = {
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertRGBToYCbCr422Planar),
+     {"RGB8ToPlanar420Row", DepthSet(8, 16), k8},
      {kFromRgbBlock, k8To16, k8To16}},
     {kRgbaLsb,
      k8To16,
@@ -169,6 +177,7 @@ const ConversionRow kRows[] = {
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertRGBToYCbCr422Planar),
+     {"RGB8ToPlanar420Row", DepthSet(8, 16), k8},
      {kFromRgbBlock, k8To16, k8To16}},
     // Resampling and repacking.
     {kCbY0CrY1Lsb, k8To16, kPacked444, k8To16, Pairing::All,

@@ -43,6 +43,9 @@ constexpr KernelUse Kernel8(const char* name) { return {name, k8, k8}; }
 // The depth pairs no 8-bit row takes go through the block matrices.
 constexpr KernelUse kToRgbBlocks{"YCbCrToRgbBlockRow", kYCbCr, kYCbCr};
 constexpr KernelUse kToYCbCrBlocks{"RgbToYCbCrBlockRow", kRgbIn, kYCbCr};
+// 8- and 16-bit RGB to 8 bits rescale to bytes for the 8-bit row; so do the other depths' runs
+// within their depth, which random frames seldom have.
+constexpr KernelUse kToYCbCr8{"RGB8ToYCbCr444Row", DepthSet(8, 16), k8};
 
 const ConversionRow kRows[] = {
     {kPackedYCbCr, kYCbCr, kRgb, kYCbCr, kAll, PXKT_NAMED(ConvertYCbCr444ToRGB),
@@ -53,13 +56,13 @@ const ConversionRow kRows[] = {
      Kernel8("Planar444ToRGB8Row"), kToRgbBlocks},
     {kPlanarYCbCr, kYCbCr, kRgba, kYCbCr, kAll, PXKT_NAMED(ConvertPlanar444ToRGB),
      kToRgbBlocks},
-    {kRgb, kRgbIn, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToYCbCr444),
-     Kernel8("RGB8ToYCbCr444Row"), kToYCbCrBlocks},
-    {kRgba, kRgbIn, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToYCbCr444),
+    {kRgb, kRgbIn, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToYCbCr444), kToYCbCr8,
      kToYCbCrBlocks},
-    {kRgb, kRgbIn, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToPlanar444),
-     Kernel8("RGB8ToYCbCr444Row"), kToYCbCrBlocks},
-    {kRgba, kRgbIn, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToPlanar444),
+    {kRgba, kRgbIn, kPackedYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToYCbCr444), kToYCbCr8,
+     kToYCbCrBlocks},
+    {kRgb, kRgbIn, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToPlanar444), kToYCbCr8,
+     kToYCbCrBlocks},
+    {kRgba, kRgbIn, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(ConvertRGBToPlanar444), kToYCbCr8,
      kToYCbCrBlocks},
 
     {kPackedYCbCr, kYCbCr, kPlanarYCbCr, kYCbCr, kAll, PXKT_NAMED(Packed444ToPlanar444)},

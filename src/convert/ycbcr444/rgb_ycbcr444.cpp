@@ -4,6 +4,7 @@
 #include "convert/common/colour_blocks.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
+#include "convert/common/rgb_byte_runs.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr444/frame_walk.h"
@@ -232,6 +233,71 @@ bool YCbCrFromBlocks(const PXKT_Image& source, const ToYCbCr& forward,
   return true;
 }
 
+// RGB of any depth to 8-bit YCbCr, packed or in three planes of `pixels` units, through rescaled
+// byte runs and the 8-bit lane kernel; false when the depths or the matrix have no such kernel.
+// Runs with a component beyond the source depth take the block kernel.
+template <typename S, typename D>
+bool YCbCr8FromByteRuns(const PXKT_Image& source, const ToYCbCr& forward, bool planes, uint8_t* out,
+                        uint64_t pixels) {
+  if (sizeof(D) != 1 || forward.destinationBits != 8) return false;
+  const FastKernels& kernels = ActiveFastKernels();
+  if (kernels.RGB8ToYCbCr444 == nullptr) return false;
+  const RgbToYCbCr8Lanes* lanes = RgbToYCbCr8LanesFor(forward.colorimetry, forward.fullRange);
+  const RgbByteRescale<S> rescale(forward.sourceBits);
+  if (lanes == nullptr || !rescale.valid()) return false;
+  // Runs beyond the source depth take the block kernel.
+  const RgbToYCbCrBlocks blocks(forward.colorimetry, forward.sourceBits, forward.destinationBits,
+                                forward.fullRange);
+  if (!blocks) return false;
+  const uint64_t stride = RowStride(source);
+  const uint32_t units = RgbUnitsPerPixel(source);
+  const uint64_t width = source.width;
+  const uint8_t* const data = source.data;
+  RunInLineBands(source.height, false, [&](uint64_t first, uint64_t count) {
+    ByteRun scratch;
+    for (uint64_t y = first; y < first + count; ++y) {
+      const uint8_t* const row = data + y * stride;
+      const uint64_t base = y * width;
+      RunRescaledRgb(
+          rescale, units, row, width, scratch,
+          [&](uint64_t x, uint64_t n, uint64_t padded) {
+            // A whole run straight into the frame; a shorter one through the scratch output.
+            const uint64_t index = base + x;
+            const bool direct = n == padded;
+            uint8_t* const y0 = direct ? out + (planes ? index : 3 * index) : scratch.out;
+            uint8_t* const cb = !planes ? nullptr : direct ? out + pixels + index : y0 + kByteRun;
+            uint8_t* const cr = !planes  ? nullptr
+                                : direct ? out + 2 * pixels + index
+                                         : cb + kByteRun;
+            BytesTo444(kernels, *lanes, scratch.rgb, y0, cb, cr, padded);
+            if (direct) return;
+            if (planes) {
+              std::memcpy(out + index, y0, n);
+              std::memcpy(out + pixels + index, cb, n);
+              std::memcpy(out + 2 * pixels + index, cr, n);
+            } else {
+              std::memcpy(out + 3 * index, y0, 3 * n);
+            }
+          },
+          [&](uint64_t x, uint64_t n) {
+            const auto run = [&](const auto& in) {
+              if (planes) {
+                RunColourBlocks(blocks, base + x, n, in, PlanarDestination<D>{out, pixels});
+              } else {
+                RunColourBlocks(blocks, base + x, n, in, InterleavedDestination<D, 3>{out});
+              }
+            };
+            if (units == 4) {
+              run(InterleavedSource<S, 4>{row, base});
+            } else {
+              run(InterleavedSource<S, 3>{row, base});
+            }
+          });
+    }
+  });
+  return true;
+}
+
 // The forward lanes when the walk is 8-bit "RGB" to 8-bit YCbCr and a kernel exists.
 template <typename S, typename D>
 const RgbToYCbCr8Lanes* ForwardLanes(const PXKT_Image& source, const ToYCbCr& convert,
@@ -296,7 +362,8 @@ int32_t ConvertRGBToYCbCr444(const PXKT_Image& source, PXKT_Image& destination) 
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* const out = destination.data;
     if (lanes == nullptr &&
-        YCbCrFromBlocks<S>(source, convert, InterleavedDestination<D, 3>{out})) {
+        (YCbCr8FromByteRuns<S, D>(source, convert, false, out, PixelCount(source)) ||
+         YCbCrFromBlocks<S>(source, convert, InterleavedDestination<D, 3>{out}))) {
       return;
     }
     WalkRgbRows<S>(
@@ -330,7 +397,8 @@ int32_t ConvertRGBToPlanar444(const PXKT_Image& source, PXKT_Image& destination)
     const RgbToYCbCr8Lanes* lanes = ForwardLanes<S, D>(source, convert, kernel != nullptr);
     uint8_t* const out = destination.data;
     if (lanes == nullptr &&
-        YCbCrFromBlocks<S>(source, convert, PlanarDestination<D>{out, pixels})) {
+        (YCbCr8FromByteRuns<S, D>(source, convert, true, out, pixels) ||
+         YCbCrFromBlocks<S>(source, convert, PlanarDestination<D>{out, pixels}))) {
       return;
     }
     WalkRgbRows<S>(

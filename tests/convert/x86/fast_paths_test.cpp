@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,6 +91,69 @@ TEST_P(FastPaths, EveryRegisteredKeyMatchesThePlainPath) {
       }
     }
   }
+}
+
+// RGB whose components lie within their depth, to 8-bit YCbCr or luma: these rescale to bytes and
+// take the 8-bit lane kernels, which random words (beyond a 10- or 12-bit depth nearly always)
+// never reach. A few components beyond the depth in some rows send their runs, and the runs after
+// them, back to the block kernel mid-row.
+TEST_P(FastPaths, RgbWithinItsDepthMatchesThePlainPath) {
+  const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
+  const Geometry shapes[] = {{2200, 5}, {642, 4}, {66, 2}, {35, 3}};
+  uint32_t seed = 5000;
+  size_t served = 0;
+  for (const pxkt::FormatKeyPair& k : registry.ConversionKeys()) {
+    if (k.source.colorFormat != ColorFormat::RGB || k.destination.bitsPerComponent != 8 ||
+        (k.destination.colorFormat != ColorFormat::YCbCr &&
+         k.destination.colorFormat != ColorFormat::YOnly)) {
+      continue;
+    }
+    ++served;
+    const uint32_t bits = k.source.bitsPerComponent;
+    const uint32_t unitBytes = bits <= 8 ? 1 : 2;
+    const bool narrow = k.source.alignment != Alignment::MSB && bits < 8 * unitBytes;
+    for (const Geometry& g : shapes) {
+      for (uint32_t colorimetry : {1u, 2u, 3u}) {
+        for (uint8_t fullRange : {uint8_t{0}, uint8_t{1}}) {
+          const pxkt::ConversionFunction* convert =
+              registry.FindConversion(k.source, k.destination);
+          ASSERT_NE(convert, nullptr);
+          const PXKT_ImageParameters sp =
+              Params(g.width, g.height, k.source, colorimetry, fullRange);
+          const PXKT_ImageParameters dp =
+              Params(g.width, g.height, k.destination, colorimetry, fullRange);
+          GuardedBuffer in(static_cast<size_t>(FrameBytes(sp)), 0);
+          FillRandom(in.data(), in.size(), ++seed);
+          const uint64_t units = in.size() / unitBytes;
+          if (narrow) {
+            const uint32_t mask = (1u << bits) - 1;
+            for (uint64_t u = 0; u < units; ++u) {
+              uint8_t* p = in.data() + unitBytes * u;
+              if (unitBytes == 1) {
+                p[0] = static_cast<uint8_t>(p[0] & mask);
+              } else {
+                p[1] = static_cast<uint8_t>(p[1] & (mask >> 8));
+              }
+            }
+            // All ones in a unit near the middle of rows 1 and 3 (three units a pixel or four).
+            for (uint64_t row : {uint64_t{1}, uint64_t{3}}) {
+              const uint64_t u = (row * g.width + g.width / 2) * 3;
+              if (row < g.height && u < units)
+                std::memset(in.data() + unitBytes * u, 0xFF, unitBytes);
+            }
+          }
+          const PXKT_Image source = ImageOver(sp, in);
+          const PathResults r = ConvertBothWays(*convert, source, dp, FrameBytes(dp), 0, seed);
+          SCOPED_TRACE(Describe(k, g, colorimetry, fullRange, 0, 0));
+          EXPECT_EQ(r.fastCode, r.plainCode);
+          EXPECT_TRUE(r.fast == r.plain) << "the fast path wrote different bytes";
+          EXPECT_TRUE(r.guardsIntact) << "a write landed outside the destination";
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+  EXPECT_GT(served, 0u);
 }
 
 // The keys that have fast kernels on frames large enough for many blocks per row and for
