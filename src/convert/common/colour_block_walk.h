@@ -458,6 +458,22 @@ struct PairGroupSource {
   }
 };
 
+// Pixel pairs of three planes: the luma at `luma`, and a Cb and a Cr unit a pair at `cb` and
+// `cr` (planar 4:2:2, or one row of planar 4:2:0 with its chroma rows); runs start on a pair and
+// hold whole pairs.
+template <typename S>
+struct PlanarPairSource {
+  const uint8_t* luma;
+  const uint8_t* cb;
+  const uint8_t* cr;
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* y, uint16_t* b,
+                                 uint16_t* r) const {
+    GatherPlane<S>(luma + sizeof(S) * first, n, y);
+    GatherPlaneTwice<S>(cb + sizeof(S) * (first / 2), n / 2, b);
+    GatherPlaneTwice<S>(cr + sizeof(S) * (first / 2), n / 2, r);
+  }
+};
+
 // Destinations: Scatter(first, n, x, y, z) writes the converted pixels [first, first + n).
 template <typename D, uint32_t Units>
 struct InterleavedDestination {

@@ -1,4 +1,6 @@
 // Packed RGB to and from planar YCbCr 4:2:0, through the shared colour arithmetic.
+#include <type_traits>
+
 #include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
@@ -169,31 +171,27 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
       sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 && components == 3;
   const YCbCrToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
   if (blocks && !laneDepths) {
-    RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
-      ColourBlockArrays ycc, rgb;
-      for (uint64_t y = first; y < first + rows; ++y) {
-        const uint64_t row = y * width;
-        const uint8_t* const luma = source.data + row * sizeof(S);
-        const uint8_t* const cb =
-            source.data + (planes.cbOffset + (y / 2) * chromaWidth) * sizeof(S);
-        const uint8_t* const cr =
-            source.data + (planes.crOffset + (y / 2) * chromaWidth) * sizeof(S);
-        for (uint64_t k = 0; k < chromaWidth; k += kColourBlockPairs) {
-          const uint64_t n =
-              chromaWidth - k < kColourBlockPairs ? chromaWidth - k : kColourBlockPairs;
-          GatherPlane<S>(luma + 2 * k * sizeof(S), 2 * n, ycc.a);
-          GatherPlaneTwice<S>(cb + k * sizeof(S), n, ycc.b);
-          GatherPlaneTwice<S>(cr + k * sizeof(S), n, ycc.c);
-          blocks(ycc, rgb, 2 * n);
-          uint8_t* const out = destination.data + (row + 2 * k) * components * sizeof(D);
-          if (components == 4) {
-            ScatterInterleaved<D, 4>(out, 2 * n, rgb.a, rgb.b, rgb.c);
-          } else {
-            ScatterInterleaved<D, 3>(out, 2 * n, rgb.a, rgb.b, rgb.c);
-          }
+    // Row by row: each row's pairs with its row pair's chroma.
+    const auto bands = [&](auto units) {
+      constexpr uint32_t kUnits = decltype(units)::value;
+      RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
+        for (uint64_t y = first; y < first + rows; ++y) {
+          const uint64_t row = y * width;
+          const uint64_t chroma = (y / 2) * chromaWidth;
+          const PlanarPairSource<S> in{source.data + row * sizeof(S),
+                                       source.data + (planes.cbOffset + chroma) * sizeof(S),
+                                       source.data + (planes.crOffset + chroma) * sizeof(S)};
+          const InterleavedDestination<D, kUnits> out{destination.data +
+                                                      row * kUnits * sizeof(D)};
+          RunColourBlocks(blocks, 0, width, in, out);
         }
-      }
-    });
+      });
+    };
+    if (components == 4) {
+      bands(std::integral_constant<uint32_t, 4>{});
+    } else {
+      bands(std::integral_constant<uint32_t, 3>{});
+    }
     return;
   }
   if (lanes != nullptr) {

@@ -103,6 +103,7 @@ const ConversionRow kRows[] = {
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertYCbCr422PlanarToRGB),
+     {"Planar420ToRGB8Row", k8, k8},
      {kToRgbBlock, k8To16, k8To16}},
     {kPlanar422,
      k8To16,

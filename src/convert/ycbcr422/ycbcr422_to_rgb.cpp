@@ -58,83 +58,90 @@ struct PairToRgb {
   }
 };
 
-// 8-bit "CbY0CrY1" to 8-bit "RGB" is one run of 4-byte pairs to one run of 6-byte pixel pairs;
-// the lane kernel takes its bulk and the pair converter the rest. False when neither a kernel
-// nor exact lanes exist for the frame.
+// 8-bit 4:2:2 to 8-bit "RGB": the lane kernel takes the bulk and the pair converter the rest.
+// "CbY0CrY1" is one run of 4-byte pairs to one run of 6-byte pixel pairs; the planes go row by
+// row through the planar 4:2:0 row kernel, whose chroma rows are here each luma row's own. False
+// when neither a kernel nor exact lanes exist for the frame.
 template <template <typename> class SourceLayout, typename S, typename D>
 bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, D>& convert,
                      const Geometry& g) {
-  if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>> &&
-                std::is_same_v<D, uint8_t>) {
-    const auto kernel = ActiveFastKernels().CbY0CrY1ToRGB8;
-    if (kernel == nullptr || convert.workingBits != 8 || convert.toBits != 8 || convert.alpha) {
-      return false;
-    }
+  if constexpr (std::is_same_v<S, uint8_t> && std::is_same_v<D, uint8_t>) {
+    if (convert.workingBits != 8 || convert.toBits != 8 || convert.alpha) return false;
     const YCbCrToRgb8Lanes* lanes = YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
     if (lanes == nullptr) return false;
     const uint64_t perRow = convert.pairsPerRow;
-    RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
-      const uint64_t first = firstRow * perRow;
-      RunKernel(
-          rows * perRow, 16,
-          [&](uint64_t i, uint64_t n) {
-            return kernel(source.data + 4 * (first + i), convert.out + 6 * (first + i), n, *lanes);
-          },
-          [&](uint64_t i) { convert((first + i) / perRow, (first + i) % perRow); });
-    });
+    if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>>) {
+      const auto kernel = ActiveFastKernels().CbY0CrY1ToRGB8;
+      if (kernel == nullptr) return false;
+      RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+        const uint64_t first = firstRow * perRow;
+        RunKernel(
+            rows * perRow, 16,
+            [&](uint64_t i, uint64_t n) {
+              return kernel(source.data + 4 * (first + i), convert.out + 6 * (first + i), n,
+                            *lanes);
+            },
+            [&](uint64_t i) { convert((first + i) / perRow, (first + i) % perRow); });
+      });
+    } else {
+      const auto kernel = ActiveFastKernels().Planar420ToRGB8;
+      if (kernel == nullptr) return false;
+      const SourceLayout<S>& in = convert.in;
+      RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+        for (uint64_t y = firstRow; y < firstRow + rows; ++y) {
+          const uint64_t chroma = in.Chroma(y, 0);
+          RunKernel(
+              perRow, 16,
+              [&](uint64_t k, uint64_t n) {
+                return kernel(in.base + y * in.width + 2 * k, in.base + in.cbStart + chroma + k,
+                              in.base + in.crStart + chroma + k,
+                              convert.out + 3 * (y * in.width + 2 * k), n, *lanes);
+              },
+              [&](uint64_t k) { convert(y, k); });
+        }
+      });
+    }
     return true;
   } else {
     return false;
   }
 }
 
-// The samples of pairs p0 to p0 + n, both pixels of a pair repeating its chroma. The width is
-// even, so the pairs of both layouts run on across rows: the packed groups, the luma plane two
-// units a pair and the chroma planes one.
-template <template <typename> class SourceLayout, typename S>
-void GatherPairs(const SourceLayout<S>& in, uint64_t p0, uint64_t n, ColourBlockArrays& ycc) {
-  if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<S>>) {
-    GatherPairGroups<S>(in.base + 4 * sizeof(S) * p0, n, ycc.a, ycc.b, ycc.c);
-  } else {
-    GatherPlane<S>(in.base + 2 * sizeof(S) * p0, 2 * n, ycc.a);
-    GatherPlaneTwice<S>(in.base + sizeof(S) * (in.cbStart + p0), n, ycc.b);
-    GatherPlaneTwice<S>(in.base + sizeof(S) * (in.crStart + p0), n, ycc.c);
-  }
-}
-
-// True for the depth pairs the 8-bit lane kernel serves, which never take the block kernel.
+// True for the depth pairs the 8-bit lane kernels serve, which never take the block kernel.
 template <template <typename> class SourceLayout, typename S, typename D>
 bool LaneDepths(const PairToRgb<SourceLayout, S, D>& convert) {
-  return std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>> && std::is_same_v<D, uint8_t> &&
-         convert.workingBits == 8 && convert.toBits == 8 && !convert.alpha;
+  return std::is_same_v<S, uint8_t> && std::is_same_v<D, uint8_t> && convert.workingBits == 8 &&
+         convert.toBits == 8 && !convert.alpha;
 }
 
-// Every pair of the frame through the colour block kernel, in blocks of pairs that run on across
-// rows, in bands of rows on the worker pool. False when the kernel is off or the matrix undefined
-// for the frame.
+// Every pair of the frame through the colour block kernel, in runs of pixels that go on across
+// rows (the width is even, so a run holds whole pairs), in bands of rows on the worker pool.
+// False when the kernel is off or the matrix undefined for the frame.
 template <template <typename> class SourceLayout, typename S, typename D>
 bool PairsToRgbBlocks(const PairToRgb<SourceLayout, S, D>& convert, const Geometry& g) {
   if (LaneDepths(convert)) return false;
   const YCbCrToRgbBlocks blocks(convert.colorimetry, convert.workingBits, convert.toBits,
                                 convert.fullRange);
   if (!blocks) return false;
-  const uint64_t perRow = convert.pairsPerRow;
-  const uint32_t components = convert.alpha ? 4 : 3;
-  RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
-    ColourBlockArrays ycc, rgb;
-    const uint64_t end = (firstRow + rows) * perRow;
-    for (uint64_t p = firstRow * perRow; p < end; p += kColourBlockPairs) {
-      const uint64_t n = end - p < kColourBlockPairs ? end - p : kColourBlockPairs;
-      GatherPairs(convert.in, p, n, ycc);
-      blocks(ycc, rgb, 2 * n);
-      uint8_t* out = convert.out + 2 * p * components * sizeof(D);
-      if (convert.alpha) {
-        ScatterInterleaved<D, 4>(out, 2 * n, rgb.a, rgb.b, rgb.c);
-      } else {
-        ScatterInterleaved<D, 3>(out, 2 * n, rgb.a, rgb.b, rgb.c);
-      }
+  const SourceLayout<S>& in = convert.in;
+  const auto bands = [&](const auto& source, const auto& destination) {
+    RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+      RunColourBlocks(blocks, firstRow * g.width, rows * g.width, source, destination);
+    });
+  };
+  const auto toRgb = [&](const auto& source) {
+    if (convert.alpha) {
+      bands(source, InterleavedDestination<D, 4>{convert.out});
+    } else {
+      bands(source, InterleavedDestination<D, 3>{convert.out});
     }
-  });
+  };
+  if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<S>>) {
+    toRgb(PairGroupSource<S>{in.base});
+  } else {
+    toRgb(PlanarPairSource<S>{in.base, in.base + sizeof(S) * in.cbStart,
+                              in.base + sizeof(S) * in.crStart});
+  }
   return true;
 }
 
