@@ -169,7 +169,7 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
   // The depth pairs the lane kernel serves never take the block kernel.
   const bool laneDepths =
       sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 && components == 3;
-  const YCbCrToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
+  const YCbCrPairsToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
   if (blocks && !laneDepths) {
     // Row by row: each row's pairs with its row pair's chroma.
     const auto bands = [&](auto units) {

@@ -21,6 +21,7 @@ constexpr DepthSet k10To16Out(10, 12, 16);
 // The colour block kernels, on the depth pairs no 8-bit lane kernel takes (a row's first kernel
 // is named where both sets cover a pair).
 constexpr const char* kToRgbBlock = "YCbCrToRgbBlockRow";
+constexpr const char* kPairsToRgbBlock = "YCbCrPairsToRgbBlockRow";
 constexpr const char* kFromRgbBlock = "RgbToYCbCrBlockRow";
 
 constexpr LayoutKey kQVARX422{ColorFormat::YCbCr, Sampling::Sampling422, Packing::Packed,
@@ -87,7 +88,7 @@ const ConversionRow kRows[] = {
      Pairing::All,
      PXKT_NAMED(ConvertCbY0CrY1ToRGB),
      {"CbY0CrY1ToRGB8Row", k8, k8},
-     {kToRgbBlock, k6To16, k6To16}},
+     {kPairsToRgbBlock, k6To16, k6To16}},
     // A 6-bit MSB-aligned byte is read as an 8-bit one, so that key takes the 8-bit row too.
     {kCbY0CrY1Msb,
      k6To16,
@@ -96,7 +97,7 @@ const ConversionRow kRows[] = {
      Pairing::All,
      PXKT_NAMED(ConvertCbY0CrY1ToRGB),
      {"CbY0CrY1ToRGB8Row", DepthSet(6, 8), k8},
-     {kToRgbBlock, k6To16, k6To16}},
+     {kPairsToRgbBlock, k6To16, k6To16}},
     {kPlanar422,
      k8To16,
      kRgbLsb,
@@ -104,14 +105,14 @@ const ConversionRow kRows[] = {
      Pairing::All,
      PXKT_NAMED(ConvertYCbCr422PlanarToRGB),
      {"Planar420ToRGB8Row", k8, k8},
-     {kToRgbBlock, k8To16, k8To16}},
+     {kPairsToRgbBlock, k8To16, k8To16}},
     {kPlanar422,
      k8To16,
      kRgbaLsb,
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertYCbCr422PlanarToRGB),
-     {kToRgbBlock, k8To16, k8To16}},
+     {kPairsToRgbBlock, k8To16, k8To16}},
     // RGB to 4:2:2; an 8-bit source has no "QVARX" destination.
     {kRgbLsb,
      k8,

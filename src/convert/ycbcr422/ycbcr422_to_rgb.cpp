@@ -114,14 +114,14 @@ bool LaneDepths(const PairToRgb<SourceLayout, S, D>& convert) {
          convert.toBits == 8 && !convert.alpha;
 }
 
-// Every pair of the frame through the colour block kernel, in runs of pixels that go on across
+// Every pair of the frame through the pair block kernel, in runs of pixels that go on across
 // rows (the width is even, so a run holds whole pairs), in bands of rows on the worker pool.
 // False when the kernel is off or the matrix undefined for the frame.
 template <template <typename> class SourceLayout, typename S, typename D>
 bool PairsToRgbBlocks(const PairToRgb<SourceLayout, S, D>& convert, const Geometry& g) {
   if (LaneDepths(convert)) return false;
-  const YCbCrToRgbBlocks blocks(convert.colorimetry, convert.workingBits, convert.toBits,
-                                convert.fullRange);
+  const YCbCrPairsToRgbBlocks blocks(convert.colorimetry, convert.workingBits, convert.toBits,
+                                     convert.fullRange);
   if (!blocks) return false;
   const SourceLayout<S>& in = convert.in;
   const auto bands = [&](const auto& source, const auto& destination) {
@@ -137,7 +137,7 @@ bool PairsToRgbBlocks(const PairToRgb<SourceLayout, S, D>& convert, const Geomet
     }
   };
   if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<S>>) {
-    toRgb(PairGroupSource<S>{in.base});
+    toRgb(PairGroupChromaSource<S>{in.base});
   } else {
     toRgb(PlanarPairSource<S>{in.base, in.base + sizeof(S) * in.cbStart,
                               in.base + sizeof(S) * in.crStart});
