@@ -528,9 +528,22 @@ struct PlanarPairSource {
   const uint8_t* cr;
   PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* y, uint16_t* b,
                                  uint16_t* r) const {
-    GatherPlane<S>(luma + sizeof(S) * first, n, y);
-    GatherPlane<S>(cb + sizeof(S) * (first / 2), n / 2, b);
-    GatherPlane<S>(cr + sizeof(S) * (first / 2), n / 2, r);
+    Plane(luma + sizeof(S) * first, n, y);
+    Plane(cb + sizeof(S) * (first / 2), n / 2, b);
+    Plane(cr + sizeof(S) * (first / 2), n / 2, r);
+  }
+  // GatherPlane, but words go 16 bytes a move: the compiler makes a copy this short, of a size
+  // it only bounds, a string move, slow to start.
+  PXKT_ALWAYS_INLINE static void Plane(const uint8_t* in, uint64_t n, uint16_t* a) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(S) == 2 && kLittleEndianHost) {
+      uint64_t i = 0;
+      for (; i + 8 <= n; i += 8) detail::Store16(a + i, detail::Load16(in + 2 * i));
+      for (; i < n; ++i) a[i] = GetUnit<S>(in, i);
+      return;
+    }
+#endif
+    GatherPlane<S>(in, n, a);
   }
 };
 
