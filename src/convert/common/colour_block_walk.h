@@ -355,7 +355,8 @@ PXKT_ALWAYS_INLINE void GatherPairGroupsOnce(const uint8_t* in, uint64_t pairs, 
     __m128i a0, a1, b0, b1;
     load(g, a0, a1);
     load(g + 4 * kGroupBytes, b0, b1);
-    detail::Store16(y + 2 * k, detail::PackLowWords(_mm_srli_epi32(a0, 16), _mm_srli_epi32(a1, 16)));
+    detail::Store16(y + 2 * k,
+                    detail::PackLowWords(_mm_srli_epi32(a0, 16), _mm_srli_epi32(a1, 16)));
     detail::Store16(y + 2 * k + 8,
                     detail::PackLowWords(_mm_srli_epi32(b0, 16), _mm_srli_epi32(b1, 16)));
     const __m128i ca = detail::PackLowWords(a0, a1);  // Cb0, Cr0, Cb1, Cr1, ...

@@ -285,13 +285,13 @@ PXKT_AVX2_INLINE void StorePairs(uint16_t* p, __m128i even0, __m128i even1, __m1
 }
 
 template <bool Full, Rescale M>
-PXKT_AVX2 uint64_t YCbCrPairsToRgbBlocks(const uint16_t* y, const uint16_t* cb,
-                                         const uint16_t* cr, uint16_t* r, uint16_t* g,
-                                         uint16_t* b, uint64_t blocks, const InverseConstants& k) {
+PXKT_AVX2 uint64_t YCbCrPairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                                         uint16_t* r, uint16_t* g, uint16_t* b, uint64_t blocks,
+                                         const InverseConstants& k) {
   const __m256i lowWord = _mm256_set1_epi32(0xFFFF);
   // The pack leaves four even values then four odd ones in each 128-bit half.
-  const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
-                                         1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
+                                         8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t at = kPixels * i;
     const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 2 * at));

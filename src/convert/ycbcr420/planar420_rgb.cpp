@@ -181,8 +181,7 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
           const PlanarPairSource<S> in{source.data + row * sizeof(S),
                                        source.data + (planes.cbOffset + chroma) * sizeof(S),
                                        source.data + (planes.crOffset + chroma) * sizeof(S)};
-          const InterleavedDestination<D, kUnits> out{destination.data +
-                                                      row * kUnits * sizeof(D)};
+          const InterleavedDestination<D, kUnits> out{destination.data + row * kUnits * sizeof(D)};
           RunColourBlocks(blocks, 0, width, in, out);
         }
       });

@@ -39,7 +39,7 @@ constexpr KernelUse kToRgb8{"Planar420ToRGB8Row", k8, k8};
 // The colour block kernels, on the depth pairs no 8-bit lane kernel takes (a row's first kernel
 // is named where both sets cover a pair).
 constexpr KernelUse kToRgbBlocks{"YCbCrPairsToRgbBlockRow", kAll, kAll};
-constexpr KernelUse kQVARXToRgbBlocks{"YCbCrToRgbBlockRow", kAll, DepthSet(10, 12, 16)};
+constexpr KernelUse kQVARXToRgbBlocks{"YCbCrPairsToRgbBlockRow", kAll, DepthSet(10, 12, 16)};
 constexpr KernelUse kFromRgbBlocks{"RgbToYCbCrBlockRow", kRgbIn, kAll};
 
 const ConversionRow kRows[] = {

@@ -64,7 +64,7 @@ const ConversionRow kRows[] = {
      Pairing::All,
      PXKT_NAMED(ConvertQVARX422ToRGB),
      {"QVARX422ToRGB8Row", k8To16, k8},
-     {kToRgbBlock, k8To16, k10To16Out}},
+     {kPairsToRgbBlock, k8To16, k10To16Out}},
     {kQVARX422,
      k8To16,
      kBgraMsb,
