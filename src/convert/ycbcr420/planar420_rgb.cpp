@@ -4,6 +4,7 @@
 #include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
+#include "convert/common/lane_rescale.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
@@ -144,31 +145,18 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
   const YCbCrToRgbRows<S> convert(source.colorimetry, depth, toBits, source.fullRange != 0);
   const uint8_t* const source8 = source.data;
   uint8_t* const rgb8 = destination.data;
-  const auto pixel = [&](uint32_t y, uint32_t x) {
-    // The addresses as values: a byte store may alias any object, so whatever is read through a
-    // reference is read again after each store.
-    const uint8_t* const in = source8;
-    uint8_t* const rgb = rgb8;
-    const uint64_t cbOffset = planes.cbOffset, crOffset = planes.crOffset;
-    const uint64_t c = (y / 2) * chromaWidth + x / 2;
-    const Rgb p = convert(LoadUnit<S>(in, static_cast<uint64_t>(y) * width + x),
-                          LoadUnit<S>(in, cbOffset + c), LoadUnit<S>(in, crOffset + c));
-    uint64_t out = (static_cast<uint64_t>(y) * width + x) * components;
-    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.r));
-    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.g));
-    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.b));
-    if (components == 4) StoreUnit<D>(rgb, out, kUnitAllOnes<D>);
-  };
-  // 8-bit planes to 8-bit "RGB": the lane kernel takes the bulk of each row.
+  // 8-bit planes at a working depth of 8 bits to "RGB": the lane kernel takes the bulk of each
+  // row, at another destination depth through a byte buffer and the depth's rescale table.
   const auto kernel = ActiveFastKernels().Planar420ToRGB8;
-  const YCbCrToRgb8Lanes* lanes =
-      kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 &&
-              components == 3
+  const uint32_t* const table = toBits == 8 ? nullptr : RescaleTable8(8, toBits);
+  const YCbCrToRgb8Lanes* const exactLanes =
+      sizeof(S) == 1 && depth == 8 && components == 3
           ? YCbCrToRgb8LanesFor(source.colorimetry, source.fullRange != 0)
           : nullptr;
-  // The depth pairs the lane kernel serves never take the block kernel.
-  const bool laneDepths =
-      sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 && components == 3;
+  const YCbCrToRgb8Lanes* lanes =
+      kernel != nullptr && (toBits == 8 || table != nullptr) ? exactLanes : nullptr;
+  // The frames the lane kernel serves never take the block kernel.
+  const bool laneDepths = exactLanes != nullptr;
   const YCbCrPairsToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
   if (blocks && !laneDepths) {
     // Row by row: each row's pairs with its row pair's chroma.
@@ -194,23 +182,48 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
     return;
   }
   if (lanes != nullptr) {
-    // The lane kernel takes each row's bulk, in bands of rows on the worker pool.
+    // The lane kernel takes each row's bulk, in bands of rows on the worker pool; the pairs it
+    // leaves take the pixel code at 8 bits.
+    const YCbCrToRgbRows<uint8_t> convert8(source.colorimetry, 8, 8, source.fullRange != 0);
+    const auto lanesRun = [&](uint64_t y, uint64_t k, uint64_t n, uint8_t* rgb) {
+      const uint64_t row = y * width;
+      const uint64_t chromaRow = (y / 2) * chromaWidth + k;
+      RunKernel(
+          n, 16,
+          [&](uint64_t p, uint64_t m) {
+            return kernel(source.data + row + 2 * (k + p),
+                          source.data + planes.cbOffset + chromaRow + p,
+                          source.data + planes.crOffset + chromaRow + p, rgb + 6 * p, m, *lanes);
+          },
+          [&](uint64_t p) {
+            const uint8_t* const in = source8;
+            const uint64_t at = row + 2 * (k + p);
+            Rgb a, b;
+            convert8.Pair(LoadUnit<uint8_t>(in, at), LoadUnit<uint8_t>(in, at + 1),
+                          LoadUnit<uint8_t>(in, planes.cbOffset + chromaRow + p),
+                          LoadUnit<uint8_t>(in, planes.crOffset + chromaRow + p), a, b);
+            uint8_t* const out = rgb + 6 * p;
+            out[0] = static_cast<uint8_t>(a.r);
+            out[1] = static_cast<uint8_t>(a.g);
+            out[2] = static_cast<uint8_t>(a.b);
+            out[3] = static_cast<uint8_t>(b.r);
+            out[4] = static_cast<uint8_t>(b.g);
+            out[5] = static_cast<uint8_t>(b.b);
+          });
+    };
     RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
-      for (uint32_t y = static_cast<uint32_t>(first); y < first + rows; ++y) {
-        const uint64_t row = static_cast<uint64_t>(y) * width;
-        const uint64_t chromaRow = (y / 2) * chromaWidth;
-        RunKernel(
-            chromaWidth, 16,
-            [&](uint64_t p, uint64_t n) {
-              return kernel(source.data + row + 2 * p,
-                            source.data + planes.cbOffset + chromaRow + p,
-                            source.data + planes.crOffset + chromaRow + p,
-                            destination.data + 3 * (row + 2 * p), n, *lanes);
-            },
-            [&](uint64_t p) {
-              pixel(y, static_cast<uint32_t>(2 * p));
-              pixel(y, static_cast<uint32_t>(2 * p + 1));
-            });
+      uint8_t bytes[6 * kLaneRunPairs];
+      for (uint64_t y = first; y < first + rows; ++y) {
+        uint8_t* const out = destination.data + 3 * y * width * sizeof(D);
+        if (table == nullptr) {
+          lanesRun(y, 0, chromaWidth, out);
+          continue;
+        }
+        for (uint64_t k = 0; k < chromaWidth; k += kLaneRunPairs) {
+          const uint64_t n = chromaWidth - k < kLaneRunPairs ? chromaWidth - k : kLaneRunPairs;
+          lanesRun(y, k, n, bytes);
+          RescaleRgbBytes<D>(bytes, 6 * n, table, out + 6 * k * sizeof(D));
+        }
       }
     });
     return;

@@ -35,7 +35,8 @@ constexpr DepthSet kAll(8, 10, 12, 16);
 constexpr DepthSet k8(8);
 constexpr DepthSet k16(16);
 constexpr Pairing kEvery = Pairing::All;
-constexpr KernelUse kToRgb8{"Planar420ToRGB8Row", k8, k8};
+// At a working depth of 8 bits every destination depth of "RGB" takes the 8-bit row.
+constexpr KernelUse kToRgb8{"Planar420ToRGB8Row", k8, kAll};
 // The colour block kernels, on the depth pairs no 8-bit lane kernel takes (a row's first kernel
 // is named where both sets cover a pair).
 constexpr KernelUse kToRgbBlocks{"YCbCrPairsToRgbBlockRow", kAll, kAll};

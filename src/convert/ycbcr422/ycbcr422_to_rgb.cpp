@@ -5,6 +5,7 @@
 #include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
+#include "convert/common/lane_rescale.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
@@ -58,60 +59,79 @@ struct PairToRgb {
   }
 };
 
-// 8-bit 4:2:2 to 8-bit "RGB": the lane kernel takes the bulk and the pair converter the rest.
-// "CbY0CrY1" is one run of 4-byte pairs to one run of 6-byte pixel pairs; the planes go row by
-// row through the planar 4:2:0 row kernel, whose chroma rows are here each luma row's own. False
-// when neither a kernel nor exact lanes exist for the frame.
+// 8-bit 4:2:2 at a working depth of 8 bits to "RGB": the lane kernel takes the bulk of each row
+// and the pair converter at 8 bits the rest. "CbY0CrY1" is a run of 4-byte pairs to 6-byte pixel
+// pairs; the planes take the planar 4:2:0 row kernel, whose chroma rows are here each luma row's
+// own. At 8 bits the row is written in place; at another depth it goes through a byte buffer and
+// the depth's rescale table. False when no kernel, no exact lanes or no table exist for the frame.
 template <template <typename> class SourceLayout, typename S, typename D>
-bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, D>& convert,
-                     const Geometry& g) {
-  if constexpr (std::is_same_v<S, uint8_t> && std::is_same_v<D, uint8_t>) {
-    if (convert.workingBits != 8 || convert.toBits != 8 || convert.alpha) return false;
+bool PairsToRgb8Fast(const PairToRgb<SourceLayout, S, D>& convert, const Geometry& g) {
+  if constexpr (std::is_same_v<S, uint8_t>) {
+    if (convert.workingBits != 8 || convert.alpha) return false;
     const YCbCrToRgb8Lanes* lanes = YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
     if (lanes == nullptr) return false;
+    const uint32_t* const table = convert.toBits == 8 ? nullptr : RescaleTable8(8, convert.toBits);
+    if (convert.toBits != 8 && table == nullptr) return false;
+    constexpr bool kPacked = std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>>;
+    const auto packedKernel = ActiveFastKernels().CbY0CrY1ToRGB8;
+    const auto planarKernel = ActiveFastKernels().Planar420ToRGB8;
+    if (kPacked ? packedKernel == nullptr : planarKernel == nullptr) return false;
+    const SourceLayout<S>& in = convert.in;
     const uint64_t perRow = convert.pairsPerRow;
-    if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>>) {
-      const auto kernel = ActiveFastKernels().CbY0CrY1ToRGB8;
-      if (kernel == nullptr) return false;
-      RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
-        const uint64_t first = firstRow * perRow;
-        RunKernel(
-            rows * perRow, 16,
-            [&](uint64_t i, uint64_t n) {
-              return kernel(source.data + 4 * (first + i), convert.out + 6 * (first + i), n,
-                            *lanes);
-            },
-            [&](uint64_t i) { convert((first + i) / perRow, (first + i) % perRow); });
-      });
-    } else {
-      const auto kernel = ActiveFastKernels().Planar420ToRGB8;
-      if (kernel == nullptr) return false;
-      const SourceLayout<S>& in = convert.in;
-      RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
-        for (uint64_t y = firstRow; y < firstRow + rows; ++y) {
-          const uint64_t chroma = in.Chroma(y, 0);
-          RunKernel(
-              perRow, 16,
-              [&](uint64_t k, uint64_t n) {
-                return kernel(in.base + y * in.width + 2 * k, in.base + in.cbStart + chroma + k,
-                              in.base + in.crStart + chroma + k,
-                              convert.out + 3 * (y * in.width + 2 * k), n, *lanes);
-              },
-              [&](uint64_t k) { convert(y, k); });
+    const YCbCrToRgbRows<uint8_t> convert8(convert.colorimetry, 8, 8, convert.fullRange);
+    // Pairs [k, k + n) of row y into `rgb`, six bytes a pair.
+    const auto lanesRun = [&](uint64_t y, uint64_t k, uint64_t n, uint8_t* rgb) {
+      RunKernel(
+          n, 16,
+          [&](uint64_t i, uint64_t m) {
+            if constexpr (kPacked) {
+              return packedKernel(in.base + 4 * (y * perRow + k + i), rgb + 6 * i, m, *lanes);
+            } else {
+              const uint64_t chroma = in.Chroma(y, k + i);
+              return planarKernel(in.base + y * in.width + 2 * (k + i),
+                                  in.base + in.cbStart + chroma, in.base + in.crStart + chroma,
+                                  rgb + 6 * i, m, *lanes);
+            }
+          },
+          [&](uint64_t i) {
+            const PairSamples p = in.Read(y, k + i);
+            Rgb first, second;
+            convert8.Pair(p.y0, p.y1, p.cb, p.cr, first, second);
+            uint8_t* const out = rgb + 6 * i;
+            out[0] = static_cast<uint8_t>(first.r);
+            out[1] = static_cast<uint8_t>(first.g);
+            out[2] = static_cast<uint8_t>(first.b);
+            out[3] = static_cast<uint8_t>(second.r);
+            out[4] = static_cast<uint8_t>(second.g);
+            out[5] = static_cast<uint8_t>(second.b);
+          });
+    };
+    RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+      uint8_t bytes[6 * kLaneRunPairs];
+      for (uint64_t y = firstRow; y < firstRow + rows; ++y) {
+        uint8_t* const row = convert.out + 6 * y * perRow * sizeof(D);
+        if (table == nullptr) {
+          lanesRun(y, 0, perRow, row);
+          continue;
         }
-      });
-    }
+        for (uint64_t k = 0; k < perRow; k += kLaneRunPairs) {
+          const uint64_t n = perRow - k < kLaneRunPairs ? perRow - k : kLaneRunPairs;
+          lanesRun(y, k, n, bytes);
+          RescaleRgbBytes<D>(bytes, 6 * n, table, row + 6 * k * sizeof(D));
+        }
+      }
+    });
     return true;
   } else {
     return false;
   }
 }
 
-// True for the depth pairs the 8-bit lane kernels serve, which never take the block kernel.
+// True for the frames the 8-bit lane kernels serve, which never take the block kernel.
 template <template <typename> class SourceLayout, typename S, typename D>
 bool LaneDepths(const PairToRgb<SourceLayout, S, D>& convert) {
-  return std::is_same_v<S, uint8_t> && std::is_same_v<D, uint8_t> && convert.workingBits == 8 &&
-         convert.toBits == 8 && !convert.alpha;
+  return std::is_same_v<S, uint8_t> && convert.workingBits == 8 && !convert.alpha &&
+         YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange) != nullptr;
 }
 
 // Every pair of the frame through the pair block kernel, in runs of pixels that go on across
@@ -150,7 +170,7 @@ template <template <typename> class SourceLayout, typename S, typename D>
 void PairsToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   const Geometry g(source);
   const PairToRgb<SourceLayout, S, D> convert(source, destination, g);
-  if (PairsToRgb8Fast(source, convert, g)) return;
+  if (PairsToRgb8Fast(convert, g)) return;
   if (PairsToRgbBlocks(convert, g)) return;
   for (uint64_t y = 0; y < g.height; ++y) {
     for (uint64_t k = 0; k < g.width / 2; ++k) convert(y, k);
