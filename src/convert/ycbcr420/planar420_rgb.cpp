@@ -146,15 +146,16 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
   const uint8_t* const source8 = source.data;
   uint8_t* const rgb8 = destination.data;
   // 8-bit planes at a working depth of 8 bits to "RGB": the lane kernel takes the bulk of each
-  // row, at another destination depth through a byte buffer and the depth's rescale table.
+  // row, at another destination depth or with alpha through a byte buffer and the depth's
+  // rescale table.
   const auto kernel = ActiveFastKernels().Planar420ToRGB8;
-  const uint32_t* const table = toBits == 8 ? nullptr : RescaleTable8(8, toBits);
+  const bool inPlace = toBits == 8 && components == 3;
+  const uint32_t* const table = inPlace ? nullptr : RescaleTable8(8, toBits);
   const YCbCrToRgb8Lanes* const exactLanes =
-      sizeof(S) == 1 && depth == 8 && components == 3
-          ? YCbCrToRgb8LanesFor(source.colorimetry, source.fullRange != 0)
-          : nullptr;
+      sizeof(S) == 1 && depth == 8 ? YCbCrToRgb8LanesFor(source.colorimetry, source.fullRange != 0)
+                                   : nullptr;
   const YCbCrToRgb8Lanes* lanes =
-      kernel != nullptr && (toBits == 8 || table != nullptr) ? exactLanes : nullptr;
+      kernel != nullptr && (inPlace || table != nullptr) ? exactLanes : nullptr;
   // The frames the lane kernel serves never take the block kernel.
   const bool laneDepths = exactLanes != nullptr;
   const YCbCrPairsToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
@@ -214,7 +215,7 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
     RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
       uint8_t bytes[6 * kLaneRunPairs];
       for (uint64_t y = first; y < first + rows; ++y) {
-        uint8_t* const out = destination.data + 3 * y * width * sizeof(D);
+        uint8_t* const out = destination.data + y * width * components * sizeof(D);
         if (table == nullptr) {
           lanesRun(y, 0, chromaWidth, out);
           continue;
@@ -222,7 +223,12 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
         for (uint64_t k = 0; k < chromaWidth; k += kLaneRunPairs) {
           const uint64_t n = chromaWidth - k < kLaneRunPairs ? chromaWidth - k : kLaneRunPairs;
           lanesRun(y, k, n, bytes);
-          RescaleRgbBytes<D>(bytes, 6 * n, table, out + 6 * k * sizeof(D));
+          uint8_t* const at = out + 2 * k * components * sizeof(D);
+          if (components == 4) {
+            RescaleRgbBytes<D, 4>(bytes, 2 * n, table, at);
+          } else {
+            RescaleRgbBytes<D, 3>(bytes, 2 * n, table, at);
+          }
         }
       }
     });

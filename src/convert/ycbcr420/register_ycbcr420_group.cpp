@@ -35,7 +35,7 @@ constexpr DepthSet kAll(8, 10, 12, 16);
 constexpr DepthSet k8(8);
 constexpr DepthSet k16(16);
 constexpr Pairing kEvery = Pairing::All;
-// At a working depth of 8 bits every destination depth of "RGB" takes the 8-bit row.
+// At a working depth of 8 bits every destination depth and order takes the 8-bit row.
 constexpr KernelUse kToRgb8{"Planar420ToRGB8Row", k8, kAll};
 // The colour block kernels, on the depth pairs no 8-bit lane kernel takes (a row's first kernel
 // is named where both sets cover a pair).
@@ -56,10 +56,12 @@ const ConversionRow kRows[] = {
      kFromRgbBlocks},
     {kPlanar420Lsb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
      kToRgbBlocks},
-    {kPlanar420Lsb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgbBlocks},
+    {kPlanar420Lsb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
+     kToRgbBlocks},
     {kPlanar420Msb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
      kToRgbBlocks},
-    {kPlanar420Msb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgbBlocks},
+    {kPlanar420Msb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
+     kToRgbBlocks},
     {kPlanar420Lsb, kAll, kCbY0CrY1, kAll, kEvery, PXKT_NAMED(Planar420ToPacked422)},
     {kPlanar420Lsb, kAll, kPlanar422, kAll, kEvery, PXKT_NAMED(Planar420ToPlanar422)},
     {kPlanar420Lsb, kAll, kPacked444, kAll, kEvery, PXKT_NAMED(Planar420ToPacked444)},

@@ -113,6 +113,7 @@ const ConversionRow kRows[] = {
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertYCbCr422PlanarToRGB),
+     {"Planar420ToRGB8Row", k8, k8To16},
      {kPairsToRgbBlock, k8To16, k8To16}},
     // RGB to 4:2:2; an 8-bit source has no "QVARX" destination.
     {kRgbLsb,

@@ -62,16 +62,18 @@ struct PairToRgb {
 // 8-bit 4:2:2 at a working depth of 8 bits to "RGB": the lane kernel takes the bulk of each row
 // and the pair converter at 8 bits the rest. "CbY0CrY1" is a run of 4-byte pairs to 6-byte pixel
 // pairs; the planes take the planar 4:2:0 row kernel, whose chroma rows are here each luma row's
-// own. At 8 bits the row is written in place; at another depth it goes through a byte buffer and
-// the depth's rescale table. False when no kernel, no exact lanes or no table exist for the frame.
+// own. At 8-bit "RGB" the row is written in place; at another depth or with alpha it goes
+// through a byte buffer and the depth's rescale table. False when no kernel, no exact lanes or no
+// table exist for the frame.
 template <template <typename> class SourceLayout, typename S, typename D>
 bool PairsToRgb8Fast(const PairToRgb<SourceLayout, S, D>& convert, const Geometry& g) {
   if constexpr (std::is_same_v<S, uint8_t>) {
-    if (convert.workingBits != 8 || convert.alpha) return false;
+    if (convert.workingBits != 8) return false;
     const YCbCrToRgb8Lanes* lanes = YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
     if (lanes == nullptr) return false;
-    const uint32_t* const table = convert.toBits == 8 ? nullptr : RescaleTable8(8, convert.toBits);
-    if (convert.toBits != 8 && table == nullptr) return false;
+    const bool inPlace = convert.toBits == 8 && !convert.alpha;
+    const uint32_t* const table = inPlace ? nullptr : RescaleTable8(8, convert.toBits);
+    if (!inPlace && table == nullptr) return false;
     constexpr bool kPacked = std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>>;
     const auto packedKernel = ActiveFastKernels().CbY0CrY1ToRGB8;
     const auto planarKernel = ActiveFastKernels().Planar420ToRGB8;
@@ -109,7 +111,8 @@ bool PairsToRgb8Fast(const PairToRgb<SourceLayout, S, D>& convert, const Geometr
     RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
       uint8_t bytes[6 * kLaneRunPairs];
       for (uint64_t y = firstRow; y < firstRow + rows; ++y) {
-        uint8_t* const row = convert.out + 6 * y * perRow * sizeof(D);
+        const uint32_t components = convert.alpha ? 4 : 3;
+        uint8_t* const row = convert.out + 2 * y * perRow * components * sizeof(D);
         if (table == nullptr) {
           lanesRun(y, 0, perRow, row);
           continue;
@@ -117,7 +120,12 @@ bool PairsToRgb8Fast(const PairToRgb<SourceLayout, S, D>& convert, const Geometr
         for (uint64_t k = 0; k < perRow; k += kLaneRunPairs) {
           const uint64_t n = perRow - k < kLaneRunPairs ? perRow - k : kLaneRunPairs;
           lanesRun(y, k, n, bytes);
-          RescaleRgbBytes<D>(bytes, 6 * n, table, row + 6 * k * sizeof(D));
+          uint8_t* const out = row + 2 * k * components * sizeof(D);
+          if (convert.alpha) {
+            RescaleRgbBytes<D, 4>(bytes, 2 * n, table, out);
+          } else {
+            RescaleRgbBytes<D, 3>(bytes, 2 * n, table, out);
+          }
         }
       }
     });
@@ -130,7 +138,7 @@ bool PairsToRgb8Fast(const PairToRgb<SourceLayout, S, D>& convert, const Geometr
 // True for the frames the 8-bit lane kernels serve, which never take the block kernel.
 template <template <typename> class SourceLayout, typename S, typename D>
 bool LaneDepths(const PairToRgb<SourceLayout, S, D>& convert) {
-  return std::is_same_v<S, uint8_t> && convert.workingBits == 8 && !convert.alpha &&
+  return std::is_same_v<S, uint8_t> && convert.workingBits == 8 &&
          YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange) != nullptr;
 }
 
