@@ -150,7 +150,8 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
   // rescale table.
   const auto kernel = ActiveFastKernels().Planar420ToRGB8;
   const bool inPlace = toBits == 8 && components == 3;
-  const uint32_t* const table = inPlace ? nullptr : RescaleTable8(8, toBits);
+  const ByteRescale rescale(toBits);
+  const ByteRescale* const table = inPlace || rescale.table == nullptr ? nullptr : &rescale;
   const YCbCrToRgb8Lanes* const exactLanes =
       sizeof(S) == 1 && depth == 8 ? YCbCrToRgb8LanesFor(source.colorimetry, source.fullRange != 0)
                                    : nullptr;
@@ -225,9 +226,9 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
           lanesRun(y, k, n, bytes);
           uint8_t* const at = out + 2 * k * components * sizeof(D);
           if (components == 4) {
-            RescaleRgbBytes<D, 4>(bytes, 2 * n, table, at);
+            RescaleRgbBytes<D, 4>(bytes, 2 * n, *table, at);
           } else {
-            RescaleRgbBytes<D, 3>(bytes, 2 * n, table, at);
+            RescaleRgbBytes<D, 3>(bytes, 2 * n, *table, at);
           }
         }
       }

@@ -72,8 +72,9 @@ bool PairsToRgb8Fast(const PairToRgb<SourceLayout, S, D>& convert, const Geometr
     const YCbCrToRgb8Lanes* lanes = YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
     if (lanes == nullptr) return false;
     const bool inPlace = convert.toBits == 8 && !convert.alpha;
-    const uint32_t* const table = inPlace ? nullptr : RescaleTable8(8, convert.toBits);
-    if (!inPlace && table == nullptr) return false;
+    const ByteRescale rescale(convert.toBits);
+    const ByteRescale* const table = inPlace ? nullptr : &rescale;
+    if (!inPlace && rescale.table == nullptr) return false;
     constexpr bool kPacked = std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>>;
     const auto packedKernel = ActiveFastKernels().CbY0CrY1ToRGB8;
     const auto planarKernel = ActiveFastKernels().Planar420ToRGB8;
@@ -122,9 +123,9 @@ bool PairsToRgb8Fast(const PairToRgb<SourceLayout, S, D>& convert, const Geometr
           lanesRun(y, k, n, bytes);
           uint8_t* const out = row + 2 * k * components * sizeof(D);
           if (convert.alpha) {
-            RescaleRgbBytes<D, 4>(bytes, 2 * n, table, out);
+            RescaleRgbBytes<D, 4>(bytes, 2 * n, *table, out);
           } else {
-            RescaleRgbBytes<D, 3>(bytes, 2 * n, table, out);
+            RescaleRgbBytes<D, 3>(bytes, 2 * n, *table, out);
           }
         }
       }
