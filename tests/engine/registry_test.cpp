@@ -131,11 +131,11 @@ TEST(ConverterRegistry, EveryPairNamesItsFunction) {
   ASSERT_NE(fast, nullptr);
   EXPECT_STREQ(fast->name, "ConvertQVARX422ToRGB");
   EXPECT_STREQ(fast->kernel, "QVARX422ToRGB8Row");
-  // The same function's deeper destinations take the colour block kernel instead.
+  // The same function's deeper destinations take the colour block kernel of pixel pairs instead.
   const pxkt::RegisteredConversion* deep = registry.FindRegistration(qvarx422, rgb10);
   ASSERT_NE(deep, nullptr);
   EXPECT_STREQ(deep->name, "ConvertQVARX422ToRGB");
-  EXPECT_STREQ(deep->kernel, "YCbCrToRgbBlockRow");
+  EXPECT_STREQ(deep->kernel, "YCbCrPairsToRgbBlockRow");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 using pxkt::FastKernels;
 
-constexpr size_t kEntries = 16;
+constexpr size_t kEntries = 17;
 static_assert(sizeof(FastKernels) == kEntries * sizeof(void (*)()),
               "every kernel table entry needs its row here");
 
@@ -396,6 +396,22 @@ std::vector<KernelRow> BuildRows() {
        [](size_t v, size_t plane, uint64_t n) -> uint64_t {
          return plane == 0 || v % 2 == 0 ? 2 * n : 0;
        },
+       2},
+      // A unit is a pair: two luma values and one of each chroma in, two of each component out.
+      {"YCbCrPairsToRgbBlockRow",
+       8,
+       false,
+       {&Per<4>, &Per<2>, &Per<2>},
+       {&Per<4>, &Per<4>, &Per<4>},
+       BlockNames<pxkt::YCbCrToRgbBlockForm>(),
+       [](T t, P p, uint64_t n, size_t v) {
+         return t.YCbCrPairsToRgbBlock(Words(p.in[0]), Words(p.in[1]), Words(p.in[2]),
+                                       Words(p.out[0]), Words(p.out[1]), Words(p.out[2]), n,
+                                       BlockChoices<pxkt::YCbCrToRgbBlockForm>()[v].form);
+       },
+       &IsCEntry<&FastKernels::YCbCrPairsToRgbBlock>,
+       &CountEntry<&FastKernels::YCbCrPairsToRgbBlock, 16>,
+       nullptr,
        2},
   };
 }

@@ -344,6 +344,53 @@ PXKT_ALWAYS_INLINE void GatherPairGroups(const uint8_t* in, uint64_t pairs, uint
   }
 }
 
+// The same groups with each pair's chroma once: cb[k] and cr[k] for pair k.
+template <typename S, bool HighBytes = false>
+PXKT_ALWAYS_INLINE void GatherPairGroupsOnce(const uint8_t* in, uint64_t pairs, uint16_t* y,
+                                             uint16_t* cb, uint16_t* cr) {
+  constexpr uint64_t kGroupBytes = HighBytes ? 8 : 4 * sizeof(S);
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  // Four groups as words Cb0, Y0, Cr0, Y1, ... in two registers.
+  const auto load = [](const uint8_t* g, __m128i& first, __m128i& second) {
+    if constexpr (HighBytes) {
+      first = _mm_srli_epi16(detail::Load16(g), 8);
+      second = _mm_srli_epi16(detail::Load16(g + 16), 8);
+    } else if constexpr (sizeof(S) == 1) {
+      const __m128i v = detail::Load16(g);
+      first = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+      second = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+    } else {
+      first = detail::Load16(g);
+      second = detail::Load16(g + 16);
+    }
+  };
+  for (; k + 8 <= pairs; k += 8) {
+    const uint8_t* g = in + kGroupBytes * k;
+    __m128i a0, a1, b0, b1;
+    load(g, a0, a1);
+    load(g + 4 * kGroupBytes, b0, b1);
+    detail::Store16(y + 2 * k,
+                    detail::PackLowWords(_mm_srli_epi32(a0, 16), _mm_srli_epi32(a1, 16)));
+    detail::Store16(y + 2 * k + 8,
+                    detail::PackLowWords(_mm_srli_epi32(b0, 16), _mm_srli_epi32(b1, 16)));
+    const __m128i ca = detail::PackLowWords(a0, a1);  // Cb0, Cr0, Cb1, Cr1, ...
+    const __m128i cb4 = detail::PackLowWords(b0, b1);
+    detail::Store16(cb + k, detail::PackLowWords(ca, cb4));
+    detail::Store16(cr + k, detail::PackLowWords(_mm_srli_epi32(ca, 16), _mm_srli_epi32(cb4, 16)));
+  }
+#endif
+  for (; k < pairs; ++k) {
+    const uint8_t* g = in + kGroupBytes * k;
+    uint16_t u[4];
+    for (uint64_t j = 0; j < 4; ++j) u[j] = HighBytes ? g[2 * j + 1] : GetUnit<S>(g, j);
+    y[2 * k] = u[1];
+    y[2 * k + 1] = u[3];
+    cb[k] = u[0];
+    cr[k] = u[2];
+  }
+}
+
 // The even and the odd pixels of `pairs` pairs of interleaved `Units`-unit pixels into two sets
 // of arrays.
 template <typename S, uint32_t Units>
@@ -415,6 +462,20 @@ struct YCbCrToRgbBlocks {
   }
 };
 
+// The pair kernel: its sources give a run's luma a pixel and its chroma a pair.
+struct YCbCrPairsToRgbBlocks {
+  YCbCrPairsToRgbBlockRow row;
+  YCbCrToRgbBlockForm form;
+
+  YCbCrPairsToRgbBlocks(uint32_t colorimetry, int workingBits, int toBits, bool fullRange)
+      : YCbCrPairsToRgbBlocks(ActiveFastKernels().YCbCrPairsToRgbBlock,
+                              YCbCrToRgbBlockForm(colorimetry, workingBits, toBits, fullRange)) {}
+  YCbCrPairsToRgbBlocks(YCbCrPairsToRgbBlockRow r, const YCbCrToRgbBlockForm& f)
+      : row(f.valid() ? r : nullptr), form(f) {}
+
+  explicit operator bool() const { return row != nullptr; }
+};
+
 struct RgbToYCbCrBlocks {
   RgbToYCbCrBlockRow row;
   RgbToYCbCrBlockForm form;
@@ -474,6 +535,46 @@ struct PairGroupSource {
   }
 };
 
+// Sources of YCbCrPairsToRgbBlocks, whose runs start on a pair and hold whole pairs: the luma of
+// each pixel, the chroma once a pair. Three planes: the luma at `luma`, and a Cb and a Cr unit a
+// pair at `cb` and `cr` (planar 4:2:2, or one row of planar 4:2:0 with its chroma rows).
+template <typename S>
+struct PlanarPairSource {
+  const uint8_t* luma;
+  const uint8_t* cb;
+  const uint8_t* cr;
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* y, uint16_t* b,
+                                 uint16_t* r) const {
+    Plane(luma + sizeof(S) * first, n, y);
+    Plane(cb + sizeof(S) * (first / 2), n / 2, b);
+    Plane(cr + sizeof(S) * (first / 2), n / 2, r);
+  }
+  // GatherPlane, but words go 16 bytes a move: the compiler makes a copy this short, of a size
+  // it only bounds, a string move, slow to start.
+  PXKT_ALWAYS_INLINE static void Plane(const uint8_t* in, uint64_t n, uint16_t* a) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(S) == 2 && kLittleEndianHost) {
+      uint64_t i = 0;
+      for (; i + 8 <= n; i += 8) detail::Store16(a + i, detail::Load16(in + 2 * i));
+      for (; i < n; ++i) a[i] = GetUnit<S>(in, i);
+      return;
+    }
+#endif
+    GatherPlane<S>(in, n, a);
+  }
+};
+
+// Groups of four units Cb, Y0, Cr, Y1 (`HighBytes`: four words read by their high bytes).
+template <typename S, bool HighBytes = false>
+struct PairGroupChromaSource {
+  const uint8_t* data;
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* y, uint16_t* cb,
+                                 uint16_t* cr) const {
+    constexpr uint64_t kGroupBytes = HighBytes ? 8 : 4 * sizeof(S);
+    GatherPairGroupsOnce<S, HighBytes>(data + kGroupBytes * (first / 2), n / 2, y, cb, cr);
+  }
+};
+
 // Destinations: Scatter(first, n, x, y, z) writes the converted pixels [first, first + n).
 template <typename D, uint32_t Units>
 struct InterleavedDestination {
@@ -508,6 +609,18 @@ struct LumaDestination {
 
 namespace detail {
 
+// One run through the kernel of `blocks`: pixel arrays, or for the pair kernel chroma a pair.
+template <typename Blocks>
+PXKT_ALWAYS_INLINE void ConvertRun(const Blocks& blocks, const uint16_t* a, const uint16_t* b,
+                                   const uint16_t* c, uint16_t* x, uint16_t* y, uint16_t* z,
+                                   uint64_t n) {
+  if constexpr (std::is_same_v<Blocks, YCbCrPairsToRgbBlocks>) {
+    ConvertColourPairBlock(blocks.row, blocks.form, a, b, c, x, y, z, n);
+  } else {
+    ConvertColourBlock(blocks.row, blocks.form, a, b, c, x, y, z, n);
+  }
+}
+
 template <typename Blocks, typename Source, typename Destination>
 PXKT_ALWAYS_INLINE void ColourBlocks(const Blocks& blocks, uint64_t first, uint64_t count,
                                      const Source& source, const Destination& destination,
@@ -518,7 +631,7 @@ PXKT_ALWAYS_INLINE void ColourBlocks(const Blocks& blocks, uint64_t first, uint6
   for (uint64_t done = 0; done < count;) {
     const uint64_t n = count - done < kColourBlock ? count - done : kColourBlock;
     source.Gather(first + done, n, in.a, in.b, in.c);
-    ConvertColourBlock(blocks.row, blocks.form, in.a, in.b, in.c, out.a, second, third, n);
+    ConvertRun(blocks, in.a, in.b, in.c, out.a, second, third, n);
     destination.Scatter(first + done, n, out.a, second, third);
     done += n;
   }
@@ -546,6 +659,8 @@ bool WideWalk(const Blocks& blocks) {
   static const FastKernels c = CFastKernels();
   if constexpr (std::is_same_v<Blocks, YCbCrToRgbBlocks>) {
     return CpuHasAvx2() && blocks.row != c.YCbCrToRgbBlock;
+  } else if constexpr (std::is_same_v<Blocks, YCbCrPairsToRgbBlocks>) {
+    return CpuHasAvx2() && blocks.row != c.YCbCrPairsToRgbBlock;
   } else {
     return CpuHasAvx2() && blocks.row != c.RgbToYCbCrBlock;
   }

@@ -110,6 +110,12 @@ struct RgbToYCbCrBlockForm {
 using YCbCrToRgbBlockRow = uint64_t (*)(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
                                         uint16_t* r, uint16_t* g, uint16_t* b, uint64_t count,
                                         const YCbCrToRgbBlockForm& k);
+// The same on pixel pairs sharing chroma: y holds both pixels of each pair, cb and cr one value a
+// pair; `count` counts pairs.
+using YCbCrPairsToRgbBlockRow = uint64_t (*)(const uint16_t* y, const uint16_t* cb,
+                                             const uint16_t* cr, uint16_t* r, uint16_t* g,
+                                             uint16_t* b, uint64_t count,
+                                             const YCbCrToRgbBlockForm& k);
 using RgbToYCbCrBlockRow = uint64_t (*)(const uint16_t* r, const uint16_t* g, const uint16_t* b,
                                         uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t count,
                                         const RgbToYCbCrBlockForm& k);
@@ -123,6 +129,16 @@ inline void ConvertColourBlock(YCbCrToRgbBlockRow row, const YCbCrToRgbBlockForm
                                uint16_t* r, uint16_t* g, uint16_t* b, uint64_t count) {
   for (uint64_t i = row(y, cb, cr, r, g, b, count, k); i < count; ++i) {
     k.Pixel(y[i], cb[i], cr[i], r[i], g[i], b[i]);
+  }
+}
+
+// The pair form: `count` pixels, whole pairs, with count / 2 chroma values.
+inline void ConvertColourPairBlock(YCbCrPairsToRgbBlockRow row, const YCbCrToRgbBlockForm& k,
+                                   const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                                   uint16_t* r, uint16_t* g, uint16_t* b, uint64_t count) {
+  for (uint64_t i = row(y, cb, cr, r, g, b, count / 2, k); i < count / 2; ++i) {
+    k.Pixel(y[2 * i], cb[i], cr[i], r[2 * i], g[2 * i], b[2 * i]);
+    k.Pixel(y[2 * i + 1], cb[i], cr[i], r[2 * i + 1], g[2 * i + 1], b[2 * i + 1]);
   }
 }
 

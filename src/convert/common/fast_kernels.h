@@ -72,6 +72,8 @@ struct FastKernels {
   // The colour matrices at any depth on blocks of 16-bit values (colour_blocks.h); unit: one
   // pixel. Only for valid forms.
   YCbCrToRgbBlockRow YCbCrToRgbBlock = nullptr;
+  // The first on pixel pairs that share their chroma (4:2:2 and 4:2:0); unit: one pair.
+  YCbCrPairsToRgbBlockRow YCbCrPairsToRgbBlock = nullptr;
   RgbToYCbCrBlockRow RgbToYCbCrBlock = nullptr;
 };
 

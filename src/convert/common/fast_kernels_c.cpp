@@ -223,6 +223,16 @@ uint64_t YCbCrToRgbBlockRow_C(const uint16_t* y, const uint16_t* cb, const uint1
   return count;
 }
 
+uint64_t YCbCrPairsToRgbBlockRow_C(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                                   uint16_t* r, uint16_t* g, uint16_t* b, uint64_t count,
+                                   const YCbCrToRgbBlockForm& k) {
+  for (uint64_t i = 0; i < count; ++i) {
+    k.Pixel(y[2 * i], cb[i], cr[i], r[2 * i], g[2 * i], b[2 * i]);
+    k.Pixel(y[2 * i + 1], cb[i], cr[i], r[2 * i + 1], g[2 * i + 1], b[2 * i + 1]);
+  }
+  return count;
+}
+
 uint64_t RgbToYCbCrBlockRow_C(const uint16_t* r, const uint16_t* g, const uint16_t* b, uint16_t* y,
                               uint16_t* cb, uint16_t* cr, uint64_t count,
                               const RgbToYCbCrBlockForm& k) {
@@ -254,6 +264,7 @@ FastKernels CFastKernels() {
   k.BytesToScaledWords = &BytesToScaledWordsRow_C;
   k.YCbCrToRgbBlock = &YCbCrToRgbBlockRow_C;
   k.RgbToYCbCrBlock = &RgbToYCbCrBlockRow_C;
+  k.YCbCrPairsToRgbBlock = &YCbCrPairsToRgbBlockRow_C;
   return k;
 }
 

@@ -4,6 +4,8 @@
 // four doubles or eight floats a register; the roundings and clamps take shorter forms, each
 // with the reason beside it that it gives the same integers. So each lane gives the C row's
 // result for any 16-bit input.
+#include <type_traits>
+
 #include "convert/x86/avx2_common.h"
 #include "convert/x86/avx2_rows.h"
 
@@ -250,6 +252,95 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlockRow_Avx2(const uint16_t* y, const uint16_t* cb
   return YCbCrToRgbRescaled<false>(y, cb, cr, r, g, b, blocks, form);
 }
 
+// Pixel pairs sharing chroma, eight pairs at a time: the sixteen luma values load as eight 32-bit
+// lanes with the even pixel's value low and the odd one's high, so each pair's chroma terms and
+// their products are formed once, in the lane of its pair, and serve both pixels with the very
+// operations YCbCrToRgbBlocks gives each of them.
+struct PairProducts {
+  __m256d red, crGreen, cbGreen, blue;
+};
+
+PXKT_AVX2_INLINE PairProducts Products(const InverseConstants& k, __m256d cbd, __m256d crd) {
+  return {_mm256_mul_pd(crd, k.crScale), _mm256_mul_pd(k.crGreen, crd),
+          _mm256_mul_pd(k.cbGreen, cbd), _mm256_mul_pd(cbd, k.cbScale)};
+}
+
+PXKT_AVX2_INLINE Rgb4 CombinePair(const PairProducts& p, __m256d ypd) {
+  const __m256d r = _mm256_add_pd(p.red, ypd);
+  const __m256d g = _mm256_sub_pd(_mm256_sub_pd(ypd, p.crGreen), p.cbGreen);
+  const __m256d b = _mm256_add_pd(p.blue, ypd);
+  return {RoundSum(r), RoundSum(g), RoundSum(b)};
+}
+
+// One component of eight pairs from the rounded sums of their even pixels (pairs 0-3 and 4-7)
+// and of their odd ones: each clamped and rescaled as YCbCrToRgbBlocks does, packed with Store8's
+// unsigned saturation and put back in pixel order.
+template <Rescale M>
+PXKT_AVX2_INLINE void StorePairs(uint16_t* p, __m128i even0, __m128i even1, __m128i odd0,
+                                 __m128i odd1, const InverseConstants& k, __m256i order) {
+  const __m256i even = RescaleValues<M>(ClampSum<M>(even0, even1, k.maxValue32), k.out);
+  const __m256i odd = RescaleValues<M>(ClampSum<M>(odd0, odd1, k.maxValue32), k.out);
+  const __m256i packed = _mm256_shuffle_epi8(_mm256_packus_epi32(even, odd), order);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), packed);
+}
+
+template <bool Full, Rescale M>
+PXKT_AVX2 uint64_t YCbCrPairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                                         uint16_t* r, uint16_t* g, uint16_t* b, uint64_t blocks,
+                                         const InverseConstants& k) {
+  const __m256i lowWord = _mm256_set1_epi32(0xFFFF);
+  // The pack leaves four even values then four odd ones in each 128-bit half.
+  const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
+                                         8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  for (uint64_t i = 0; i < blocks; ++i) {
+    const uint64_t at = kPixels * i;
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 2 * at));
+    const __m256i even = _mm256_and_si256(words, lowWord);
+    const __m256i odd = _mm256_srli_epi32(words, 16);
+    const __m256i blue = _mm256_sub_epi32(Load8(cb + at), k.half);
+    const __m256i red = _mm256_sub_epi32(Load8(cr + at), k.half);
+    PairProducts low, high;
+    if constexpr (Full) {
+      low = Products(k, LowDoubles(blue), LowDoubles(red));
+      high = Products(k, HighDoubles(blue), HighDoubles(red));
+    } else {
+      const __m256 bt = ChromaTerms(blue, k.expandC), rt = ChromaTerms(red, k.expandC);
+      low = Products(k, LowDoubles(bt), LowDoubles(rt));
+      high = Products(k, HighDoubles(bt), HighDoubles(rt));
+    }
+    const Rgb4 e0 = CombinePair(low, LumaTerm<Full>(k, LowDoubles(even)));
+    const Rgb4 e1 = CombinePair(high, LumaTerm<Full>(k, HighDoubles(even)));
+    const Rgb4 o0 = CombinePair(low, LumaTerm<Full>(k, LowDoubles(odd)));
+    const Rgb4 o1 = CombinePair(high, LumaTerm<Full>(k, HighDoubles(odd)));
+    StorePairs<M>(r + 2 * at, e0.r, e1.r, o0.r, o1.r, k, order);
+    StorePairs<M>(g + 2 * at, e0.g, e1.g, o0.g, o1.g, k, order);
+    StorePairs<M>(b + 2 * at, e0.b, e1.b, o0.b, o1.b, k, order);
+  }
+  return kPixels * blocks;
+}
+
+PXKT_AVX2 uint64_t YCbCrPairsToRgbBlockRow_Avx2(const uint16_t* y, const uint16_t* cb,
+                                                const uint16_t* cr, uint16_t* r, uint16_t* g,
+                                                uint16_t* b, uint64_t count,
+                                                const YCbCrToRgbBlockForm& form) {
+  const uint64_t blocks = count / kPixels;
+  const InverseConstants k(form);
+  const auto run = [&](auto full) -> uint64_t {
+    constexpr bool kFull = decltype(full)::value;
+    switch (RescaleOf(form.out)) {
+      case Rescale::kSame:
+        return YCbCrPairsToRgbBlocks<kFull, Rescale::kSame>(y, cb, cr, r, g, b, blocks, k);
+      case Rescale::kDown:
+        return YCbCrPairsToRgbBlocks<kFull, Rescale::kDown>(y, cb, cr, r, g, b, blocks, k);
+      default:
+        // As YCbCrToRgbRescaled: the matrix's results widen to at most 2^16 - 1.
+        return YCbCrPairsToRgbBlocks<kFull, Rescale::kUpNarrow>(y, cb, cr, r, g, b, blocks, k);
+    }
+  };
+  if (form.fullRange) return run(std::true_type{});
+  return run(std::false_type{});
+}
+
 // ---- RGB to YCbCr ----
 
 struct ForwardConstants {
@@ -472,6 +563,7 @@ PXKT_AVX2 uint64_t RgbToYCbCrBlockRow_Avx2(const uint16_t* r, const uint16_t* g,
 void AddColourBlockRows(FastKernels& k) {
   k.YCbCrToRgbBlock = &YCbCrToRgbBlockRow_Avx2;
   k.RgbToYCbCrBlock = &RgbToYCbCrBlockRow_Avx2;
+  k.YCbCrPairsToRgbBlock = &YCbCrPairsToRgbBlockRow_Avx2;
 }
 
 }  // namespace avx2

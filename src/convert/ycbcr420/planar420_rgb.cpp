@@ -1,7 +1,10 @@
 // Packed RGB to and from planar YCbCr 4:2:0, through the shared colour arithmetic.
+#include <type_traits>
+
 #include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
+#include "convert/common/lane_rescale.h"
 #include "convert/common/rgb_byte_runs.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
@@ -190,78 +193,92 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
   const YCbCrToRgbRows<S> convert(source.colorimetry, depth, toBits, source.fullRange != 0);
   const uint8_t* const source8 = source.data;
   uint8_t* const rgb8 = destination.data;
-  const auto pixel = [&](uint32_t y, uint32_t x) {
-    // The addresses as values: a byte store may alias any object, so whatever is read through a
-    // reference is read again after each store.
-    const uint8_t* const in = source8;
-    uint8_t* const rgb = rgb8;
-    const uint64_t cbOffset = planes.cbOffset, crOffset = planes.crOffset;
-    const uint64_t c = (y / 2) * chromaWidth + x / 2;
-    const Rgb p = convert(LoadUnit<S>(in, static_cast<uint64_t>(y) * width + x),
-                          LoadUnit<S>(in, cbOffset + c), LoadUnit<S>(in, crOffset + c));
-    uint64_t out = (static_cast<uint64_t>(y) * width + x) * components;
-    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.r));
-    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.g));
-    StoreUnit<D>(rgb, out++, static_cast<uint32_t>(p.b));
-    if (components == 4) StoreUnit<D>(rgb, out, kUnitAllOnes<D>);
-  };
-  // 8-bit planes to 8-bit "RGB": the lane kernel takes the bulk of each row.
+  // 8-bit planes at a working depth of 8 bits to "RGB": the lane kernel takes the bulk of each
+  // row, at another destination depth or with alpha through a byte buffer and the depth's
+  // rescale table.
   const auto kernel = ActiveFastKernels().Planar420ToRGB8;
+  const bool inPlace = toBits == 8 && components == 3;
+  const ByteRescale rescale(toBits);
+  const ByteRescale* const table = inPlace || rescale.table == nullptr ? nullptr : &rescale;
+  const YCbCrToRgb8Lanes* const exactLanes =
+      sizeof(S) == 1 && depth == 8 ? YCbCrToRgb8LanesFor(source.colorimetry, source.fullRange != 0)
+                                   : nullptr;
   const YCbCrToRgb8Lanes* lanes =
-      kernel != nullptr && sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 &&
-              components == 3
-          ? YCbCrToRgb8LanesFor(source.colorimetry, source.fullRange != 0)
-          : nullptr;
-  // The depth pairs the lane kernel serves never take the block kernel.
-  const bool laneDepths =
-      sizeof(S) == 1 && sizeof(D) == 1 && depth == 8 && toBits == 8 && components == 3;
-  const YCbCrToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
+      kernel != nullptr && (inPlace || table != nullptr) ? exactLanes : nullptr;
+  // The frames the lane kernel serves never take the block kernel.
+  const bool laneDepths = exactLanes != nullptr;
+  const YCbCrPairsToRgbBlocks blocks(source.colorimetry, depth, toBits, source.fullRange != 0);
   if (blocks && !laneDepths) {
-    RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
-      ColourBlockArrays ycc, rgb;
-      for (uint64_t y = first; y < first + rows; ++y) {
-        const uint64_t row = y * width;
-        const uint8_t* const luma = source.data + row * sizeof(S);
-        const uint8_t* const cb =
-            source.data + (planes.cbOffset + (y / 2) * chromaWidth) * sizeof(S);
-        const uint8_t* const cr =
-            source.data + (planes.crOffset + (y / 2) * chromaWidth) * sizeof(S);
-        for (uint64_t k = 0; k < chromaWidth; k += kColourBlockPairs) {
-          const uint64_t n =
-              chromaWidth - k < kColourBlockPairs ? chromaWidth - k : kColourBlockPairs;
-          GatherPlane<S>(luma + 2 * k * sizeof(S), 2 * n, ycc.a);
-          GatherPlaneTwice<S>(cb + k * sizeof(S), n, ycc.b);
-          GatherPlaneTwice<S>(cr + k * sizeof(S), n, ycc.c);
-          blocks(ycc, rgb, 2 * n);
-          uint8_t* const out = destination.data + (row + 2 * k) * components * sizeof(D);
-          if (components == 4) {
-            ScatterInterleaved<D, 4>(out, 2 * n, rgb.a, rgb.b, rgb.c);
-          } else {
-            ScatterInterleaved<D, 3>(out, 2 * n, rgb.a, rgb.b, rgb.c);
-          }
+    // Row by row: each row's pairs with its row pair's chroma.
+    const auto bands = [&](auto units) {
+      constexpr uint32_t kUnits = decltype(units)::value;
+      RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
+        for (uint64_t y = first; y < first + rows; ++y) {
+          const uint64_t row = y * width;
+          const uint64_t chroma = (y / 2) * chromaWidth;
+          const PlanarPairSource<S> in{source.data + row * sizeof(S),
+                                       source.data + (planes.cbOffset + chroma) * sizeof(S),
+                                       source.data + (planes.crOffset + chroma) * sizeof(S)};
+          const InterleavedDestination<D, kUnits> out{destination.data + row * kUnits * sizeof(D)};
+          RunColourBlocks(blocks, 0, width, in, out);
         }
-      }
-    });
+      });
+    };
+    if (components == 4) {
+      bands(std::integral_constant<uint32_t, 4>{});
+    } else {
+      bands(std::integral_constant<uint32_t, 3>{});
+    }
     return;
   }
   if (lanes != nullptr) {
-    // The lane kernel takes each row's bulk, in bands of rows on the worker pool.
+    // The lane kernel takes each row's bulk, in bands of rows on the worker pool; the pairs it
+    // leaves take the pixel code at 8 bits.
+    const YCbCrToRgbRows<uint8_t> convert8(source.colorimetry, 8, 8, source.fullRange != 0);
+    const auto lanesRun = [&](uint64_t y, uint64_t k, uint64_t n, uint8_t* rgb) {
+      const uint64_t row = y * width;
+      const uint64_t chromaRow = (y / 2) * chromaWidth + k;
+      RunKernel(
+          n, 16,
+          [&](uint64_t p, uint64_t m) {
+            return kernel(source.data + row + 2 * (k + p),
+                          source.data + planes.cbOffset + chromaRow + p,
+                          source.data + planes.crOffset + chromaRow + p, rgb + 6 * p, m, *lanes);
+          },
+          [&](uint64_t p) {
+            const uint8_t* const in = source8;
+            const uint64_t at = row + 2 * (k + p);
+            Rgb a, b;
+            convert8.Pair(LoadUnit<uint8_t>(in, at), LoadUnit<uint8_t>(in, at + 1),
+                          LoadUnit<uint8_t>(in, planes.cbOffset + chromaRow + p),
+                          LoadUnit<uint8_t>(in, planes.crOffset + chromaRow + p), a, b);
+            uint8_t* const out = rgb + 6 * p;
+            out[0] = static_cast<uint8_t>(a.r);
+            out[1] = static_cast<uint8_t>(a.g);
+            out[2] = static_cast<uint8_t>(a.b);
+            out[3] = static_cast<uint8_t>(b.r);
+            out[4] = static_cast<uint8_t>(b.g);
+            out[5] = static_cast<uint8_t>(b.b);
+          });
+    };
     RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
-      for (uint32_t y = static_cast<uint32_t>(first); y < first + rows; ++y) {
-        const uint64_t row = static_cast<uint64_t>(y) * width;
-        const uint64_t chromaRow = (y / 2) * chromaWidth;
-        RunKernel(
-            chromaWidth, 16,
-            [&](uint64_t p, uint64_t n) {
-              return kernel(source.data + row + 2 * p,
-                            source.data + planes.cbOffset + chromaRow + p,
-                            source.data + planes.crOffset + chromaRow + p,
-                            destination.data + 3 * (row + 2 * p), n, *lanes);
-            },
-            [&](uint64_t p) {
-              pixel(y, static_cast<uint32_t>(2 * p));
-              pixel(y, static_cast<uint32_t>(2 * p + 1));
-            });
+      uint8_t bytes[6 * kLaneRunPairs];
+      for (uint64_t y = first; y < first + rows; ++y) {
+        uint8_t* const out = destination.data + y * width * components * sizeof(D);
+        if (table == nullptr) {
+          lanesRun(y, 0, chromaWidth, out);
+          continue;
+        }
+        for (uint64_t k = 0; k < chromaWidth; k += kLaneRunPairs) {
+          const uint64_t n = chromaWidth - k < kLaneRunPairs ? chromaWidth - k : kLaneRunPairs;
+          lanesRun(y, k, n, bytes);
+          uint8_t* const at = out + 2 * k * components * sizeof(D);
+          if (components == 4) {
+            RescaleRgbBytes<D, 4>(bytes, 2 * n, *table, at);
+          } else {
+            RescaleRgbBytes<D, 3>(bytes, 2 * n, *table, at);
+          }
+        }
       }
     });
     return;

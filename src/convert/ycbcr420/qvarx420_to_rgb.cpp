@@ -117,12 +117,12 @@ int32_t FixedPointToRgb(const PXKT_Image& source, PXKT_Image& destination, uint3
       source, destination, static_cast<uint32_t>(lineBytes), 3, true, taskCount);
 }
 
-// The walk below through the block kernel: runs of groups within one row, whose chroma groups
+// The walk below through the pair block kernel: runs of groups within one row, whose chroma groups
 // sit side by side on the row pair's two lines. `Bits` is 8, 10 or 16 for the three group
 // encodings.
 template <uint32_t Bits>
 void GroupsToRgbBlocks(const uint8_t* in, uint8_t* out, uint64_t groups, uint64_t groupsPerRow,
-                       const YCbCrToRgbBlocks& blocks) {
+                       const YCbCrPairsToRgbBlocks& blocks) {
   constexpr uint64_t kGroupBytes = Bits <= 10 ? 4 : 6;
   const uint64_t rows = (groups + groupsPerRow - 1) / groupsPerRow;
   RunInLineBands(rows, true, [&](uint64_t firstRow, uint64_t count) {
@@ -143,12 +143,11 @@ void GroupsToRgbBlocks(const uint8_t* in, uint8_t* out, uint64_t groups, uint64_
         const uint16_t r = static_cast<uint16_t>(LoadQVARX420Group(cr + i * kGroupBytes, Bits).c);
         ycc.a[2 * i] = static_cast<uint16_t>(v.y0);
         ycc.a[2 * i + 1] = static_cast<uint16_t>(v.y1);
-        ycc.b[2 * i] = b;
-        ycc.b[2 * i + 1] = b;
-        ycc.c[2 * i] = r;
-        ycc.c[2 * i + 1] = r;
+        ycc.b[i] = b;
+        ycc.c[i] = r;
       }
-      blocks(ycc, rgb, 2 * n);
+      ConvertColourPairBlock(blocks.row, blocks.form, ycc.a, ycc.b, ycc.c, rgb.a, rgb.b, rgb.c,
+                             2 * n);
       ScatterInterleaved<uint16_t, 3>(out + 12 * g, 2 * n, rgb.a, rgb.b, rgb.c);
       g += n;
     }
@@ -169,7 +168,7 @@ int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t groupsPerRow = source.width / 2;
   const bool fullRange = source.fullRange != 0;
   uint8_t* out = destination.data;
-  if (const YCbCrToRgbBlocks blocks(source.colorimetry, depth, toBits, fullRange); blocks) {
+  if (const YCbCrPairsToRgbBlocks blocks(source.colorimetry, depth, toBits, fullRange); blocks) {
     if (bits <= 8) {
       GroupsToRgbBlocks<8>(source.data, out, groups, groupsPerRow, blocks);
     } else if (bits <= 10) {

@@ -35,11 +35,12 @@ constexpr DepthSet kAll(8, 10, 12, 16);
 constexpr DepthSet k8(8);
 constexpr DepthSet k16(16);
 constexpr Pairing kEvery = Pairing::All;
-constexpr KernelUse kToRgb8{"Planar420ToRGB8Row", k8, k8};
+// At a working depth of 8 bits every destination depth and order takes the 8-bit row.
+constexpr KernelUse kToRgb8{"Planar420ToRGB8Row", k8, kAll};
 // The colour block kernels, on the depth pairs no 8-bit lane kernel takes (a row's first kernel
 // is named where both sets cover a pair).
-constexpr KernelUse kToRgbBlocks{"YCbCrToRgbBlockRow", kAll, kAll};
-constexpr KernelUse kQVARXToRgbBlocks{"YCbCrToRgbBlockRow", kAll, DepthSet(10, 12, 16)};
+constexpr KernelUse kToRgbBlocks{"YCbCrPairsToRgbBlockRow", kAll, kAll};
+constexpr KernelUse kQVARXToRgbBlocks{"YCbCrPairsToRgbBlockRow", kAll, DepthSet(10, 12, 16)};
 constexpr KernelUse kFromRgbBlocks{"RgbToYCbCrBlockRow", kRgbIn, kAll};
 // 8- and 16-bit RGB to 8 bits rescale to bytes for the 8-bit row; so do the other depths' runs
 // within their depth, which random frames seldom have.
@@ -52,10 +53,12 @@ const ConversionRow kRows[] = {
      kFromRgbBlocks},
     {kPlanar420Lsb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
      kToRgbBlocks},
-    {kPlanar420Lsb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgbBlocks},
+    {kPlanar420Lsb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
+     kToRgbBlocks},
     {kPlanar420Msb, kAll, kRgbLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
      kToRgbBlocks},
-    {kPlanar420Msb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgbBlocks},
+    {kPlanar420Msb, kAll, kRgbaLsb, kAll, kEvery, PXKT_NAMED(ConvertPlanar420ToRGB), kToRgb8,
+     kToRgbBlocks},
     {kPlanar420Lsb, kAll, kCbY0CrY1, kAll, kEvery, PXKT_NAMED(Planar420ToPacked422)},
     {kPlanar420Lsb, kAll, kPlanar422, kAll, kEvery, PXKT_NAMED(Planar420ToPlanar422)},
     {kPlanar420Lsb, kAll, kPacked444, kAll, kEvery, PXKT_NAMED(Planar420ToPacked444)},

@@ -83,18 +83,18 @@ void GatherQVARX422Pairs(const uint8_t* groups, uint64_t n, ColourBlockArrays& y
   }
 }
 
-// Every pair through the block kernel; false when it is off or the matrix undefined.
+// Every pair through the pair block kernel; false when it is off or the matrix undefined.
 template <typename S>
 bool FloatingPointToRgb16Blocks(const PXKT_Image& source, PXKT_Image& destination,
                                 int workingBits) {
-  const YCbCrToRgbBlocks blocks(source.colorimetry, workingBits, destination.bitsPerComponent,
-                                source.fullRange != 0);
+  const YCbCrPairsToRgbBlocks blocks(source.colorimetry, workingBits, destination.bitsPerComponent,
+                                     source.fullRange != 0);
   if (!blocks) return false;
   // The width is even: rows of whole pairs, converted in bands of rows, so every run holds whole
   // pairs too.
   const uint64_t width = source.width;
-  const std::conditional_t<sizeof(S) == 1, PairGroupSource<uint8_t, true>,
-                           PairGroupSource<uint16_t>>
+  const std::conditional_t<sizeof(S) == 1, PairGroupChromaSource<uint8_t, true>,
+                           PairGroupChromaSource<uint16_t>>
       in{source.data};
   const InterleavedDestination<uint16_t, 3> out{destination.data};
   RunInLineBands(source.height, false, [&](uint64_t firstRow, uint64_t rows) {

@@ -21,6 +21,7 @@ constexpr DepthSet k10To16Out(10, 12, 16);
 // The colour block kernels, on the depth pairs no 8-bit lane kernel takes (a row's first kernel
 // is named where both sets cover a pair).
 constexpr const char* kToRgbBlock = "YCbCrToRgbBlockRow";
+constexpr const char* kPairsToRgbBlock = "YCbCrPairsToRgbBlockRow";
 constexpr const char* kFromRgbBlock = "RgbToYCbCrBlockRow";
 // 16-bit RGB to 8 bits rescales to bytes for the 8-bit rows (so do the other depths' runs within
 // their depth, which random frames seldom have).
@@ -66,7 +67,7 @@ const ConversionRow kRows[] = {
      Pairing::All,
      PXKT_NAMED(ConvertQVARX422ToRGB),
      {"QVARX422ToRGB8Row", k8To16, k8},
-     {kToRgbBlock, k8To16, k10To16Out}},
+     {kPairsToRgbBlock, k8To16, k10To16Out}},
     {kQVARX422,
      k8To16,
      kBgraMsb,
@@ -89,31 +90,34 @@ const ConversionRow kRows[] = {
      k6To16,
      Pairing::All,
      PXKT_NAMED(ConvertCbY0CrY1ToRGB),
-     {"CbY0CrY1ToRGB8Row", k8, k8},
-     {kToRgbBlock, k6To16, k6To16}},
-    // A 6-bit MSB-aligned byte is read as an 8-bit one, so that key takes the 8-bit row too.
+     {"CbY0CrY1ToRGB8Row", k8, k6To16},
+     {kPairsToRgbBlock, k6To16, k6To16}},
+    // A 6-bit MSB-aligned byte is read as an 8-bit one, so that key takes the 8-bit row too; at
+    // a working depth of 8 bits every destination depth takes it.
     {kCbY0CrY1Msb,
      k6To16,
      kRgbLsb,
      k6To16,
      Pairing::All,
      PXKT_NAMED(ConvertCbY0CrY1ToRGB),
-     {"CbY0CrY1ToRGB8Row", DepthSet(6, 8), k8},
-     {kToRgbBlock, k6To16, k6To16}},
+     {"CbY0CrY1ToRGB8Row", DepthSet(6, 8), k6To16},
+     {kPairsToRgbBlock, k6To16, k6To16}},
     {kPlanar422,
      k8To16,
      kRgbLsb,
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertYCbCr422PlanarToRGB),
-     {kToRgbBlock, k8To16, k8To16}},
+     {"Planar420ToRGB8Row", k8, k8To16},
+     {kPairsToRgbBlock, k8To16, k8To16}},
     {kPlanar422,
      k8To16,
      kRgbaLsb,
      k8To16,
      Pairing::All,
      PXKT_NAMED(ConvertYCbCr422PlanarToRGB),
-     {kToRgbBlock, k8To16, k8To16}},
+     {"Planar420ToRGB8Row", k8, k8To16},
+     {kPairsToRgbBlock, k8To16, k8To16}},
     // RGB to 4:2:2; an 8-bit source has no "QVARX" destination.
     {kRgbLsb,
      k8,

@@ -5,6 +5,7 @@
 #include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
+#include "convert/common/lane_rescale.h"
 #include "convert/common/storage.h"
 #include "convert/common/ycbcr8_lanes.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
@@ -58,29 +59,76 @@ struct PairToRgb {
   }
 };
 
-// 8-bit "CbY0CrY1" to 8-bit "RGB" is one run of 4-byte pairs to one run of 6-byte pixel pairs;
-// the lane kernel takes its bulk and the pair converter the rest. False when neither a kernel
-// nor exact lanes exist for the frame.
+// 8-bit 4:2:2 at a working depth of 8 bits to "RGB": the lane kernel takes the bulk of each row
+// and the pair converter at 8 bits the rest. "CbY0CrY1" is a run of 4-byte pairs to 6-byte pixel
+// pairs; the planes take the planar 4:2:0 row kernel, whose chroma rows are here each luma row's
+// own. At 8-bit "RGB" the row is written in place; at another depth or with alpha it goes
+// through a byte buffer and the depth's rescale table. False when no kernel, no exact lanes or no
+// table exist for the frame.
 template <template <typename> class SourceLayout, typename S, typename D>
-bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, D>& convert,
-                     const Geometry& g) {
-  if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>> &&
-                std::is_same_v<D, uint8_t>) {
-    const auto kernel = ActiveFastKernels().CbY0CrY1ToRGB8;
-    if (kernel == nullptr || convert.workingBits != 8 || convert.toBits != 8 || convert.alpha) {
-      return false;
-    }
+bool PairsToRgb8Fast(const PairToRgb<SourceLayout, S, D>& convert, const Geometry& g) {
+  if constexpr (std::is_same_v<S, uint8_t>) {
+    if (convert.workingBits != 8) return false;
     const YCbCrToRgb8Lanes* lanes = YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange);
     if (lanes == nullptr) return false;
+    const bool inPlace = convert.toBits == 8 && !convert.alpha;
+    const ByteRescale rescale(convert.toBits);
+    const ByteRescale* const table = inPlace ? nullptr : &rescale;
+    if (!inPlace && rescale.table == nullptr) return false;
+    constexpr bool kPacked = std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>>;
+    const auto packedKernel = ActiveFastKernels().CbY0CrY1ToRGB8;
+    const auto planarKernel = ActiveFastKernels().Planar420ToRGB8;
+    if (kPacked ? packedKernel == nullptr : planarKernel == nullptr) return false;
+    const SourceLayout<S>& in = convert.in;
     const uint64_t perRow = convert.pairsPerRow;
-    RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
-      const uint64_t first = firstRow * perRow;
+    const YCbCrToRgbRows<uint8_t> convert8(convert.colorimetry, 8, 8, convert.fullRange);
+    // Pairs [k, k + n) of row y into `rgb`, six bytes a pair.
+    const auto lanesRun = [&](uint64_t y, uint64_t k, uint64_t n, uint8_t* rgb) {
       RunKernel(
-          rows * perRow, 16,
-          [&](uint64_t i, uint64_t n) {
-            return kernel(source.data + 4 * (first + i), convert.out + 6 * (first + i), n, *lanes);
+          n, 16,
+          [&](uint64_t i, uint64_t m) {
+            if constexpr (kPacked) {
+              return packedKernel(in.base + 4 * (y * perRow + k + i), rgb + 6 * i, m, *lanes);
+            } else {
+              const uint64_t chroma = in.Chroma(y, k + i);
+              return planarKernel(in.base + y * in.width + 2 * (k + i),
+                                  in.base + in.cbStart + chroma, in.base + in.crStart + chroma,
+                                  rgb + 6 * i, m, *lanes);
+            }
           },
-          [&](uint64_t i) { convert((first + i) / perRow, (first + i) % perRow); });
+          [&](uint64_t i) {
+            const PairSamples p = in.Read(y, k + i);
+            Rgb first, second;
+            convert8.Pair(p.y0, p.y1, p.cb, p.cr, first, second);
+            uint8_t* const out = rgb + 6 * i;
+            out[0] = static_cast<uint8_t>(first.r);
+            out[1] = static_cast<uint8_t>(first.g);
+            out[2] = static_cast<uint8_t>(first.b);
+            out[3] = static_cast<uint8_t>(second.r);
+            out[4] = static_cast<uint8_t>(second.g);
+            out[5] = static_cast<uint8_t>(second.b);
+          });
+    };
+    RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+      uint8_t bytes[6 * kLaneRunPairs];
+      for (uint64_t y = firstRow; y < firstRow + rows; ++y) {
+        const uint32_t components = convert.alpha ? 4 : 3;
+        uint8_t* const row = convert.out + 2 * y * perRow * components * sizeof(D);
+        if (table == nullptr) {
+          lanesRun(y, 0, perRow, row);
+          continue;
+        }
+        for (uint64_t k = 0; k < perRow; k += kLaneRunPairs) {
+          const uint64_t n = perRow - k < kLaneRunPairs ? perRow - k : kLaneRunPairs;
+          lanesRun(y, k, n, bytes);
+          uint8_t* const out = row + 2 * k * components * sizeof(D);
+          if (convert.alpha) {
+            RescaleRgbBytes<D, 4>(bytes, 2 * n, *table, out);
+          } else {
+            RescaleRgbBytes<D, 3>(bytes, 2 * n, *table, out);
+          }
+        }
+      }
     });
     return true;
   } else {
@@ -88,53 +136,41 @@ bool PairsToRgb8Fast(const PXKT_Image& source, const PairToRgb<SourceLayout, S, 
   }
 }
 
-// The samples of pairs p0 to p0 + n, both pixels of a pair repeating its chroma. The width is
-// even, so the pairs of both layouts run on across rows: the packed groups, the luma plane two
-// units a pair and the chroma planes one.
-template <template <typename> class SourceLayout, typename S>
-void GatherPairs(const SourceLayout<S>& in, uint64_t p0, uint64_t n, ColourBlockArrays& ycc) {
-  if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<S>>) {
-    GatherPairGroups<S>(in.base + 4 * sizeof(S) * p0, n, ycc.a, ycc.b, ycc.c);
-  } else {
-    GatherPlane<S>(in.base + 2 * sizeof(S) * p0, 2 * n, ycc.a);
-    GatherPlaneTwice<S>(in.base + sizeof(S) * (in.cbStart + p0), n, ycc.b);
-    GatherPlaneTwice<S>(in.base + sizeof(S) * (in.crStart + p0), n, ycc.c);
-  }
-}
-
-// True for the depth pairs the 8-bit lane kernel serves, which never take the block kernel.
+// True for the frames the 8-bit lane kernels serve, which never take the block kernel.
 template <template <typename> class SourceLayout, typename S, typename D>
 bool LaneDepths(const PairToRgb<SourceLayout, S, D>& convert) {
-  return std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<uint8_t>> && std::is_same_v<D, uint8_t> &&
-         convert.workingBits == 8 && convert.toBits == 8 && !convert.alpha;
+  return std::is_same_v<S, uint8_t> && convert.workingBits == 8 &&
+         YCbCrToRgb8LanesFor(convert.colorimetry, convert.fullRange) != nullptr;
 }
 
-// Every pair of the frame through the colour block kernel, in blocks of pairs that run on across
-// rows, in bands of rows on the worker pool. False when the kernel is off or the matrix undefined
-// for the frame.
+// Every pair of the frame through the pair block kernel, in runs of pixels that go on across
+// rows (the width is even, so a run holds whole pairs), in bands of rows on the worker pool.
+// False when the kernel is off or the matrix undefined for the frame.
 template <template <typename> class SourceLayout, typename S, typename D>
 bool PairsToRgbBlocks(const PairToRgb<SourceLayout, S, D>& convert, const Geometry& g) {
   if (LaneDepths(convert)) return false;
-  const YCbCrToRgbBlocks blocks(convert.colorimetry, convert.workingBits, convert.toBits,
-                                convert.fullRange);
+  const YCbCrPairsToRgbBlocks blocks(convert.colorimetry, convert.workingBits, convert.toBits,
+                                     convert.fullRange);
   if (!blocks) return false;
-  const uint64_t perRow = convert.pairsPerRow;
-  const uint32_t components = convert.alpha ? 4 : 3;
-  RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
-    ColourBlockArrays ycc, rgb;
-    const uint64_t end = (firstRow + rows) * perRow;
-    for (uint64_t p = firstRow * perRow; p < end; p += kColourBlockPairs) {
-      const uint64_t n = end - p < kColourBlockPairs ? end - p : kColourBlockPairs;
-      GatherPairs(convert.in, p, n, ycc);
-      blocks(ycc, rgb, 2 * n);
-      uint8_t* out = convert.out + 2 * p * components * sizeof(D);
-      if (convert.alpha) {
-        ScatterInterleaved<D, 4>(out, 2 * n, rgb.a, rgb.b, rgb.c);
-      } else {
-        ScatterInterleaved<D, 3>(out, 2 * n, rgb.a, rgb.b, rgb.c);
-      }
+  const SourceLayout<S>& in = convert.in;
+  const auto bands = [&](const auto& source, const auto& destination) {
+    RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
+      RunColourBlocks(blocks, firstRow * g.width, rows * g.width, source, destination);
+    });
+  };
+  const auto toRgb = [&](const auto& source) {
+    if (convert.alpha) {
+      bands(source, InterleavedDestination<D, 4>{convert.out});
+    } else {
+      bands(source, InterleavedDestination<D, 3>{convert.out});
     }
-  });
+  };
+  if constexpr (std::is_same_v<SourceLayout<S>, PackedCbY0CrY1<S>>) {
+    toRgb(PairGroupChromaSource<S>{in.base});
+  } else {
+    toRgb(PlanarPairSource<S>{in.base, in.base + sizeof(S) * in.cbStart,
+                              in.base + sizeof(S) * in.crStart});
+  }
   return true;
 }
 
@@ -143,7 +179,7 @@ template <template <typename> class SourceLayout, typename S, typename D>
 void PairsToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   const Geometry g(source);
   const PairToRgb<SourceLayout, S, D> convert(source, destination, g);
-  if (PairsToRgb8Fast(source, convert, g)) return;
+  if (PairsToRgb8Fast(convert, g)) return;
   if (PairsToRgbBlocks(convert, g)) return;
   for (uint64_t y = 0; y < g.height; ++y) {
     for (uint64_t k = 0; k < g.width / 2; ++k) convert(y, k);

@@ -227,6 +227,48 @@ void CheckPairGathers(const char* name) {
       ASSERT_EQ(got.c[2 * n], kUntouched) << "group arrays written past the run";
     }
 
+    // The pair kernel's sources: each pair's chroma once. The groups, then three planes whose
+    // chroma planes start at a quarter and at three quarters of the input.
+    for (const bool high : {false, true}) {
+      if (high && sizeof(S) != 1) continue;
+      SCOPED_TRACE(high ? "high-byte groups, chroma once" : "groups, chroma once");
+      FillArrays(got);
+      if (high) {
+        pxkt::GatherPairGroupsOnce<uint8_t, true>(in.data(), n, got.a, got.b, got.c);
+      } else {
+        pxkt::GatherPairGroupsOnce<S>(in.data(), n, got.a, got.b, got.c);
+      }
+      const auto groupUnit = [&](uint64_t k, uint64_t j) -> uint16_t {
+        return high ? in[8 * k + 2 * j + 1] : unit(4 * k + j);
+      };
+      for (uint64_t k = 0; k < n; ++k) {
+        ASSERT_EQ(got.a[2 * k], groupUnit(k, 1)) << "group " << k << " Y0";
+        ASSERT_EQ(got.a[2 * k + 1], groupUnit(k, 3)) << "group " << k << " Y1";
+        ASSERT_EQ(got.b[k], groupUnit(k, 0)) << "group " << k << " Cb";
+        ASSERT_EQ(got.c[k], groupUnit(k, 2)) << "group " << k << " Cr";
+      }
+      if (2 * n < kColourBlock) ASSERT_EQ(got.a[2 * n], kUntouched) << "luma past the run";
+      ASSERT_EQ(got.b[n], kUntouched) << "Cb past the run";
+      ASSERT_EQ(got.c[n], kUntouched) << "Cr past the run";
+    }
+    {
+      SCOPED_TRACE("planes, chroma once");
+      const uint64_t cbAt = 2 * n, crAt = 6 * n;  // units
+      const pxkt::PlanarPairSource<S> planes{in.data(), in.data() + sizeof(S) * cbAt,
+                                             in.data() + sizeof(S) * crAt};
+      FillArrays(got);
+      planes.Gather(0, 2 * n, got.a, got.b, got.c);
+      for (uint64_t k = 0; k < n; ++k) {
+        ASSERT_EQ(got.a[2 * k], unit(2 * k)) << "pair " << k << " Y0";
+        ASSERT_EQ(got.a[2 * k + 1], unit(2 * k + 1)) << "pair " << k << " Y1";
+        ASSERT_EQ(got.b[k], unit(cbAt + k)) << "pair " << k << " Cb";
+        ASSERT_EQ(got.c[k], unit(crAt + k)) << "pair " << k << " Cr";
+      }
+      if (2 * n < kColourBlock) ASSERT_EQ(got.a[2 * n], kUntouched) << "luma past the run";
+      ASSERT_EQ(got.b[n], kUntouched) << "Cb past the run";
+      ASSERT_EQ(got.c[n], kUntouched) << "Cr past the run";
+    }
+
     if constexpr (sizeof(S) == 1) {
       // Groups of four words read by their high bytes.
       FillArrays(got);

@@ -1,0 +1,108 @@
+// 8-bit RGB of a lane kernel at another destination depth. The inverse matrix at a working depth
+// of 8 bits gives the same values whatever the destination depth, which then takes RescaleDepth
+// of each value: the lane kernel's bytes through the table of those 256 results are the bytes of
+// the per-pixel code. An alpha destination takes the same bytes through the table of 8 to 8 bits.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "convert/common/colour_arithmetic.h"
+#include "convert/common/rescale_tables.h"
+#include "layout/units.h"
+
+namespace pxkt {
+
+// Pairs a lane run converts into its byte buffer at a time.
+inline constexpr uint64_t kLaneRunPairs = 128;
+
+// The rescale of bytes from 8 bits to `toBits`: the table, and for three-unit pixels a vector
+// form where one gives the table's value for every byte (checked on all 256 here, so it is exact
+// on any input): a shift right below 8 bits, else the float product plus a half, truncated.
+struct ByteRescale {
+  const uint32_t* table = nullptr;
+  bool vector = false;
+  int shift = 0;
+  float factor = 1.0f;
+
+  explicit ByteRescale(int toBits) : table(RescaleTable8(8, toBits)) {
+    if (table == nullptr || toBits == 8) return;
+    shift = toBits < 8 ? 8 - toBits : 0;
+    factor = toBits > 8 ? detail::Factors().factor[8][toBits] : 1.0f;
+    vector = true;
+    for (uint32_t v = 0; v < 256 && vector; ++v) vector = Vector(v) == table[v];
+  }
+
+  // One byte as the vector form takes it.
+  uint32_t Vector(uint32_t v) const {
+    if (shift > 0) return v >> shift;
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(v) * factor + 0.5f));
+  }
+};
+
+#if defined(__SSE2__)
+namespace detail {
+// Four bytes' words (low four of `w`) through the float form, as 32-bit lanes.
+inline __m128i ScaledLanes(__m128i w, __m128 factor) {
+  const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(w), factor);
+  return _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
+}
+// Eight 32-bit lanes of 0..65535 as words.
+inline __m128i Words(__m128i a, __m128i b) {
+  const __m128i bias = _mm_set1_epi32(0x8000);
+  return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias)),
+                       _mm_set1_epi16(static_cast<short>(0x8000)));
+}
+}  // namespace detail
+#endif
+
+// Pixels [0, pixels) of storage D and `Units` units (3, or 4 with the storage's all-ones alpha)
+// at `out` from the R, G, B bytes at `rgb8`.
+template <typename D, uint32_t Units>
+inline void RescaleRgbBytes(const uint8_t* rgb8, uint64_t pixels, const ByteRescale& rescale,
+                            uint8_t* out) {
+  static_assert(Units == 3 || Units == 4, "three components, or three and an alpha");
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (Units == 3) {
+    // Three units a pixel: the bytes map one to one onto the units.
+    const uint64_t count = 3 * pixels;
+    uint64_t u = 0;
+    if (rescale.vector) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128 factor = _mm_set1_ps(rescale.factor);
+      const __m128i shift = _mm_cvtsi32_si128(rescale.shift);
+      for (; u + 16 <= count; u += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb8 + u));
+        const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+        if constexpr (sizeof(D) == 1) {
+          const __m128i v = _mm_packus_epi16(_mm_srl_epi16(lo, shift), _mm_srl_epi16(hi, shift));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + u), v);
+        } else {
+          const __m128i w0 =
+              detail::Words(detail::ScaledLanes(_mm_unpacklo_epi16(lo, zero), factor),
+                            detail::ScaledLanes(_mm_unpackhi_epi16(lo, zero), factor));
+          const __m128i w1 =
+              detail::Words(detail::ScaledLanes(_mm_unpacklo_epi16(hi, zero), factor),
+                            detail::ScaledLanes(_mm_unpackhi_epi16(hi, zero), factor));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * u), w0);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * u + 16), w1);
+        }
+      }
+    }
+    for (; u < count; ++u) StoreUnit<D>(out, u, rescale.table[rgb8[u]]);
+    return;
+  }
+#endif
+  for (; i < pixels; ++i) {
+    StoreUnit<D>(out, Units * i, rescale.table[rgb8[3 * i]]);
+    StoreUnit<D>(out, Units * i + 1, rescale.table[rgb8[3 * i + 1]]);
+    StoreUnit<D>(out, Units * i + 2, rescale.table[rgb8[3 * i + 2]]);
+    if constexpr (Units == 4) StoreUnit<D>(out, Units * i + 3, kUnitAllOnes<D>);
+  }
+}
+
+}  // namespace pxkt
