@@ -136,7 +136,9 @@ TEST_F(SaveReplacementTest, AReplacedFileKeepsItsModeOwnerAndGroup) {
     WriteBytes(target, std::string("old"));
     ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
     // Only root can give a file away; otherwise the file stays ours.
-    if (IsRoot()) ASSERT_EQ(chown(target.c_str(), nobody.uid, nobody.gid), 0);
+    if (IsRoot()) {
+      ASSERT_EQ(chown(target.c_str(), nobody.uid, nobody.gid), 0);
+    }
     const struct stat before = StatOf(target);
     ASSERT_EQ(PXKT_SaveToFile(Path("f").c_str(), &frame_.image, c.fileType, c.option), 0);
     const struct stat after = StatOf(target);
@@ -244,7 +246,9 @@ TEST_F(SaveReplacementTest, ASaveKilledHalfwayLeavesTheOldFileWhole) {
   for (bool hardLinked : {false, true}) {
     SCOPED_TRACE(hardLinked ? "written in place" : "replaced by rename");
     WriteBytes(target, old);
-    if (hardLinked) ASSERT_EQ(link(target.c_str(), Path("second.bin").c_str()), 0);
+    if (hardLinked) {
+      ASSERT_EQ(link(target.c_str(), Path("second.bin").c_str()), 0);
+    }
     EXPECT_EQ(RunInChild([&] { return SaveKilledHalfway(target, big.image); }, false),
               1000 + SIGKILL);
     EXPECT_EQ(ReadBytes(target), old);

@@ -247,7 +247,9 @@ void CheckPairGathers(const char* name) {
         ASSERT_EQ(got.b[k], groupUnit(k, 0)) << "group " << k << " Cb";
         ASSERT_EQ(got.c[k], groupUnit(k, 2)) << "group " << k << " Cr";
       }
-      if (2 * n < kColourBlock) ASSERT_EQ(got.a[2 * n], kUntouched) << "luma past the run";
+      if (2 * n < kColourBlock) {
+        ASSERT_EQ(got.a[2 * n], kUntouched) << "luma past the run";
+      }
       ASSERT_EQ(got.b[n], kUntouched) << "Cb past the run";
       ASSERT_EQ(got.c[n], kUntouched) << "Cr past the run";
     }
@@ -264,7 +266,9 @@ void CheckPairGathers(const char* name) {
         ASSERT_EQ(got.b[k], unit(cbAt + k)) << "pair " << k << " Cb";
         ASSERT_EQ(got.c[k], unit(crAt + k)) << "pair " << k << " Cr";
       }
-      if (2 * n < kColourBlock) ASSERT_EQ(got.a[2 * n], kUntouched) << "luma past the run";
+      if (2 * n < kColourBlock) {
+        ASSERT_EQ(got.a[2 * n], kUntouched) << "luma past the run";
+      }
       ASSERT_EQ(got.b[n], kUntouched) << "Cb past the run";
       ASSERT_EQ(got.c[n], kUntouched) << "Cr past the run";
     }
