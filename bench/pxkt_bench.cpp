@@ -19,10 +19,10 @@ extern "C" {
 
 #include "census.h"
 #include "checksums.h"
-#include "threads.h"
 #include "engine/row_bands.h"
 #include "platform/worker_pool.h"
 #include "pxkt.h"
+#include "threads.h"
 
 namespace {
 
@@ -128,9 +128,10 @@ void AddMemcpy(size_t bytes) {
   });
 }
 
-// One library conversion beside one peer.
+// One library conversion beside one peer. The peers run on one core, so the library does too
+// unless the case says otherwise (tasks 0 is the default bands).
 void AddCase(const std::string& name, Frame source, Frame destination, const std::string& peer,
-             std::function<void()> peerRun, bool threeTap = false, uint32_t tasks = 0) {
+             std::function<void()> peerRun, bool threeTap = false, uint32_t tasks = 1) {
   auto src = std::make_shared<Frame>(std::move(source));
   auto dst = std::make_shared<Frame>(std::move(destination));
   src->image.data = src->bytes.data();
@@ -220,9 +221,9 @@ void RegisterCases() {
   namespace O = PixelOrder;
   namespace A = Alignment;
   const Frame qvarx422 = MakeFrame(10, YCbCr, S::Sampling422, K::Packed, O::QVARX, A::MSB);
-  AddCase("4:2:2 QVARX 10 -> RGB 8, banded", qvarx422, Rgb8(), "libyuv UYVYToARGB", uyvyToArgb);
-  AddCase("4:2:2 QVARX 10 -> RGB 8, one band", qvarx422, Rgb8(), "libyuv UYVYToARGB", uyvyToArgb,
-          false, 1);
+  AddCase("4:2:2 QVARX 10 -> RGB 8, banded", qvarx422, Rgb8(), "libyuv UYVYToARGB", uyvyToArgb,
+          false, 0);
+  AddCase("4:2:2 QVARX 10 -> RGB 8, one band", qvarx422, Rgb8(), "libyuv UYVYToARGB", uyvyToArgb);
   const Frame cby0 =
       MakeFrame(8, YCbCr, S::Sampling422, K::Packed, O::CbY0CrY1, A::LSB, Colorimetry::BT709, 0);
   AddCase("CbY0CrY1 8 -> RGB 8, BT.709 limited", cby0, Rgb8(), "libyuv UYVYToARGB", uyvyToArgb);
@@ -236,11 +237,14 @@ void RegisterCases() {
   AddCase("planar 4:4:4 -> 4:2:0, decimate", i444, i420, "libyuv I444ToI420", i444ToI420);
   AddCase("planar 4:4:4 -> 4:2:0, three-tap", i444, i420, "libyuv I444ToI420", i444ToI420, true);
   const Frame qvarx420 = MakeFrame(10, YCbCr, S::Sampling420, K::Packed, O::QVARX, A::MSB);
-  AddCase("4:2:0 QVARX 10 -> RGB 8, banded", qvarx420, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
+  AddCase("4:2:0 QVARX 10 -> RGB 8, banded", qvarx420, Rgb8(), "libyuv I210ToARGB", i210ToArgb,
+          false, 0);
   const Frame qvarx444 = MakeFrame(10, YCbCr, S::Sampling444, K::Packed, O::QVARX, A::MSB);
-  AddCase("4:4:4 QVARX 10 -> RGB 8, banded", qvarx444, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
+  AddCase("4:4:4 QVARX 10 -> RGB 8, banded", qvarx444, Rgb8(), "libyuv I210ToARGB", i210ToArgb,
+          false, 0);
   const Frame rawQVARX = MakeFrame(10, Raw, S::Unspecified, K::Packed, O::QVARX, A::MSB);
-  AddCase("raw QVARX 10 -> RGB 8, banded", rawQVARX, Rgb8(), "libyuv I210ToARGB", i210ToArgb);
+  AddCase("raw QVARX 10 -> RGB 8, banded", rawQVARX, Rgb8(), "libyuv I210ToARGB", i210ToArgb, false,
+          0);
   const Frame rgb10 = MakeFrame(10, RGB, S::Sampling444, K::Packed, O::RGB, A::LSB);
   AddCase("RGB 8 -> RGB 10", Rgb8(), rgb10, "libyuv Convert8To16Plane", eightTo16);
 
