@@ -442,56 +442,47 @@ PXKT_ALWAYS_INLINE void GatherInterleavedPairs(const uint8_t* in, uint64_t pairs
   }
 }
 
-// The kernels with their forms: null where the fast paths are off or the matrix is not defined
-// for the frame (the converter then keeps its plain code, the reference).
-struct YCbCrToRgbBlocks {
-  YCbCrToRgbBlockRow row;
-  YCbCrToRgbBlockForm form;
+// A kernel with its form: null where the fast paths are off or the matrix is not defined for
+// the frame (the converter then keeps its plain code, the reference).
+template <typename Row, typename Form>
+struct BlockKernel {
+  Row row;
+  Form form;
 
+  BlockKernel(Row r, const Form& f) : row(f.valid() ? r : nullptr), form(f) {}
+
+  explicit operator bool() const { return row != nullptr; }
+
+  // Converts the first `n` values of `in` into `out`.
+  void operator()(const ColourBlockArrays& in, ColourBlockArrays& out, uint64_t n) const {
+    ConvertColourBlock(row, form, in.a, in.b, in.c, out.a, out.b, out.c, n);
+  }
+};
+
+// Y, Cb, Cr to R, G, B.
+struct YCbCrToRgbBlocks : BlockKernel<YCbCrToRgbBlockRow, YCbCrToRgbBlockForm> {
+  using BlockKernel::BlockKernel;
   YCbCrToRgbBlocks(uint32_t colorimetry, int workingBits, int toBits, bool fullRange)
-      : YCbCrToRgbBlocks(ActiveFastKernels().YCbCrToRgbBlock,
-                         YCbCrToRgbBlockForm(colorimetry, workingBits, toBits, fullRange)) {}
-  YCbCrToRgbBlocks(YCbCrToRgbBlockRow r, const YCbCrToRgbBlockForm& f)
-      : row(f.valid() ? r : nullptr), form(f) {}
-
-  explicit operator bool() const { return row != nullptr; }
-
-  // Converts the first `n` values of `in` (Y, Cb, Cr) into `out` (R, G, B).
-  void operator()(const ColourBlockArrays& in, ColourBlockArrays& out, uint64_t n) const {
-    ConvertColourBlock(row, form, in.a, in.b, in.c, out.a, out.b, out.c, n);
-  }
+      : BlockKernel(ActiveFastKernels().YCbCrToRgbBlock,
+                    YCbCrToRgbBlockForm(colorimetry, workingBits, toBits, fullRange)) {}
 };
 
-// The pair kernel: its sources give a run's luma a pixel and its chroma a pair.
-struct YCbCrPairsToRgbBlocks {
-  YCbCrPairsToRgbBlockRow row;
-  YCbCrToRgbBlockForm form;
-
+// The pair kernel: its sources give a run's luma a pixel and its chroma a pair, so the walks
+// call its row themselves (it has no call operator).
+struct YCbCrPairsToRgbBlocks : BlockKernel<YCbCrPairsToRgbBlockRow, YCbCrToRgbBlockForm> {
+  using BlockKernel::BlockKernel;
   YCbCrPairsToRgbBlocks(uint32_t colorimetry, int workingBits, int toBits, bool fullRange)
-      : YCbCrPairsToRgbBlocks(ActiveFastKernels().YCbCrPairsToRgbBlock,
-                              YCbCrToRgbBlockForm(colorimetry, workingBits, toBits, fullRange)) {}
-  YCbCrPairsToRgbBlocks(YCbCrPairsToRgbBlockRow r, const YCbCrToRgbBlockForm& f)
-      : row(f.valid() ? r : nullptr), form(f) {}
-
-  explicit operator bool() const { return row != nullptr; }
+      : BlockKernel(ActiveFastKernels().YCbCrPairsToRgbBlock,
+                    YCbCrToRgbBlockForm(colorimetry, workingBits, toBits, fullRange)) {}
 };
 
-struct RgbToYCbCrBlocks {
-  RgbToYCbCrBlockRow row;
-  RgbToYCbCrBlockForm form;
-
+// R, G, B to Y, Cb, Cr.
+struct RgbToYCbCrBlocks : BlockKernel<RgbToYCbCrBlockRow, RgbToYCbCrBlockForm> {
+  using BlockKernel::BlockKernel;
   RgbToYCbCrBlocks(uint32_t colorimetry, int fromBits, int toBits, bool fullRange)
-      : RgbToYCbCrBlocks(ActiveFastKernels().RgbToYCbCrBlock,
-                         RgbToYCbCrBlockForm(colorimetry, fromBits, toBits, fullRange)) {}
-  RgbToYCbCrBlocks(RgbToYCbCrBlockRow r, const RgbToYCbCrBlockForm& f)
-      : row(f.valid() ? r : nullptr), form(f) {}
+      : BlockKernel(ActiveFastKernels().RgbToYCbCrBlock,
+                    RgbToYCbCrBlockForm(colorimetry, fromBits, toBits, fullRange)) {}
 
-  explicit operator bool() const { return row != nullptr; }
-
-  // The first `n` values of `in` (R, G, B) to Y, Cb, Cr in `out`.
-  void operator()(const ColourBlockArrays& in, ColourBlockArrays& out, uint64_t n) const {
-    ConvertColourBlock(row, form, in.a, in.b, in.c, out.a, out.b, out.c, n);
-  }
   // Their luma alone, into `luma`.
   void Luma(const ColourBlockArrays& in, uint16_t* luma, uint64_t n) const {
     ConvertColourBlock(row, form, in.a, in.b, in.c, luma, nullptr, nullptr, n);
