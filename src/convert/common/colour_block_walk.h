@@ -468,7 +468,7 @@ struct YCbCrToRgbBlocks : BlockKernel<YCbCrToRgbBlockRow, YCbCrToRgbBlockForm> {
 };
 
 // The pair kernel: its sources give a run's luma a pixel and its chroma a pair, so the walks
-// call its row themselves (it has no call operator).
+// call its row themselves.
 struct YCbCrPairsToRgbBlocks : BlockKernel<YCbCrPairsToRgbBlockRow, YCbCrToRgbBlockForm> {
   using BlockKernel::BlockKernel;
   YCbCrPairsToRgbBlocks(uint32_t colorimetry, int workingBits, int toBits, bool fullRange)
