@@ -78,6 +78,20 @@ bool RgbFromBlocks(const ToRgb& convert, const PXKT_Image& frame, uint32_t desti
   return true;
 }
 
+// The 8-bit lane kernel over the frame in bands of whole lines; `kernel(at, count)` converts
+// pixels [at, at + count) and returns how many it did, `pixel(i)` converts pixel i.
+template <typename Pixel, typename Kernel>
+void LaneKernelInBands(const PXKT_Image& frame, const Pixel& pixel, const Kernel& kernel) {
+  const uint64_t width = frame.width;
+  RunInLineBands(frame.height, false, [&](uint64_t line, uint64_t lines) {
+    const uint64_t start = line * width;
+    RunKernel(
+        lines * width, 32,
+        [&](uint64_t first, uint64_t count) { return kernel(start + first, count); },
+        [&](uint64_t i) { pixel(start + i); });
+  });
+}
+
 template <typename S, typename D>
 void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
   const ToRgb convert = MakeToRgb(source, destination);
@@ -100,17 +114,9 @@ void PackedToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     StoreUnit<D>(out, at + 2, c.b);
   };
   if (lanes != nullptr) {
-    const uint64_t width = source.width;
-    RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
-      const uint64_t start = line * width;
-      RunKernel(
-          lines * width, 32,
-          [&](uint64_t first, uint64_t count) {
-            const uint64_t at = start + first;
-            const uint64_t n = UnitsWithSlack(source.size - 3 * at, 3, count);
-            return kernel(source.data + 3 * at, destination.data + 3 * at, n, *lanes);
-          },
-          [&](uint64_t i) { pixel(start + i); });
+    LaneKernelInBands(source, pixel, [&](uint64_t at, uint64_t count) {
+      const uint64_t n = UnitsWithSlack(source.size - 3 * at, 3, count);
+      return kernel(source.data + 3 * at, destination.data + 3 * at, n, *lanes);
     });
     return;
   }
@@ -143,17 +149,9 @@ void PlanarToRgb(const PXKT_Image& source, PXKT_Image& destination, uint64_t pix
     if (destinationUnits == 4) StoreUnit<D>(out, at + 3, kUnitAllOnes<D>);
   };
   if (byteLanes) {
-    const uint64_t width = source.width;
-    RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
-      const uint64_t start = line * width;
-      RunKernel(
-          lines * width, 32,
-          [&](uint64_t first, uint64_t count) {
-            const uint64_t at = start + first;
-            return kernel(in + at, in + pixels + at, in + 2 * pixels + at,
-                          destination.data + 3 * at, count, *lanes);
-          },
-          [&](uint64_t i) { pixel(start + i); });
+    LaneKernelInBands(source, pixel, [&](uint64_t at, uint64_t count) {
+      return kernel(in + at, in + pixels + at, in + 2 * pixels + at, destination.data + 3 * at,
+                    count, *lanes);
     });
     return;
   }
@@ -339,7 +337,8 @@ int32_t ConvertPlanar444ToRGB(const PXKT_Image& source, PXKT_Image& destination)
   const uint64_t pixels = PixelCount(source);
   const uint32_t destinationUnits = RgbUnitsPerPixel(destination);
   if (!Covers(source, UnitBytes(ExtentOf(pixels, 3), source.bitsPerComponent)) ||
-      !Covers(destination, UnitBytes(ExtentOf(pixels, destinationUnits), destination.bitsPerComponent))) {
+      !Covers(destination,
+              UnitBytes(ExtentOf(pixels, destinationUnits), destination.bitsPerComponent))) {
     return PxktResult::kErrMismatch;
   }
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
