@@ -105,4 +105,37 @@ inline void RescaleRgbBytes(const uint8_t* rgb8, uint64_t pixels, const ByteResc
   }
 }
 
+// Two pixels' R, G, B as the six bytes a lane run writes for their pair.
+inline void StoreRgbPairBytes(const Rgb& a, const Rgb& b, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(a.r);
+  out[1] = static_cast<uint8_t>(a.g);
+  out[2] = static_cast<uint8_t>(a.b);
+  out[3] = static_cast<uint8_t>(b.r);
+  out[4] = static_cast<uint8_t>(b.g);
+  out[5] = static_cast<uint8_t>(b.b);
+}
+
+// One row of `pairs` pairs from `run(k, n, bytes)`, which writes pairs [k, k + n) as R, G, B
+// bytes: straight into `row` without a table, else a buffer at a time through the table into
+// pixels of `units` units of storage D.
+template <typename D, typename Run>
+inline void LaneRowRescaled(const ByteRescale* table, uint32_t units, uint64_t pairs, uint8_t* row,
+                            const Run& run) {
+  if (table == nullptr) {
+    run(0, pairs, row);
+    return;
+  }
+  uint8_t bytes[6 * kLaneRunPairs];
+  for (uint64_t k = 0; k < pairs; k += kLaneRunPairs) {
+    const uint64_t n = pairs - k < kLaneRunPairs ? pairs - k : kLaneRunPairs;
+    run(k, n, bytes);
+    uint8_t* const out = row + 2 * k * units * sizeof(D);
+    if (units == 4) {
+      RescaleRgbBytes<D, 4>(bytes, 2 * n, *table, out);
+    } else {
+      RescaleRgbBytes<D, 3>(bytes, 2 * n, *table, out);
+    }
+  }
+}
+
 }  // namespace pxkt

@@ -252,33 +252,14 @@ void Planar420ToRGB(const PXKT_Image& source, PXKT_Image& destination, uint32_t 
             convert8.Pair(LoadUnit<uint8_t>(in, at), LoadUnit<uint8_t>(in, at + 1),
                           LoadUnit<uint8_t>(in, planes.cbOffset + chromaRow + p),
                           LoadUnit<uint8_t>(in, planes.crOffset + chromaRow + p), a, b);
-            uint8_t* const out = rgb + 6 * p;
-            out[0] = static_cast<uint8_t>(a.r);
-            out[1] = static_cast<uint8_t>(a.g);
-            out[2] = static_cast<uint8_t>(a.b);
-            out[3] = static_cast<uint8_t>(b.r);
-            out[4] = static_cast<uint8_t>(b.g);
-            out[5] = static_cast<uint8_t>(b.b);
+            StoreRgbPairBytes(a, b, rgb + 6 * p);
           });
     };
     RunInLineBands(height, true, [&](uint64_t first, uint64_t rows) {
-      uint8_t bytes[6 * kLaneRunPairs];
       for (uint64_t y = first; y < first + rows; ++y) {
-        uint8_t* const out = destination.data + y * width * components * sizeof(D);
-        if (table == nullptr) {
-          lanesRun(y, 0, chromaWidth, out);
-          continue;
-        }
-        for (uint64_t k = 0; k < chromaWidth; k += kLaneRunPairs) {
-          const uint64_t n = chromaWidth - k < kLaneRunPairs ? chromaWidth - k : kLaneRunPairs;
-          lanesRun(y, k, n, bytes);
-          uint8_t* const at = out + 2 * k * components * sizeof(D);
-          if (components == 4) {
-            RescaleRgbBytes<D, 4>(bytes, 2 * n, *table, at);
-          } else {
-            RescaleRgbBytes<D, 3>(bytes, 2 * n, *table, at);
-          }
-        }
+        LaneRowRescaled<D>(table, components, chromaWidth,
+                           destination.data + y * width * components * sizeof(D),
+                           [&](uint64_t k, uint64_t n, uint8_t* rgb) { lanesRun(y, k, n, rgb); });
       }
     });
     return;

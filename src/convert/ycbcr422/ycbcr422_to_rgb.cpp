@@ -15,7 +15,8 @@ namespace pxkt {
 namespace {
 
 inline Extent RgbBytes(const Geometry& g, const PXKT_ImageParameters& p) {
-  return ExtentOf(g.Pixels(), p.order == PixelOrder::RGBA ? 4 : 3, StorageBytes(p.bitsPerComponent));
+  return ExtentOf(g.Pixels(), p.order == PixelOrder::RGBA ? 4 : 3,
+                  StorageBytes(p.bitsPerComponent));
 }
 
 // One pair of the source to its two pixels of the destination, written densely: R, G, B (and the
@@ -100,34 +101,15 @@ bool PairsToRgb8Fast(const PairToRgb<SourceLayout, S, D>& convert, const Geometr
             const PairSamples p = in.Read(y, k + i);
             Rgb first, second;
             convert8.Pair(p.y0, p.y1, p.cb, p.cr, first, second);
-            uint8_t* const out = rgb + 6 * i;
-            out[0] = static_cast<uint8_t>(first.r);
-            out[1] = static_cast<uint8_t>(first.g);
-            out[2] = static_cast<uint8_t>(first.b);
-            out[3] = static_cast<uint8_t>(second.r);
-            out[4] = static_cast<uint8_t>(second.g);
-            out[5] = static_cast<uint8_t>(second.b);
+            StoreRgbPairBytes(first, second, rgb + 6 * i);
           });
     };
+    const uint32_t components = convert.alpha ? 4 : 3;
     RunInLineBands(g.height, false, [&](uint64_t firstRow, uint64_t rows) {
-      uint8_t bytes[6 * kLaneRunPairs];
       for (uint64_t y = firstRow; y < firstRow + rows; ++y) {
-        const uint32_t components = convert.alpha ? 4 : 3;
-        uint8_t* const row = convert.out + 2 * y * perRow * components * sizeof(D);
-        if (table == nullptr) {
-          lanesRun(y, 0, perRow, row);
-          continue;
-        }
-        for (uint64_t k = 0; k < perRow; k += kLaneRunPairs) {
-          const uint64_t n = perRow - k < kLaneRunPairs ? perRow - k : kLaneRunPairs;
-          lanesRun(y, k, n, bytes);
-          uint8_t* const out = row + 2 * k * components * sizeof(D);
-          if (convert.alpha) {
-            RescaleRgbBytes<D, 4>(bytes, 2 * n, *table, out);
-          } else {
-            RescaleRgbBytes<D, 3>(bytes, 2 * n, *table, out);
-          }
-        }
+        LaneRowRescaled<D>(table, components, perRow,
+                           convert.out + 2 * y * perRow * components * sizeof(D),
+                           [&](uint64_t k, uint64_t n, uint8_t* rgb) { lanesRun(y, k, n, rgb); });
       }
     });
     return true;
