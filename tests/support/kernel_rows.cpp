@@ -154,10 +154,15 @@ const std::vector<BlockChoice<Form>>& BlockChoices() {
   return choices;
 }
 
-template <typename Form>
-std::vector<std::string> BlockNames(const char* a = nullptr, const char* b = nullptr) {
+uint16_t* Words(uint8_t* p) { return reinterpret_cast<uint16_t*>(p); }
+const uint16_t* Words(const uint8_t* p) { return reinterpret_cast<const uint16_t*>(p); }
+
+// The variants' names, or each name twice with `a` and `b` when a variant runs two ways.
+template <typename Choices>
+std::vector<std::string> Names(const Choices& choices, const char* a = nullptr,
+                               const char* b = nullptr) {
   std::vector<std::string> names;
-  for (const BlockChoice<Form>& c : BlockChoices<Form>()) {
+  for (const auto& c : choices) {
     if (a == nullptr) {
       names.push_back(c.name);
     } else {
@@ -168,22 +173,9 @@ std::vector<std::string> BlockNames(const char* a = nullptr, const char* b = nul
   return names;
 }
 
-uint16_t* Words(uint8_t* p) { return reinterpret_cast<uint16_t*>(p); }
-const uint16_t* Words(const uint8_t* p) { return reinterpret_cast<const uint16_t*>(p); }
-
-template <typename L>
-std::vector<std::string> Names(const std::vector<Choice<L>>& choices, const char* a = nullptr,
-                               const char* b = nullptr) {
-  std::vector<std::string> names;
-  for (const Choice<L>& c : choices) {
-    if (a == nullptr) {
-      names.push_back(c.name);
-    } else {
-      names.push_back(c.name + ", " + a);
-      names.push_back(c.name + ", " + b);
-    }
-  }
-  return names;
+template <typename Form>
+std::vector<std::string> BlockNames(const char* a = nullptr, const char* b = nullptr) {
+  return Names(BlockChoices<Form>(), a, b);
 }
 
 std::vector<KernelRow> BuildRows() {
