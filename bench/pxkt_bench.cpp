@@ -323,7 +323,7 @@ void PrintTable() {
 int main(int argc, char** argv) {
   // --census [FILE [TEXT]] runs the census alone, writing one line per pair to FILE when given;
   // with TEXT only the pairs whose name or function contains it. --census-ram does the same with
-  // the frames and the memcpy buffers rotating through three times the last-level cache.
+  // the frames and the memcpy buffers rotating through 96 MB, several times the last-level cache.
   if (argc >= 2 &&
       (std::strcmp(argv[1], "--census") == 0 || std::strcmp(argv[1], "--census-ram") == 0)) {
     return pxkt_bench::RunCensus(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr,
