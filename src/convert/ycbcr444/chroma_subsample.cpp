@@ -13,6 +13,7 @@
 #include "convert/ycbcr444/unit_runs.h"
 #include "engine/fast_paths.h"
 #include "engine/registration.h"
+#include "engine/row_bands.h"
 #include "layout/planes.h"
 #include "model/image_model.h"
 
@@ -152,6 +153,8 @@ void FilterChromaRow(const uint8_t* row, const uint8_t* below, uint8_t* dst, uin
   }
 }
 
+// Luma copied and both chroma planes filtered band by band, each band of whole row pairs for
+// 4:2:0, so that a band writes its own lines only.
 template <typename T>
 void Filter444(const PXKT_Image& source, PXKT_Image& destination, Chroma chroma) {
   const uint32_t w = source.width, h = source.height;
@@ -161,19 +164,22 @@ void Filter444(const PXKT_Image& source, PXKT_Image& destination, Chroma chroma)
   const uint64_t outPlanes[2] = {planes.cbOffset, planes.crOffset};
   const uint8_t* src = source.data;
   uint8_t* dst = destination.data;
-  if (n != 0) std::memcpy(dst, src, n * sizeof(T));
-  const uint32_t rowStep = chroma == Chroma::Sub422 ? 1 : 2;
+  const bool sub420 = chroma == Chroma::Sub420;
+  const uint32_t rowStep = sub420 ? 2 : 1;
   const uint64_t lineBytes = uint64_t{w} * sizeof(T);
   const ThreeTapRow kernel = ActiveFastKernels().ThreeTapChroma8;
-  for (int p = 0; p < 2; ++p) {
-    uint64_t chromaIndex = outPlanes[p];
-    for (uint32_t y = 0; y < h; y += rowStep) {
-      const uint8_t* row = src + inPlanes[p] * sizeof(T) + uint64_t{y} * lineBytes;
-      FilterChromaRow<T>(row, chroma == Chroma::Sub420 ? row + lineBytes : nullptr, dst,
-                         chromaIndex, w, kernel);
-      chromaIndex += w / 2;
+  RunInLineBands(h, sub420, [&](uint64_t first, uint64_t lines) {
+    if (lines * lineBytes != 0) {
+      std::memcpy(dst + first * lineBytes, src + first * lineBytes, lines * lineBytes);
     }
-  }
+    for (int p = 0; p < 2; ++p) {
+      for (uint64_t y = first; y < first + lines; y += rowStep) {
+        const uint8_t* row = src + inPlanes[p] * sizeof(T) + y * lineBytes;
+        FilterChromaRow<T>(row, sub420 ? row + lineBytes : nullptr, dst,
+                           outPlanes[p] + y / rowStep * (w / 2), w, kernel);
+      }
+    }
+  });
 }
 
 int32_t Subsample(const PXKT_Image& source, PXKT_Image& destination, int32_t mode, Chroma chroma) {
