@@ -40,6 +40,7 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr444/rgb_ycbcr444.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/ycbcr444/ycbcr444_repack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/x86/bytes_to_words_avx2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/x86/chroma_three_tap_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/x86/colour_blocks_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/x86/fast_kernels_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/x86/qvarx_to_rgb8_avx2.cpp

@@ -17,7 +17,7 @@ namespace {
 
 using pxkt::FastKernels;
 
-constexpr size_t kEntries = 17;
+constexpr size_t kEntries = 18;
 static_assert(sizeof(FastKernels) == kEntries * sizeof(void (*)()),
               "every kernel table entry needs its row here");
 
@@ -405,6 +405,17 @@ std::vector<KernelRow> BuildRows() {
        &CountEntry<&FastKernels::YCbCrPairsToRgbBlock, 16>,
        nullptr,
        2},
+      {"ThreeTapChroma8Row",
+       32,
+       false,
+       {&Per<2>, &Per<2>},
+       {&Per<1>},
+       {"4:2:0 row pair", "4:2:2 row"},
+       [](T t, P p, uint64_t n, size_t v) {
+         return t.ThreeTapChroma8(p.in[0], v == 0 ? p.in[1] : nullptr, p.out[0], n);
+       },
+       &IsCEntry<&FastKernels::ThreeTapChroma8>,
+       &CountEntry<&FastKernels::ThreeTapChroma8, 17>},
   };
 }
 

@@ -75,6 +75,12 @@ struct FastKernels {
   // The first on pixel pairs that share their chroma (4:2:2 and 4:2:0); unit: one pair.
   YCbCrPairsToRgbBlockRow YCbCrPairsToRgbBlock = nullptr;
   RgbToYCbCrBlockRow RgbToYCbCrBlock = nullptr;
+
+  // 8-bit planar chroma: [1 2 1] / 4 around each even column of `row`, its first sample repeated at
+  // the left edge, and when `below` is not null the mean of that and the same of `below` (4:2:0);
+  // unit: one output, from two columns of each row.
+  uint64_t (*ThreeTapChroma8)(const uint8_t* row, const uint8_t* below, uint8_t* out,
+                              uint64_t outputs) = nullptr;
 };
 
 // How many of `units` units of `unitBytes` bytes a kernel that reads 4 bytes past its last unit

@@ -157,7 +157,8 @@ Chroma8 ForwardChroma(const RgbToYCbCr8Lanes& k, int32_t r, int32_t g, int32_t b
     return {ClampByte(static_cast<int64_t>(std::floor(static_cast<double>(cb) + 0.5))),
             ClampByte(static_cast<int64_t>(std::floor(static_cast<double>(cr) + 0.5)))};
   }
-  return {ClampByte(RoundingForm(b - luma, k.cb) + 128), ClampByte(RoundingForm(r - luma, k.cr) + 128)};
+  return {ClampByte(RoundingForm(b - luma, k.cb) + 128),
+          ClampByte(RoundingForm(r - luma, k.cr) + 128)};
 }
 
 uint64_t RGB8ToPlanar420Row_C(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_t* cr,
@@ -204,6 +205,21 @@ uint64_t RGB8ToYCbCr444Row_C(const uint8_t* rgb, uint8_t* y, uint8_t* cb, uint8_
     }
   }
   return pixels;
+}
+
+// Each filtered sum of a 4:2:0 row pair is floored before their mean, as a 4:2:2 row's is alone.
+uint64_t ThreeTapChroma8Row_C(const uint8_t* row, const uint8_t* below, uint8_t* out,
+                              uint64_t outputs) {
+  const auto tap = [](const uint8_t* r, uint64_t x) {
+    const uint32_t left = r[x == 0 ? 0 : x - 1];
+    return (left + 2u * r[x] + r[x + 1]) >> 2;
+  };
+  for (uint64_t k = 0; k < outputs; ++k) {
+    uint32_t value = tap(row, 2 * k);
+    if (below != nullptr) value = (value + tap(below, 2 * k)) >> 1;
+    out[k] = static_cast<uint8_t>(value);
+  }
+  return outputs;
 }
 
 // RescaleDepth's widening; a 16-bit unit keeps the low 16 bits of the result.
@@ -265,6 +281,7 @@ FastKernels CFastKernels() {
   k.YCbCrToRgbBlock = &YCbCrToRgbBlockRow_C;
   k.RgbToYCbCrBlock = &RgbToYCbCrBlockRow_C;
   k.YCbCrPairsToRgbBlock = &YCbCrPairsToRgbBlockRow_C;
+  k.ThreeTapChroma8 = &ThreeTapChroma8Row_C;
   return k;
 }
 

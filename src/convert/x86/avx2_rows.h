@@ -12,6 +12,7 @@ void AddRGB8ToYCbCr8Rows(FastKernels& k);
 void AddBytesToWordsRows(FastKernels& k);
 void AddRawQVARXToGrey8Rows(FastKernels& k);
 void AddColourBlockRows(FastKernels& k);
+void AddChromaThreeTapRows(FastKernels& k);
 
 }  // namespace avx2
 }  // namespace pxkt

@@ -14,6 +14,7 @@ FastKernels Avx2FastKernels() {
   avx2::AddBytesToWordsRows(k);
   avx2::AddRawQVARXToGrey8Rows(k);
   avx2::AddColourBlockRows(k);
+  avx2::AddChromaThreeTapRows(k);
   return k;
 }
 

@@ -8,10 +8,12 @@
 #endif
 
 #include "convert/common/colour_rows.h"
+#include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/unit_runs.h"
 #include "engine/fast_paths.h"
 #include "engine/registration.h"
+#include "engine/row_bands.h"
 #include "layout/planes.h"
 #include "model/image_model.h"
 
@@ -126,52 +128,33 @@ void Decimate444(const PXKT_Image& source, PXKT_Image& destination, Chroma chrom
   }
 }
 
-// FilterChromaRow for bytes from the second output on, eight at a time with SSE2: the same
-// integer sums in 16-bit lanes. Returns the column after the last one it filtered. Reads stay
-// inside the row's `w` bytes (and the row below's).
-uint32_t FilterChromaBytes(const uint8_t* row, const uint8_t* below, uint8_t* dst, uint64_t out,
-                           uint32_t w) {
-  uint32_t x = 2;
-#if defined(__SSE2__)
-  const __m128i low = _mm_set1_epi16(0x00FF);
-  const auto taps = [&](const uint8_t* r, uint32_t at) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at - 1));
-    const __m128i even = _mm_and_si128(here, low);
-    const __m128i odd = _mm_srli_epi16(here, 8);
-    const __m128i left = _mm_and_si128(before, low);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(left, _mm_add_epi16(even, even)), odd), 2);
-  };
-  for (; x + 16 <= w; x += 16) {
-    __m128i value = taps(row, x);
-    if (below != nullptr) value = _mm_srli_epi16(_mm_add_epi16(value, taps(below, x)), 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + out + x / 2), _mm_packus_epi16(value, value));
-  }
-#endif
-  return x;
-}
+// One three-tap row of 8-bit chroma, the kernel's rows for 4:2:0 row pairs or 4:2:2 rows; null
+// when the fast paths are off.
+using ThreeTapRow = uint64_t (*)(const uint8_t* row, const uint8_t* below, uint8_t* out,
+                                 uint64_t outputs);
 
 // [1 2 1] / 4 around each even column of a chroma row, the first sample repeated at the left
-// edge; for 4:2:0 the mean of the filtered row and the row below it.
+// edge; for 4:2:0 the mean of the filtered row and the row below it. The kernel takes the leading
+// outputs of 8-bit rows and this the rest.
 template <typename T>
 void FilterChromaRow(const uint8_t* row, const uint8_t* below, uint8_t* dst, uint64_t out,
-                     uint32_t w) {
+                     uint32_t w, ThreeTapRow kernel) {
   const auto tap = [](const uint8_t* r, uint32_t left, uint32_t x) {
     return (LoadUnit<T>(r, left) + 2 * LoadUnit<T>(r, x) + LoadUnit<T>(r, x + 1)) >> 2;
   };
-  const auto one = [&](uint32_t x) {
-    const uint32_t left = x == 0 ? 0 : x - 1;
-    uint32_t value = tap(row, left, x);
-    if (below != nullptr) value = (value + tap(below, left, x)) >> 1;
-    StoreUnit<T>(dst, out + x / 2, value);
-  };
-  if (w == 0) return;
-  one(0);
-  uint32_t x =
-      sizeof(T) == 1 && FastPathsEnabled() ? FilterChromaBytes(row, below, dst, out, w) : 2;
-  for (; x < w; x += 2) one(x);
+  uint64_t x = 0;
+  if (sizeof(T) == 1 && kernel != nullptr) x = 2 * kernel(row, below, dst + out, w / 2);
+  for (; x < w; x += 2) {
+    const uint32_t at = static_cast<uint32_t>(x);
+    const uint32_t left = at == 0 ? 0 : at - 1;
+    uint32_t value = tap(row, left, at);
+    if (below != nullptr) value = (value + tap(below, left, at)) >> 1;
+    StoreUnit<T>(dst, out + at / 2, value);
+  }
 }
 
+// Luma copied and both chroma planes filtered band by band, each band of whole row pairs for
+// 4:2:0, so that a band writes its own lines only.
 template <typename T>
 void Filter444(const PXKT_Image& source, PXKT_Image& destination, Chroma chroma) {
   const uint32_t w = source.width, h = source.height;
@@ -181,18 +164,22 @@ void Filter444(const PXKT_Image& source, PXKT_Image& destination, Chroma chroma)
   const uint64_t outPlanes[2] = {planes.cbOffset, planes.crOffset};
   const uint8_t* src = source.data;
   uint8_t* dst = destination.data;
-  if (n != 0) std::memcpy(dst, src, n * sizeof(T));
-  const uint32_t rowStep = chroma == Chroma::Sub422 ? 1 : 2;
+  const bool sub420 = chroma == Chroma::Sub420;
+  const uint32_t rowStep = sub420 ? 2 : 1;
   const uint64_t lineBytes = uint64_t{w} * sizeof(T);
-  for (int p = 0; p < 2; ++p) {
-    uint64_t chromaIndex = outPlanes[p];
-    for (uint32_t y = 0; y < h; y += rowStep) {
-      const uint8_t* row = src + inPlanes[p] * sizeof(T) + uint64_t{y} * lineBytes;
-      FilterChromaRow<T>(row, chroma == Chroma::Sub420 ? row + lineBytes : nullptr, dst,
-                         chromaIndex, w);
-      chromaIndex += w / 2;
+  const ThreeTapRow kernel = ActiveFastKernels().ThreeTapChroma8;
+  RunInLineBands(h, sub420, [&](uint64_t first, uint64_t lines) {
+    if (lines * lineBytes != 0) {
+      std::memcpy(dst + first * lineBytes, src + first * lineBytes, lines * lineBytes);
     }
-  }
+    for (int p = 0; p < 2; ++p) {
+      for (uint64_t y = first; y < first + lines; y += rowStep) {
+        const uint8_t* row = src + inPlanes[p] * sizeof(T) + y * lineBytes;
+        FilterChromaRow<T>(row, sub420 ? row + lineBytes : nullptr, dst,
+                           outPlanes[p] + y / rowStep * (w / 2), w, kernel);
+      }
+    }
+  });
 }
 
 int32_t Subsample(const PXKT_Image& source, PXKT_Image& destination, int32_t mode, Chroma chroma) {

@@ -181,6 +181,47 @@ TEST_P(FastPaths, FastKeysMatchOnLargeFrames) {
   EXPECT_GT(served, 0u);
 }
 
+// The three-tap filter has its own entry point instead of registrations, so the comparisons above
+// never reach it: planar 4:4:4 to 4:2:2 and 4:2:0 both ways on frames whose rows end inside a
+// block or hold a single one, misaligned and padded sources, each storage width; odd sizes must
+// give the same refusal.
+TEST_P(FastPaths, ThreeTapEntryPointMatchesThePlainPath) {
+  struct Depths {
+    uint32_t source, destination;
+  };
+  const Depths depths[] = {{8, 8}, {10, 12}, {16, 16}};
+  const Geometry shapes[] = {{2, 2},    {34, 2},   {64, 4}, {66, 6}, {126, 2},
+                             {130, 10}, {1922, 4}, {35, 4}, {64, 3}};
+  const pxkt::ConversionFunction threeTap = [](const PXKT_Image& source, PXKT_Image& destination) {
+    return PXKT_Convert_3Tap(&source, &destination);
+  };
+  uint32_t seed = 9000;
+  for (const Depths& d : depths) {
+    for (const Layout& to : {kPlanar422, kPlanar420}) {
+      for (const Geometry& g : shapes) {
+        for (size_t misalign : {size_t{0}, size_t{1}, size_t{3}}) {
+          const PXKT_ImageParameters sp = Params(g.width, g.height, d.source, kPlanar444);
+          const PXKT_ImageParameters dp = Params(g.width, g.height, d.destination, to);
+          GuardedBuffer in(static_cast<size_t>(FrameBytes(sp) + 7 * misalign), misalign);
+          FillRandom(in.data(), in.size(), ++seed);
+          const std::vector<uint8_t> before = in.Bytes();
+          const PathResults r =
+              ConvertBothWays(threeTap, ImageOver(sp, in), dp, FrameBytes(dp), misalign, seed);
+          SCOPED_TRACE(testing::Message()
+                       << d.source << " -> " << d.destination << " bits, " << to.sampling << ", "
+                       << g.width << "x" << g.height << ", misalign " << misalign);
+          EXPECT_EQ(r.fastCode, r.plainCode);
+          EXPECT_EQ(r.plainCode, g.width % 2 == 0 && g.height % 2 == 0 ? 0 : -7);
+          EXPECT_TRUE(r.fast == r.plain) << "the fast path wrote different bytes";
+          EXPECT_TRUE(r.guardsIntact) << "a write landed outside the destination";
+          EXPECT_TRUE(in.GuardsIntact() && in.Bytes() == before) << "the source was written";
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 // Where a layout keeps the Cb and Cr of chroma sample j (a pixel pair, or a 2 x 2 block in
 // 4:2:0), so that a frame can hold every (Cb, Cr) combination once.
 struct ChromaLayout {

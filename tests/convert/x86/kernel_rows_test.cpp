@@ -132,6 +132,15 @@ TEST(KernelRows, TheActiveRowIsNamedAsItIs) {
   EXPECT_EQ(pxkt::ActiveRowSuffix("NoSuchRow"), nullptr);
 }
 
+// The rows called since the last reset, by name in the table's order.
+std::string CalledRows() {
+  std::string called;
+  for (size_t i = 0; i < KernelRows().size(); ++i) {
+    if (RowCalls(i) != 0) called += std::string(called.empty() ? "" : " ") + KernelRows()[i].name;
+  }
+  return called;
+}
+
 // Puts the counting C rows in place for one test and the processor's table back after it.
 struct CountingRows {
   pxkt::FastKernels table = CountingCRows();
@@ -162,10 +171,7 @@ TEST(KernelRows, RegistrationsNameTheRowsTheirConvertersCall) {
         r->function(source, destination);
       }
     }
-    std::string called;
-    for (size_t i = 0; i < KernelRows().size(); ++i) {
-      if (RowCalls(i) != 0) called += std::string(called.empty() ? "" : " ") + KernelRows()[i].name;
-    }
+    const std::string called = CalledRows();
     const std::string named = r->kernel != nullptr ? r->kernel : "";
     EXPECT_EQ(called, named) << r->name << ": " << +k.source.bitsPerComponent << "/"
                              << k.source.colorFormat << "/" << k.source.sampling << "/"
@@ -176,7 +182,22 @@ TEST(KernelRows, RegistrationsNameTheRowsTheirConvertersCall) {
                              << k.destination.alignment;
     if (!named.empty()) registered.insert(named);
   }
-  // Every entry of the table serves at least one registered pair.
+  // The three-tap filter is reached through its own entry point, not a registration: its 8-bit
+  // frames take the three-tap row, deeper ones none.
+  for (uint32_t bits : {8u, 12u}) {
+    for (uint32_t sampling : {Sampling::Sampling422, Sampling::Sampling420}) {
+      ResetRowCalls();
+      Frame source(Params(96, 4, bits, kPlanar444));
+      source.FillRandom(++seed);
+      Frame destination(
+          Params(96, 4, bits, sampling == Sampling::Sampling422 ? kPlanar422 : kPlanar420));
+      ASSERT_EQ(PXKT_Convert_3Tap(&source.image, &destination.image), 0);
+      const std::string called = CalledRows();
+      EXPECT_EQ(called, bits == 8 ? "ThreeTapChroma8Row" : "") << bits << " bits, " << sampling;
+      if (!called.empty()) registered.insert(called);
+    }
+  }
+  // Every entry of the table serves at least one registered pair or the three-tap entry point.
   for (const KernelRow& row : KernelRows()) EXPECT_EQ(registered.count(row.name), 1u) << row.name;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/converter_registry.h"
+#include "engine/row_bands.h"
 #include "model/image_model.h"
 #include "pxkt.h"
 #include "support/frame.h"
@@ -197,6 +198,34 @@ TEST(ChromaSubsample, EmptyFrameWritesNothing) {
   Frame source = PlanarFrame(PlanarParams(4, 0, 8, Sampling::Sampling444), {});
   Frame destination = PlanarFrame(PlanarParams(4, 0, 8, Sampling::Sampling420), {});
   EXPECT_EQ(pxkt::SubsamplePlanar420(source.image, destination.image, ThreeTap), 0);
+}
+
+// The filter runs in bands of lines (of row pairs for 4:2:0) on the worker pool: a frame cut into
+// more bands than the hardware has threads, or than it has row pairs, gives the bytes of one band.
+TEST(ChromaSubsample, ThreeTapBandsEqualOneBand) {
+  struct Shape {
+    uint32_t width, height, tasks;
+  };
+  const Shape shapes[] = {{646, 38, 0}, {646, 38, 5}, {130, 6, 8}};
+  uint32_t seed = 1;
+  for (uint32_t bits : {8u, 12u}) {
+    for (uint32_t sampling : {Sampling::Sampling422, Sampling::Sampling420}) {
+      for (const Shape& s : shapes) {
+        Frame source(PlanarParams(s.width, s.height, bits, Sampling::Sampling444));
+        source.FillRandom(++seed);
+        const auto convert = [&](uint32_t tasks) {
+          Frame destination(PlanarParams(s.width, s.height, bits, sampling));
+          const uint32_t before = pxkt::RowBandTaskOverride();
+          pxkt::RowBandTaskOverride() = tasks;
+          EXPECT_EQ(PXKT_Convert_3Tap(&source.image, &destination.image), 0);
+          pxkt::RowBandTaskOverride() = before;
+          return destination.bytes;
+        };
+        EXPECT_EQ(convert(s.tasks), convert(1)) << bits << " bits, " << sampling << ", " << s.width
+                                                << "x" << s.height << ", " << s.tasks << " tasks";
+      }
+    }
+  }
 }
 
 TEST(ThreeTapEntryPoint, AcceptsOnlyPlanarYCbCr444ToPlanar422Or420) {
