@@ -184,9 +184,9 @@ __attribute__((target("sse4.2"), always_inline)) inline void ChainSteps(uint64_t
 // The folded part started from a zero register, so the block's register is the chains' joined
 // register advanced past it plus the register of its lanes folded into 16 bytes.
 template <class Shape>
-__attribute__((target("pclmul,sse4.2"))) uint32_t JoinBlock(const uint64_t (&c)[kStreams],
-                                                            const __m128i (&lane)[Shape::kLanes],
-                                                            const BlockShifts& shifts) {
+__attribute__((target("pclmul,sse4.2"), always_inline)) inline uint32_t JoinBlock(
+    const uint64_t (&c)[kStreams], const __m128i (&lane)[Shape::kLanes],
+    const BlockShifts& shifts) {
   __m128i last = lane[0];
   for (int l = 1; l < Shape::kLanes; ++l) last = _mm_xor_si128(AdvanceLane<16>(last), lane[l]);
   const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(last));
