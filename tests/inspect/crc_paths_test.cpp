@@ -45,7 +45,8 @@ std::vector<Crc32cPath> Crc32cPaths() {
 
 // Lengths around the instruction paths' blocks (six chains of 128 and of 4096 bytes; chains
 // beside a folded part), short random ones and long random ones, from every offset within a
-// word and from several checksums of earlier bytes, each path against the table.
+// word and ending at the buffer's end, from several checksums of earlier bytes, each path against
+// the table.
 TEST(Crc32c, InstructionPathsAgreeWithTheTableAtEveryLengthOffsetAndStart) {
   std::vector<size_t> blocks = {6 * 4096};
 #if defined(__x86_64__)
@@ -86,8 +87,10 @@ TEST(Crc32c, InstructionPathsAgreeWithTheTableAtEveryLengthOffsetAndStart) {
   for (int i = 0; i < 10; ++i) lengths.push_back(rng() % (bytes.size() - 16));
   const std::vector<Crc32cPath> paths = Crc32cPaths();
   for (uint32_t start : {0u, 0xFFFFFFFFu, 0xE3069283u}) {
-    for (size_t offset = 0; offset < 9; ++offset) {
-      for (size_t length : lengths) {
+    for (size_t length : lengths) {
+      // The last position ends at the buffer's end, where a read past the count would show.
+      for (size_t offset : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5},
+                            size_t{6}, size_t{7}, size_t{8}, bytes.size() - length}) {
         const uint32_t expected = pxkt::Crc32cPortable(start, bytes.data() + offset, length);
         for (const Crc32cPath& path : paths) {
           if (!path.present) continue;
