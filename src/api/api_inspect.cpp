@@ -99,7 +99,7 @@ int32_t PXKT_CalculateCRCFast(const PXKT_Image* image, uint32_t* crc) {
   if (crc == nullptr || !InsideDataModel(*image)) return PxktResult::kErrMismatch;
   // Nothing to read from a record that claims bytes but has no buffer.
   if (image->data == nullptr && image->size != 0) return PxktResult::kErrNullArgument;
-  *crc = Crc32c(image->data, static_cast<size_t>(image->size));
+  *crc = Crc32c(0, image->data, static_cast<size_t>(image->size));
   return PxktResult::kOk;
 }
 

@@ -34,6 +34,11 @@ bool HasCarrylessMultiply() {
                           __builtin_cpu_supports("sse4.1");
   return has;
 }
+
+bool HasWideCarrylessMultiply() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
+  return has;
+}
 #endif
 
 }  // namespace
@@ -55,18 +60,22 @@ uint16_t Crc16UpdateWords(uint16_t crc, const uint16_t* words, size_t count) {
   return Crc16UpdateWordsPortable(crc, words, count);
 }
 
-uint32_t Crc32cPortable(const uint8_t* bytes, size_t count) {
+uint32_t Crc32cPortable(uint32_t crc, const uint8_t* bytes, size_t count) {
   const Crc32cTable& table = Crc32cTableInstance();
-  uint32_t crc = 0xFFFFFFFFu;
+  crc ^= 0xFFFFFFFFu;
   for (size_t i = 0; i < count; ++i) crc = (crc >> 8) ^ table.entry[(crc ^ bytes[i]) & 0xFFu];
   return crc ^ 0xFFFFFFFFu;
 }
 
-uint32_t Crc32c(const uint8_t* bytes, size_t count) {
+uint32_t Crc32c(uint32_t crc, const uint8_t* bytes, size_t count) {
 #if defined(__x86_64__)
-  if (HasCrc32Instruction()) return Crc32cSse42(bytes, count);
+  if (HasCrc32Instruction() && HasCarrylessMultiply()) {
+    if (HasWideCarrylessMultiply()) return Crc32cAvx2Vpclmul(crc, bytes, count);
+    return Crc32cSse42Pclmul(crc, bytes, count);
+  }
+  if (HasCrc32Instruction()) return Crc32cSse42(crc, bytes, count);
 #endif
-  return Crc32cPortable(bytes, count);
+  return Crc32cPortable(crc, bytes, count);
 }
 
 }  // namespace pxkt

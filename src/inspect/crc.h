@@ -57,11 +57,12 @@ uint16_t Crc16UpdateWords(uint16_t crc, const uint16_t* words, size_t count);
 // The table-driven form, always present; the folding path must agree with it.
 uint16_t Crc16UpdateWordsPortable(uint16_t crc, const uint16_t* words, size_t count);
 
-// Castagnoli, reflected polynomial 0x82F63B78, initial value and final XOR 0xFFFFFFFF. Uses the
-// processor's CRC32 instruction, on three independent streams, where it has one.
-uint32_t Crc32c(const uint8_t* bytes, size_t count);
+// Castagnoli, reflected polynomial 0x82F63B78, initial value and final XOR 0xFFFFFFFF. `crc` is
+// the checksum of the bytes before (0 for none), so Crc32c(Crc32c(0, a), b) is that of a then b.
+// Uses the processor's CRC32 instruction, beside carry-less multiply folding, where it has them.
+uint32_t Crc32c(uint32_t crc, const uint8_t* bytes, size_t count);
 
-// The table-driven form, always present; the instruction path must agree with it.
-uint32_t Crc32cPortable(const uint8_t* bytes, size_t count);
+// The table-driven form, always present; the instruction paths must agree with it.
+uint32_t Crc32cPortable(uint32_t crc, const uint8_t* bytes, size_t count);
 
 }  // namespace pxkt

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -22,11 +23,39 @@ TEST(Crc16Word, EqualsTwoByteUpdatesForEveryWord) {
   }
 }
 
-// Lengths around the instruction path's blocks (six streams of 128 and of 4096 bytes) and
-// random ones, from every offset within a word.
-TEST(Crc32c, InstructionPathAgreesWithTheTableAtEveryLengthAndOffset) {
+struct Crc32cPath {
+  const char* name;
+  uint32_t (*crc)(uint32_t, const uint8_t*, size_t);
+  bool present;
+};
+
+std::vector<Crc32cPath> Crc32cPaths() {
+  std::vector<Crc32cPath> paths = {{"dispatched", pxkt::Crc32c, true}};
+#if defined(__x86_64__)
+  const bool sse42 = __builtin_cpu_supports("sse4.2");
+  paths.push_back({"crc32 chains", pxkt::Crc32cSse42, sse42});
+  const bool pclmul = sse42 && __builtin_cpu_supports("pclmul");
+  paths.push_back({"crc32 chains beside folding", pxkt::Crc32cSse42Pclmul, pclmul});
+  paths.push_back(
+      {"crc32 chains beside wide folding", pxkt::Crc32cAvx2Vpclmul,
+       pclmul && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq")});
+#endif
+  return paths;
+}
+
+// Lengths around the instruction paths' blocks (six chains of 128 and of 4096 bytes; chains
+// beside a folded part), short random ones and long random ones, from every offset within a
+// word and ending at the buffer's end, from several checksums of earlier bytes, each path against
+// the table.
+TEST(Crc32c, InstructionPathsAgreeWithTheTableAtEveryLengthOffsetAndStart) {
+  std::vector<size_t> blocks = {6 * 4096};
+#if defined(__x86_64__)
+  blocks.push_back(pxkt::Crc32cSse42PclmulBlockBytes());
+  blocks.push_back(pxkt::Crc32cAvx2VpclmulBlockBytes());
+#endif
+  const size_t longest = *std::max_element(blocks.begin(), blocks.end());
   std::mt19937 rng(99);
-  std::vector<uint8_t> bytes(3 * 6 * 4096 + 64);
+  std::vector<uint8_t> bytes(3 * longest + 6 * 4096 + 1000);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
   std::vector<size_t> lengths = {0,
                                  1,
@@ -46,20 +75,48 @@ TEST(Crc32c, InstructionPathAgreesWithTheTableAtEveryLengthAndOffset) {
                                  769,
                                  1000,
                                  4096,
-                                 6 * 4096 - 1,
-                                 6 * 4096,
-                                 6 * 4096 + 1,
                                  6 * 4096 + 768,
                                  2 * 6 * 4096 + 777};
-  for (int i = 0; i < 40; ++i) lengths.push_back(rng() % (bytes.size() - 64));
-  for (size_t offset = 0; offset < 9; ++offset) {
+  for (size_t block : blocks) {
+    for (size_t length : {block - 1, block, block + 1, block + 6 * 4096 + 769, 2 * block,
+                          3 * block + 6 * 4096 + 7}) {
+      lengths.push_back(length);
+    }
+  }
+  for (int i = 0; i < 30; ++i) lengths.push_back(rng() % 5000);
+  for (int i = 0; i < 10; ++i) lengths.push_back(rng() % (bytes.size() - 16));
+  const std::vector<Crc32cPath> paths = Crc32cPaths();
+  for (uint32_t start : {0u, 0xFFFFFFFFu, 0xE3069283u}) {
     for (size_t length : lengths) {
-      const uint32_t expected = pxkt::Crc32cPortable(bytes.data() + offset, length);
-      EXPECT_EQ(pxkt::Crc32c(bytes.data() + offset, length), expected) << offset << " " << length;
-      if (__builtin_cpu_supports("sse4.2")) {
-        EXPECT_EQ(pxkt::Crc32cSse42(bytes.data() + offset, length), expected)
-            << offset << " " << length;
+      // The last position ends at the buffer's end, where a read past the count would show.
+      for (size_t offset : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5},
+                            size_t{6}, size_t{7}, size_t{8}, bytes.size() - length}) {
+        const uint32_t expected = pxkt::Crc32cPortable(start, bytes.data() + offset, length);
+        for (const Crc32cPath& path : paths) {
+          if (!path.present) continue;
+          EXPECT_EQ(path.crc(start, bytes.data() + offset, length), expected)
+              << path.name << " " << start << " " << offset << " " << length;
+        }
       }
+    }
+  }
+}
+
+// A checksum continued over the rest equals the one over the whole, wherever the cut falls
+// against the blocks.
+TEST(Crc32c, ContinuingOverTheRestEqualsTheWhole) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> bytes(200000);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  const uint32_t whole = pxkt::Crc32cPortable(0, bytes.data(), bytes.size());
+  std::vector<Crc32cPath> paths = Crc32cPaths();
+  paths.push_back({"table", pxkt::Crc32cPortable, true});
+  for (size_t cut : {size_t{0}, size_t{1}, size_t{4095}, size_t{40961}, size_t{123457}}) {
+    for (const Crc32cPath& path : paths) {
+      if (!path.present) continue;
+      const uint32_t head = path.crc(0, bytes.data(), cut);
+      EXPECT_EQ(path.crc(head, bytes.data() + cut, bytes.size() - cut), whole)
+          << path.name << " " << cut;
     }
   }
 }
