@@ -22,11 +22,14 @@ constexpr ByteMask kRgbRed = RgbComponent(0);
 constexpr ByteMask kRgbGreen = RgbComponent(1);
 constexpr ByteMask kRgbBlue = RgbComponent(2);
 
-// Pixels 0..7 of packed 8-bit RGB; reads 28 bytes.
-PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* p) {
-  const __m256i v = LoadHalves(p, p + 12);
+// Four pixels of packed 8-bit RGB from each of `low` and `high`; reads 16 bytes at each.
+PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* low, const uint8_t* high) {
+  const __m256i v = LoadHalves(low, high);
   return {Shuffle(v, kRgbRed), Shuffle(v, kRgbGreen), Shuffle(v, kRgbBlue)};
 }
+
+// Pixels 0..7 of packed 8-bit RGB; reads 28 bytes.
+PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* p) { return LoadRgb8(p, p + 12); }
 
 struct ForwardLanes {
   __m256d kr, kg, kb;
@@ -40,8 +43,8 @@ PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
   return {_mm256_set1_pd(k.kr),
           _mm256_set1_pd(k.kg),
           _mm256_set1_pd(k.kb),
-          _mm256_set1_epi32(Words(k.decimalR, k.decimalG)),
-          _mm256_set1_epi32(Words(k.decimalB, 5000)),
+          _mm256_set1_epi32(Words(2 * k.decimalR, 2 * k.decimalG)),
+          _mm256_set1_epi32(Words(2 * k.decimalB, 10001)),
           _mm256_set1_epi16(k.cb.slope),
           _mm256_set1_epi16(k.cb.plus),
           _mm256_set1_epi16(k.cb.minus),
@@ -82,34 +85,119 @@ PXKT_AVX2_INLINE __m128i FullLuma4(const ForwardLanes& k, __m128i r, __m128i g, 
 PXKT_AVX2_INLINE __m128i Low(__m256i v) { return _mm256_castsi256_si128(v); }
 PXKT_AVX2_INLINE __m128i High(__m256i v) { return _mm256_extracti128_si256(v, 1); }
 
-// floor((double(x) + offset) + 0.5) of eight single-precision values, the integral offset added
-// only where the formula adds one. The values here lie between 0 and 256 (the limited-range rows
-// of 8-bit RGB): there x minus its floor is exact, so comparing that fraction with one half gives
-// floor(x + 0.5) without leaving single precision, and the integral offset adds after.
-template <bool Offset>
-PXKT_AVX2_INLINE __m256i FloorHalf(__m256 x, int offset) {
-  const __m256 whole = _mm256_floor_ps(x);
-  const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(x, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+// floor(x + 0.5) + offset of eight single-precision values x of 0 to 256: there x minus its
+// floor is exact, so comparing that fraction with one half decides the rounding.
+PXKT_AVX2_INLINE __m256i RoundFraction(__m256 whole, __m256 fraction, int offset) {
+  const __m256 up = _mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ);
   // A true comparison is all ones, -1 as an integer.
-  __m256i v = _mm256_sub_epi32(_mm256_cvttps_epi32(whole), _mm256_castps_si256(up));
-  if constexpr (Offset) v = _mm256_add_epi32(v, _mm256_set1_epi32(offset));
-  return v;
+  return _mm256_add_epi32(_mm256_sub_epi32(_mm256_cvttps_epi32(whole), _mm256_castps_si256(up)),
+                          _mm256_set1_epi32(offset));
 }
 
-// Full-range luma of eight pixels through the four-decimal factors: floor((N + 5000) / 10^4) in
-// single precision, exact because N + 5000 is below 2^22 and ((N + 5000) + 1/2) x 10^-4 stays
-// within 3.1 x 10^-5 of its value, less than the 5 x 10^-5 to the nearest integer. Pixels whose
-// N ends in one half take the formula's double operations, with the other seven of their
-// register.
+// The formula's limited-range value x = (v x scale) / 255, plus 128 for chroma, rounded as
+// floor(double(x) + offset + 0.5) with an integral offset, division and all.
+template <bool Centre>
+PXKT_AVX2_INLINE __m256i LimitedExact(__m256 v, float scale, int offset) {
+  __m256 x = _mm256_div_ps(_mm256_mul_ps(v, _mm256_set1_ps(scale)), _mm256_set1_ps(255.0f));
+  if constexpr (Centre) x = _mm256_add_ps(x, _mm256_set1_ps(128.0f));
+  const __m256 whole = _mm256_floor_ps(x);
+  return RoundFraction(whole, _mm256_sub_ps(x, whole), offset);
+}
+
+// How near a multiple of 2^16 the fixed-point form below may come before the division decides.
+constexpr int kNearEdge = 16;
+
+// The same rounding without the division, from w = trunc((v x (scale / 255) + offset + 0.5) x
+// 2^16) in single precision (below 2^24): the product takes four roundings of at most 2^-24 where
+// the formula takes two, on values below 220, and with the roundings of the sum, the formula's
+// +128 and the truncation, w / 2^16 stays within 6 units of 2^-16 of x + offset + 0.5 (within
+// 11 under any rounding mode). So w >> 16 is the result unless w's low 16 bits lie within 16 of
+// a multiple of 2^16; those low words plus 16 go into `nearest` (the high words stay at 0x7F00
+// and above) for NearEdge.
+template <bool Centre>
+PXKT_AVX2_INLINE __m256i LimitedFixed(__m256 v, float scale, int offset, __m256i& nearest) {
+  const float bias = (static_cast<float>(offset) + (Centre ? 128.5f : 0.5f)) * 65536.0f;
+  const __m256 x = _mm256_mul_ps(v, _mm256_set1_ps(scale / 255.0f * 65536.0f));
+  const __m256i w = _mm256_cvttps_epi32(_mm256_add_ps(x, _mm256_set1_ps(bias)));
+  const __m256i lifted = _mm256_add_epi16(w, _mm256_set1_epi32(Words(kNearEdge, 0x7F00)));
+  nearest = _mm256_min_epu16(nearest, lifted);
+  return _mm256_srli_epi32(w, 16);
+}
+
+// True when a value of LimitedFixed came within kNearEdge of a multiple of 2^16.
+PXKT_AVX2_INLINE bool NearEdge(__m256i nearest) {
+  const __m256i near =
+      _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, _mm256_set1_epi16(2 * kNearEdge - 1)), nearest);
+  return _mm256_testz_si256(near, near) == 0;
+}
+
+PXKT_AVX2_INLINE __m256i NoneNear() { return _mm256_set1_epi32(-1); }
+
+template <bool Centre>
+PXKT_AVX2_INLINE __m256i LimitedRound(__m256 v, float scale, int offset) {
+  __m256i nearest = NoneNear();
+  const __m256i w = LimitedFixed<Centre>(v, scale, offset, nearest);
+  return NearEdge(nearest) ? LimitedExact<Centre>(v, scale, offset) : w;
+}
+
+// R, G and B of eight pixels in single precision.
+struct RgbF {
+  __m256 r, g, b;
+};
+
+PXKT_AVX2_INLINE RgbF ToFloat(const Rgb32& p) {
+  return {_mm256_cvtepi32_ps(p.r), _mm256_cvtepi32_ps(p.g), _mm256_cvtepi32_ps(p.b)};
+}
+
+// The limited-range rows' sums of eight pixels in the formula's operations and order: luma,
+// blue and red chroma, each before its scale.
+PXKT_AVX2_INLINE __m256 LumaSum(const ForwardLanes& k, const RgbF& p) {
+  return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.fkg, p.g), _mm256_mul_ps(p.r, k.fkr)),
+                       _mm256_mul_ps(p.b, k.fkb));
+}
+
+PXKT_AVX2_INLINE __m256 BlueSum(const ForwardLanes& k, const RgbF& p) {
+  return _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k.cbG, p.g), _mm256_mul_ps(k.cbR, p.r)),
+                       _mm256_mul_ps(p.b, _mm256_set1_ps(0.5f)));
+}
+
+PXKT_AVX2_INLINE __m256 RedSum(const ForwardLanes& k, const RgbF& p) {
+  return _mm256_sub_ps(
+      _mm256_add_ps(_mm256_mul_ps(k.crG, p.g), _mm256_mul_ps(p.r, _mm256_set1_ps(0.5f))),
+      _mm256_mul_ps(k.crB, p.b));
+}
+
+constexpr float kLumaScale = 219.0f, kChromaScale = 224.0f;
+constexpr int kLumaOffset = 16;
+
+// Limited-range luma of eight pixels.
+PXKT_AVX2_INLINE __m256i LimitedLuma(const ForwardLanes& k, const RgbF& p) {
+  return LimitedRound<false>(LumaSum(k, p), kLumaScale, kLumaOffset);
+}
+
+// Limited-range Cb and Cr of eight pixels, unclamped.
+PXKT_AVX2_INLINE void LimitedChroma(const ForwardLanes& k, const RgbF& p, __m256i& cb,
+                                    __m256i& cr) {
+  cb = LimitedRound<true>(BlueSum(k, p), kChromaScale, 0);
+  cr = LimitedRound<true>(RedSum(k, p), kChromaScale, 0);
+}
+
+// Full-range luma of eight pixels through the four-decimal factors. The multiply-adds give
+// t = 2N + 10001, odd and below 2^23, and the luma floor((N + 5000) / 10^4) is floor(t / 20000),
+// whose fraction lies 1/20000 or more from every integer; t x 5 x 10^-5 in single precision
+// stays within 3.1 x 10^-5 of t / 20000, so truncating it is exact. t = 20000 x luma + 1 marks
+// N / 10^4 ending in one half: such a pixel takes the formula's double operations, with the
+// other seven of its register.
 PXKT_AVX2_INLINE __m256i FullLuma(const ForwardLanes& k, const Rgb32& p) {
   const __m256i rg = _mm256_or_si256(p.r, _mm256_slli_epi32(p.g, 16));
-  const __m256i b1 = _mm256_or_si256(p.b, _mm256_set1_epi32(1 << 16));
-  const __m256i n =
-      _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg), _mm256_madd_epi16(b1, k.decimalB));
-  const __m256 scaled = _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(0.5f)),
-                                      _mm256_set1_ps(1e-4f));
-  const __m256i y = _mm256_cvttps_epi32(_mm256_floor_ps(scaled));
-  const __m256i tie = _mm256_cmpeq_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(10000)), n);
+  const __m256i one = _mm256_set1_epi32(1 << 16);
+  const __m256i t = _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg),
+                                     _mm256_madd_epi16(_mm256_or_si256(p.b, one), k.decimalB));
+  const __m256i y =
+      _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(5e-5f)));
+  const __m256i back =
+      _mm256_madd_epi16(_mm256_or_si256(y, one), _mm256_set1_epi32(Words(20000, 1)));
+  const __m256i tie = _mm256_cmpeq_epi32(back, t);
   if (_mm256_testz_si256(tie, tie) != 0) return y;
   return _mm256_set_m128i(FullLuma4(k, High(p.r), High(p.g), High(p.b)),
                           FullLuma4(k, Low(p.r), Low(p.g), Low(p.b)));
@@ -119,13 +207,7 @@ PXKT_AVX2_INLINE __m256i FullLuma(const ForwardLanes& k, const Rgb32& p) {
 template <bool Limited>
 PXKT_AVX2_INLINE __m256i ForwardLuma(const ForwardLanes& k, const Rgb32& p) {
   if constexpr (Limited) {
-    const __m256 r = _mm256_cvtepi32_ps(p.r), g = _mm256_cvtepi32_ps(p.g),
-                 b = _mm256_cvtepi32_ps(p.b);
-    const __m256 sum = _mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(k.fkg, g), _mm256_mul_ps(r, k.fkr)), _mm256_mul_ps(b, k.fkb));
-    const __m256 y =
-        _mm256_div_ps(_mm256_mul_ps(sum, _mm256_set1_ps(219.0f)), _mm256_set1_ps(255.0f));
-    return FloorHalf<true>(y, 16);
+    return LimitedLuma(k, ToFloat(p));
   } else {
     return FullLuma(k, p);
   }
@@ -144,17 +226,7 @@ template <bool Limited, bool Exceptions>
 PXKT_AVX2_INLINE void ForwardChroma(const ForwardLanes& k, const Rgb32& p, __m256i luma,
                                     __m256i& cb, __m256i& cr) {
   if constexpr (Limited) {
-    const __m256 r = _mm256_cvtepi32_ps(p.r), g = _mm256_cvtepi32_ps(p.g),
-                 b = _mm256_cvtepi32_ps(p.b);
-    const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(224.0f),
-                 full = _mm256_set1_ps(255.0f), centre = _mm256_set1_ps(128.0f);
-    const __m256 blue = _mm256_add_ps(
-        _mm256_sub_ps(_mm256_mul_ps(k.cbG, g), _mm256_mul_ps(k.cbR, r)), _mm256_mul_ps(b, half));
-    const __m256 red = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(k.crG, g), _mm256_mul_ps(r, half)),
-                                     _mm256_mul_ps(k.crB, b));
-    cb =
-        FloorHalf<false>(_mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(blue, scale), full), centre), 0);
-    cr = FloorHalf<false>(_mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(red, scale), full), centre), 0);
+    LimitedChroma(k, ToFloat(p), cb, cr);
   } else {
     cb = Quotient<Exceptions>(_mm256_sub_epi32(p.b, luma), k.cbSlope, k.cbPlus, k.cbMinus);
     cr = Quotient<Exceptions>(_mm256_sub_epi32(p.r, luma), k.crSlope, k.crPlus, k.crMinus);
@@ -247,15 +319,26 @@ PXKT_AVX2 uint64_t RGB8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_
   return 16 * blocks;
 }
 
-PXKT_AVX2_INLINE __m256i ClampToByte(__m256i v) {
-  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+// The even (or odd) ones of 16 values held as pixels 0..3 and 8..11 in `a`, 4..7 and 12..15 in
+// `b`, in order.
+template <int First>
+PXKT_AVX2_INLINE __m256 PairHalves(__m256 a, __m256 b) {
+  return _mm256_shuffle_ps(a, b, First == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1));
 }
 
-// Four values, each clamped to 0..255, as the four bytes of each 32-bit lane.
-PXKT_AVX2_INLINE __m256i Bytes4(__m256i b0, __m256i b1, __m256i b2, __m256i b3) {
-  return _mm256_or_si256(_mm256_or_si256(ClampToByte(b0), _mm256_slli_epi32(ClampToByte(b1), 8)),
-                         _mm256_or_si256(_mm256_slli_epi32(ClampToByte(b2), 16),
-                                         _mm256_slli_epi32(ClampToByte(b3), 24)));
+template <int First>
+PXKT_AVX2_INLINE __m256i PairHalves(__m256i a, __m256i b) {
+  return _mm256_castps_si256(PairHalves<First>(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
+}
+
+// Cb, Y0, Cr and Y1 of eight pairs, clamped to bytes, as eight groups.
+PXKT_AVX2_INLINE __m256i PairGroups(__m256i cb, __m256i y0, __m256i cr, __m256i y1) {
+  // Each lane: four Cb, four Cr, four Y0, four Y1.
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(cb, cr), _mm256_packs_epi32(y0, y1));
+  constexpr ByteMask kGroups = MakeByteMask([](int i) {
+    return (i / 4) + 4 * (i % 4 == 1 ? 2 : i % 4 == 2 ? 1 : i % 4);
+  });
+  return Shuffle(bytes, kGroups);
 }
 
 // Pairs of "CbY0CrY1": the even pixel's chroma and both lumas, sixteen pixels at a time.
@@ -264,13 +347,36 @@ struct ToCbY0CrY1Loop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* out,
                             uint64_t blocks) {
     for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, out += 32) {
-      const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
-      const __m256i la = ForwardLuma<Limited>(k, a), lb = ForwardLuma<Limited>(k, b);
-      const __m256i y0 = EveryOther<0>(la, lb);
-      const __m256i y1 = EveryOther<1>(la, lb);
-      __m256i blue, red;
-      ForwardChroma<Limited, Exceptions>(k, EveryOther(0, a, b), y0, blue, red);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Bytes4(blue, y0, red, y1));
+      const Rgb32 a = LoadRgb8(in, in + 24), b = LoadRgb8(in + 12, in + 36);
+      __m256i y0, y1, blue, red;
+      if constexpr (Limited) {
+        const RgbF fa = ToFloat(a), fb = ToFloat(b);
+        const RgbF even = {PairHalves<0>(fa.r, fb.r), PairHalves<0>(fa.g, fb.g),
+                           PairHalves<0>(fa.b, fb.b)};
+        const __m256 sa = LumaSum(k, fa), sb = LumaSum(k, fb);
+        const __m256 blueSum = BlueSum(k, even), redSum = RedSum(k, even);
+        __m256i nearest = NoneNear();
+        __m256i la = LimitedFixed<false>(sa, kLumaScale, kLumaOffset, nearest);
+        __m256i lb = LimitedFixed<false>(sb, kLumaScale, kLumaOffset, nearest);
+        blue = LimitedFixed<true>(blueSum, kChromaScale, 0, nearest);
+        red = LimitedFixed<true>(redSum, kChromaScale, 0, nearest);
+        if (NearEdge(nearest)) {
+          la = LimitedExact<false>(sa, kLumaScale, kLumaOffset);
+          lb = LimitedExact<false>(sb, kLumaScale, kLumaOffset);
+          blue = LimitedExact<true>(blueSum, kChromaScale, 0);
+          red = LimitedExact<true>(redSum, kChromaScale, 0);
+        }
+        y0 = PairHalves<0>(la, lb);
+        y1 = PairHalves<1>(la, lb);
+      } else {
+        const __m256i la = FullLuma(k, a), lb = FullLuma(k, b);
+        y0 = PairHalves<0>(la, lb);
+        y1 = PairHalves<1>(la, lb);
+        const Rgb32 even = {PairHalves<0>(a.r, b.r), PairHalves<0>(a.g, b.g),
+                            PairHalves<0>(a.b, b.b)};
+        ForwardChroma<false, Exceptions>(k, even, y0, blue, red);
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), PairGroups(blue, y0, red, y1));
     }
   }
 };
