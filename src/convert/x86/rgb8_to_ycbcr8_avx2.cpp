@@ -31,10 +31,29 @@ PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* low, const uint8_t* high) {
 // Pixels 0..7 of packed 8-bit RGB; reads 28 bytes.
 PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* p) { return LoadRgb8(p, p + 12); }
 
+// Four pixels from each of `low` and `high` as R and G words in each lane, and B in the low
+// word, the full-range luma's operands; reads 16 bytes at each.
+struct RgWords {
+  __m256i rg, b;
+};
+
+constexpr ByteMask kRgbRedGreen =
+    MakeByteMask([](int i) { return i % 2 == 1 ? kZero : 3 * (i / 4) + i % 4 / 2; });
+
+PXKT_AVX2_INLINE RgWords LoadRgWords(const uint8_t* low, const uint8_t* high) {
+  const __m256i v = LoadHalves(low, high);
+  return {Shuffle(v, kRgbRedGreen), Shuffle(v, kRgbBlue)};
+}
+
+PXKT_AVX2_INLINE Rgb32 FromWords(const RgWords& p) {
+  return {_mm256_and_si256(p.rg, _mm256_set1_epi32(0xFFFF)), _mm256_srli_epi32(p.rg, 16), p.b};
+}
+
 struct ForwardLanes {
   __m256d kr, kg, kb;
   __m256i decimalRg, decimalB;
   __m256i cbSlope, cbPlus, cbMinus, crSlope, crPlus, crMinus;
+  __m256i pairSlope, pairPlus, pairMinus;  // (Cb, Cr) word pairs
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB;
 };
 
@@ -51,6 +70,9 @@ PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
           _mm256_set1_epi16(k.cr.slope),
           _mm256_set1_epi16(k.cr.plus),
           _mm256_set1_epi16(k.cr.minus),
+          _mm256_set1_epi32(Words(k.cb.slope, k.cr.slope)),
+          _mm256_set1_epi32(Words(k.cb.plus, k.cr.plus)),
+          _mm256_set1_epi32(Words(k.cb.minus, k.cr.minus)),
           _mm256_set1_ps(f.kr),
           _mm256_set1_ps(f.kg),
           _mm256_set1_ps(f.kb),
@@ -182,25 +204,36 @@ PXKT_AVX2_INLINE void LimitedChroma(const ForwardLanes& k, const RgbF& p, __m256
   cr = LimitedRound<true>(RedSum(k, p), kChromaScale, 0);
 }
 
-// Full-range luma of eight pixels through the four-decimal factors. The multiply-adds give
-// t = 2N + 10001, odd and below 2^23, and the luma floor((N + 5000) / 10^4) is floor(t / 20000),
-// whose fraction lies 1/20000 or more from every integer; t x 5 x 10^-5 in single precision
-// stays within 3.1 x 10^-5 of t / 20000, so truncating it is exact. t = 20000 x luma + 1 marks
-// N / 10^4 ending in one half: such a pixel takes the formula's double operations, with the
-// other seven of its register.
-PXKT_AVX2_INLINE __m256i FullLuma(const ForwardLanes& k, const Rgb32& p) {
-  const __m256i rg = _mm256_or_si256(p.r, _mm256_slli_epi32(p.g, 16));
+// Full-range luma of eight pixels through the four-decimal factors, from R and G as the words
+// of each lane and B in the low word. The multiply-adds give t = 2N + 10001, odd and below 2^23,
+// and the luma floor((N + 5000) / 10^4) is floor(t / 20000), whose fraction lies 1/20000 or more
+// from every integer; t x 5 x 10^-5 in single precision stays within 3.1 x 10^-5 of t / 20000,
+// so truncating it is exact. t = 20000 x luma + 1 marks N / 10^4 ending in one half: those
+// lanes are set in `ties`, for the formula's double operations.
+PXKT_AVX2_INLINE __m256i FullLumaOf(const ForwardLanes& k, __m256i rg, __m256i b, __m256i& ties) {
   const __m256i one = _mm256_set1_epi32(1 << 16);
   const __m256i t = _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg),
-                                     _mm256_madd_epi16(_mm256_or_si256(p.b, one), k.decimalB));
+                                     _mm256_madd_epi16(_mm256_or_si256(b, one), k.decimalB));
   const __m256i y =
       _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(5e-5f)));
   const __m256i back =
       _mm256_madd_epi16(_mm256_or_si256(y, one), _mm256_set1_epi32(Words(20000, 1)));
-  const __m256i tie = _mm256_cmpeq_epi32(back, t);
-  if (_mm256_testz_si256(tie, tie) != 0) return y;
+  ties = _mm256_or_si256(ties, _mm256_cmpeq_epi32(back, t));
+  return y;
+}
+
+PXKT_AVX2_INLINE bool AnyTie(__m256i ties) { return _mm256_testz_si256(ties, ties) == 0; }
+
+// The formula's full-range luma of eight pixels in double precision.
+PXKT_AVX2_INLINE __m256i FullLumaFormula(const ForwardLanes& k, const Rgb32& p) {
   return _mm256_set_m128i(FullLuma4(k, High(p.r), High(p.g), High(p.b)),
                           FullLuma4(k, Low(p.r), Low(p.g), Low(p.b)));
+}
+
+PXKT_AVX2_INLINE __m256i FullLuma(const ForwardLanes& k, const Rgb32& p) {
+  __m256i ties = _mm256_setzero_si256();
+  const __m256i y = FullLumaOf(k, _mm256_or_si256(p.r, _mm256_slli_epi32(p.g, 16)), p.b, ties);
+  return AnyTie(ties) ? FullLumaFormula(k, p) : y;
 }
 
 // The luma of eight pixels, unclamped, in the formula's precision and order.
@@ -290,6 +323,73 @@ PXKT_AVX2_INLINE void RunForwardBlocks(const RgbToYCbCr8Lanes& lanes, Args... ar
   }
 }
 
+// The even (or odd) ones of 16 values held as pixels 0..3 and 8..11 in `a`, 4..7 and 12..15 in
+// `b`, in order.
+template <int First>
+PXKT_AVX2_INLINE __m256 PairHalves(__m256 a, __m256 b) {
+  return _mm256_shuffle_ps(a, b, First == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+template <int First>
+PXKT_AVX2_INLINE __m256i PairHalves(__m256i a, __m256i b) {
+  return _mm256_castps_si256(PairHalves<First>(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
+}
+
+// Full-range Cb and Cr of the odd pixels of 16 (`a` and `b` as PairHalves takes them), from
+// their unclamped luma, as (Cb, Cr) word pairs: round(d / scale) + 128 of each difference d.
+// Returns Cb's eight bytes, then Cr's.
+template <bool Exceptions>
+PXKT_AVX2_INLINE __m128i FullChromaOfOdd(const ForwardLanes& k, const RgWords& a, const RgWords& b,
+                                         __m256i la, __m256i lb) {
+  const __m256i rg = PairHalves<1>(a.rg, b.rg);
+  const __m256i y = PairHalves<1>(la, lb);
+  // Words (B, R) less (Y, Y): both differences lie within -255..255.
+  const __m256i br = _mm256_blend_epi16(PairHalves<1>(a.b, b.b), _mm256_slli_epi32(rg, 16), 0xAA);
+  const __m256i d = _mm256_sub_epi16(br, _mm256_or_si256(y, _mm256_slli_epi32(y, 16)));
+  const __m256i c = _mm256_add_epi16(Rounding<Exceptions>(d, k.pairSlope, k.pairPlus, k.pairMinus),
+                                     _mm256_set1_epi16(128));
+  // Per lane four (Cb, Cr) byte pairs, split into four Cb and four Cr bytes.
+  constexpr ByteMask kSplit =
+      MakeByteMask([](int i) { return i < 8 ? 2 * (i % 4) + i / 4 : kZero; });
+  const __m256i bytes = Shuffle(_mm256_packus_epi16(c, c), kSplit);
+  return Low(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+}
+
+// One full-range row to planar 4:2:0, 32 pixels at a time: each 16 loaded as pixels 0..3 and
+// 8..11, then 4..7 and 12..15, so the luma packs in order and PairHalves picks the odd pixels.
+template <bool Exceptions>
+PXKT_AVX2_INLINE void FullToPlanar420(const ForwardLanes& k, const uint8_t* in, uint8_t* y,
+                                      uint8_t* cb, uint8_t* cr, uint64_t blocks) {
+  for (uint64_t i = 0; i < blocks; ++i, in += 96, y += 32) {
+    RgWords a[2], b[2];
+    __m256i la[2], lb[2];
+    __m256i ties = _mm256_setzero_si256();
+    for (int h = 0; h < 2; ++h) {
+      const uint8_t* p = in + 48 * h;
+      a[h] = LoadRgWords(p, p + 24);
+      b[h] = LoadRgWords(p + 12, p + 36);
+      la[h] = FullLumaOf(k, a[h].rg, a[h].b, ties);
+      lb[h] = FullLumaOf(k, b[h].rg, b[h].b, ties);
+    }
+    if (AnyTie(ties)) {
+      for (int h = 0; h < 2; ++h) {
+        la[h] = FullLumaFormula(k, FromWords(a[h]));
+        lb[h] = FullLumaFormula(k, FromWords(b[h]));
+      }
+    }
+    const __m256i luma =
+        _mm256_packus_epi16(_mm256_packs_epi32(la[0], lb[0]), _mm256_packs_epi32(la[1], lb[1]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y),
+                        _mm256_permute4x64_epi64(luma, _MM_SHUFFLE(3, 1, 2, 0)));
+    if (cb == nullptr) continue;
+    for (int h = 0; h < 2; ++h) {
+      const __m128i both = FullChromaOfOdd<Exceptions>(k, a[h], b[h], la[h], lb[h]);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 16 * i + 8 * h), both);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + 16 * i + 8 * h), _mm_srli_si128(both, 8));
+    }
+  }
+}
+
 // One row to planar 4:2:0: the luma of every pixel, and on odd rows (cb non-null) the chroma of
 // the odd pixels, the bottom-right ones of their blocks. Sixteen pixels at a time, so their
 // values stay in registers.
@@ -297,6 +397,10 @@ template <bool Limited, bool Exceptions>
 struct ToPlanar420Loop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
                             uint8_t* cr, uint64_t blocks) {
+    if constexpr (!Limited) {
+      FullToPlanar420<Exceptions>(k, in, y, cb, cr, blocks);
+      return;
+    }
     for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, y += 16) {
       const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
       const __m256i la = ForwardLuma<Limited>(k, a), lb = ForwardLuma<Limited>(k, b);
@@ -317,18 +421,6 @@ PXKT_AVX2 uint64_t RGB8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_
   const uint64_t blocks = pairs / 16;
   RunForwardBlocks<ToPlanar420Loop>(lanes, in, y, cb, cr, blocks);
   return 16 * blocks;
-}
-
-// The even (or odd) ones of 16 values held as pixels 0..3 and 8..11 in `a`, 4..7 and 12..15 in
-// `b`, in order.
-template <int First>
-PXKT_AVX2_INLINE __m256 PairHalves(__m256 a, __m256 b) {
-  return _mm256_shuffle_ps(a, b, First == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1));
-}
-
-template <int First>
-PXKT_AVX2_INLINE __m256i PairHalves(__m256i a, __m256i b) {
-  return _mm256_castps_si256(PairHalves<First>(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
 }
 
 // Cb, Y0, Cr and Y1 of eight pairs, clamped to bytes, as eight groups.
