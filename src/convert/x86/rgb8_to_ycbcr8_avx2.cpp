@@ -55,7 +55,12 @@ struct ForwardLanes {
   __m256i cbSlope, cbPlus, cbMinus, crSlope, crPlus, crMinus;
   __m256i pairSlope, pairPlus, pairMinus;  // (Cb, Cr) word pairs
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB;
+  // The limited-range factors times scale / 255 and 2^16, for the fixed-point forms.
+  __m256 yR, yG, yB, bR, bG, bB, rR, rG, rB;
 };
+
+// A limited-range factor times scale / 255 in single precision, then times 2^16.
+inline float FixedFactor(float factor, float scale) { return factor * (scale / 255.0f) * 65536.0f; }
 
 PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
   const detail::LimitedForward& f = k.factors;
@@ -79,7 +84,16 @@ PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
           _mm256_set1_ps(f.cbG),
           _mm256_set1_ps(f.cbR),
           _mm256_set1_ps(f.crG),
-          _mm256_set1_ps(f.crB)};
+          _mm256_set1_ps(f.crB),
+          _mm256_set1_ps(FixedFactor(f.kr, 219.0f)),
+          _mm256_set1_ps(FixedFactor(f.kg, 219.0f)),
+          _mm256_set1_ps(FixedFactor(f.kb, 219.0f)),
+          _mm256_set1_ps(FixedFactor(f.cbR, 224.0f)),
+          _mm256_set1_ps(FixedFactor(f.cbG, 224.0f)),
+          _mm256_set1_ps(FixedFactor(0.5f, 224.0f)),
+          _mm256_set1_ps(FixedFactor(0.5f, 224.0f)),
+          _mm256_set1_ps(FixedFactor(f.crG, 224.0f)),
+          _mm256_set1_ps(FixedFactor(f.crB, 224.0f))};
 }
 
 bool HasExceptions(const RgbToYCbCr8Lanes& k) {
@@ -126,42 +140,6 @@ PXKT_AVX2_INLINE __m256i LimitedExact(__m256 v, float scale, int offset) {
   return RoundFraction(whole, _mm256_sub_ps(x, whole), offset);
 }
 
-// How near a multiple of 2^16 the fixed-point form below may come before the division decides.
-constexpr int kNearEdge = 16;
-
-// The same rounding without the division, from w = trunc((v x (scale / 255) + offset + 0.5) x
-// 2^16) in single precision (below 2^24): the product takes four roundings of at most 2^-24 where
-// the formula takes two, on values below 220, and with the roundings of the sum, the formula's
-// +128 and the truncation, w / 2^16 stays within 6 units of 2^-16 of x + offset + 0.5 (within
-// 11 under any rounding mode). So w >> 16 is the result unless w's low 16 bits lie within 16 of
-// a multiple of 2^16; those low words plus 16 go into `nearest` (the high words stay at 0x7F00
-// and above) for NearEdge.
-template <bool Centre>
-PXKT_AVX2_INLINE __m256i LimitedFixed(__m256 v, float scale, int offset, __m256i& nearest) {
-  const float bias = (static_cast<float>(offset) + (Centre ? 128.5f : 0.5f)) * 65536.0f;
-  const __m256 x = _mm256_mul_ps(v, _mm256_set1_ps(scale / 255.0f * 65536.0f));
-  const __m256i w = _mm256_cvttps_epi32(_mm256_add_ps(x, _mm256_set1_ps(bias)));
-  const __m256i lifted = _mm256_add_epi16(w, _mm256_set1_epi32(Words(kNearEdge, 0x7F00)));
-  nearest = _mm256_min_epu16(nearest, lifted);
-  return _mm256_srli_epi32(w, 16);
-}
-
-// True when a value of LimitedFixed came within kNearEdge of a multiple of 2^16.
-PXKT_AVX2_INLINE bool NearEdge(__m256i nearest) {
-  const __m256i near =
-      _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, _mm256_set1_epi16(2 * kNearEdge - 1)), nearest);
-  return _mm256_testz_si256(near, near) == 0;
-}
-
-PXKT_AVX2_INLINE __m256i NoneNear() { return _mm256_set1_epi32(-1); }
-
-template <bool Centre>
-PXKT_AVX2_INLINE __m256i LimitedRound(__m256 v, float scale, int offset) {
-  __m256i nearest = NoneNear();
-  const __m256i w = LimitedFixed<Centre>(v, scale, offset, nearest);
-  return NearEdge(nearest) ? LimitedExact<Centre>(v, scale, offset) : w;
-}
-
 // R, G and B of eight pixels in single precision.
 struct RgbF {
   __m256 r, g, b;
@@ -192,16 +170,85 @@ PXKT_AVX2_INLINE __m256 RedSum(const ForwardLanes& k, const RgbF& p) {
 constexpr float kLumaScale = 219.0f, kChromaScale = 224.0f;
 constexpr int kLumaOffset = 16;
 
+// The formula's limited-range luma, Cb and Cr of eight pixels, unclamped.
+PXKT_AVX2_INLINE __m256i LumaExact(const ForwardLanes& k, const RgbF& p) {
+  return LimitedExact<false>(LumaSum(k, p), kLumaScale, kLumaOffset);
+}
+PXKT_AVX2_INLINE __m256i BlueExact(const ForwardLanes& k, const RgbF& p) {
+  return LimitedExact<true>(BlueSum(k, p), kChromaScale, 0);
+}
+PXKT_AVX2_INLINE __m256i RedExact(const ForwardLanes& k, const RgbF& p) {
+  return LimitedExact<true>(RedSum(k, p), kChromaScale, 0);
+}
+
+// How near a multiple of 2^16 the fixed-point forms below may come before the formula decides.
+constexpr int kNearEdge = 16;
+
+// The limited-range values without the division, in 16.16 fixed point: w = trunc(s), s the sum
+// of the pixel's components times the row's factors pre-multiplied by scale / 255 and 2^16, plus
+// (offset + 0.5) x 2^16, in single precision and below 2^24. The formula's value and this sum
+// each take at most five roundings of 2^-24 relative to the sum of the terms' magnitudes (below
+// 224 in every row), the formula's +128 half a unit, the bias and the truncation one and a half:
+// w stays within 11 units of 2^-16 of the formula's x + offset + 0.5. So the result is w's high
+// word unless its low word lies within 16 of a multiple of 2^16; those low words plus 16 go into
+// `nearest` (the high words stay at 0x7F00 and above) for NearEdge.
+PXKT_AVX2_INLINE __m256i Fixed(__m256 s, __m256i& nearest) {
+  const __m256i w = _mm256_cvttps_epi32(s);
+  nearest =
+      _mm256_min_epu16(nearest, _mm256_add_epi16(w, _mm256_set1_epi32(Words(kNearEdge, 0x7F00))));
+  return w;
+}
+
+PXKT_AVX2_INLINE __m256i LumaFixed(const ForwardLanes& k, const RgbF& p, __m256i& nearest) {
+  const __m256 s = _mm256_add_ps(
+      _mm256_add_ps(_mm256_mul_ps(k.yG, p.g), _mm256_mul_ps(k.yR, p.r)),
+      _mm256_add_ps(_mm256_mul_ps(k.yB, p.b), _mm256_set1_ps((kLumaOffset + 0.5f) * 65536.0f)));
+  return Fixed(s, nearest);
+}
+
+PXKT_AVX2_INLINE __m256i BlueFixed(const ForwardLanes& k, const RgbF& p, __m256i& nearest) {
+  const __m256 s =
+      _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k.bG, p.g), _mm256_mul_ps(k.bR, p.r)),
+                    _mm256_add_ps(_mm256_mul_ps(k.bB, p.b), _mm256_set1_ps(128.5f * 65536.0f)));
+  return Fixed(s, nearest);
+}
+
+PXKT_AVX2_INLINE __m256i RedFixed(const ForwardLanes& k, const RgbF& p, __m256i& nearest) {
+  const __m256 s = _mm256_sub_ps(
+      _mm256_add_ps(_mm256_mul_ps(k.rG, p.g),
+                    _mm256_add_ps(_mm256_mul_ps(k.rR, p.r), _mm256_set1_ps(128.5f * 65536.0f))),
+      _mm256_mul_ps(k.rB, p.b));
+  return Fixed(s, nearest);
+}
+
+// True when a value of the fixed-point forms came within kNearEdge of a multiple of 2^16.
+PXKT_AVX2_INLINE bool NearEdge(__m256i nearest) {
+  const __m256i near =
+      _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, _mm256_set1_epi16(2 * kNearEdge - 1)), nearest);
+  return _mm256_testz_si256(near, near) == 0;
+}
+
+PXKT_AVX2_INLINE __m256i NoneNear() { return _mm256_set1_epi32(-1); }
+
 // Limited-range luma of eight pixels.
 PXKT_AVX2_INLINE __m256i LimitedLuma(const ForwardLanes& k, const RgbF& p) {
-  return LimitedRound<false>(LumaSum(k, p), kLumaScale, kLumaOffset);
+  __m256i nearest = NoneNear();
+  const __m256i w = LumaFixed(k, p, nearest);
+  return NearEdge(nearest) ? LumaExact(k, p) : _mm256_srli_epi32(w, 16);
 }
 
 // Limited-range Cb and Cr of eight pixels, unclamped.
 PXKT_AVX2_INLINE void LimitedChroma(const ForwardLanes& k, const RgbF& p, __m256i& cb,
                                     __m256i& cr) {
-  cb = LimitedRound<true>(BlueSum(k, p), kChromaScale, 0);
-  cr = LimitedRound<true>(RedSum(k, p), kChromaScale, 0);
+  __m256i nearest = NoneNear();
+  const __m256i wb = BlueFixed(k, p, nearest), wr = RedFixed(k, p, nearest);
+  if (NearEdge(nearest)) {
+    cb = BlueExact(k, p);
+    cr = RedExact(k, p);
+  } else {
+    cb = _mm256_srli_epi32(wb, 16);
+    cr = _mm256_srli_epi32(wr, 16);
+  }
 }
 
 // Full-range luma of eight pixels through the four-decimal factors, from R and G as the words
@@ -433,6 +480,14 @@ PXKT_AVX2_INLINE __m256i PairGroups(__m256i cb, __m256i y0, __m256i cr, __m256i 
   return Shuffle(bytes, kGroups);
 }
 
+// Cb, Y0, Cr and Y1 of eight pairs from the high words of each lane (values of 0..255, the low
+// words any), as eight groups.
+PXKT_AVX2_INLINE __m256i HighWordGroups(__m256i cb, __m256i y0, __m256i cr, __m256i y1) {
+  const __m256i chroma = _mm256_blend_epi16(_mm256_srli_epi32(cb, 16), cr, 0xAA);
+  const __m256i luma = _mm256_blend_epi16(_mm256_srli_epi32(y0, 16), y1, 0xAA);
+  return _mm256_or_si256(chroma, _mm256_slli_epi16(luma, 8));
+}
+
 // Pairs of "CbY0CrY1": the even pixel's chroma and both lumas, sixteen pixels at a time.
 template <bool Limited, bool Exceptions>
 struct ToCbY0CrY1Loop {
@@ -445,21 +500,21 @@ struct ToCbY0CrY1Loop {
         const RgbF fa = ToFloat(a), fb = ToFloat(b);
         const RgbF even = {PairHalves<0>(fa.r, fb.r), PairHalves<0>(fa.g, fb.g),
                            PairHalves<0>(fa.b, fb.b)};
-        const __m256 sa = LumaSum(k, fa), sb = LumaSum(k, fb);
-        const __m256 blueSum = BlueSum(k, even), redSum = RedSum(k, even);
         __m256i nearest = NoneNear();
-        __m256i la = LimitedFixed<false>(sa, kLumaScale, kLumaOffset, nearest);
-        __m256i lb = LimitedFixed<false>(sb, kLumaScale, kLumaOffset, nearest);
-        blue = LimitedFixed<true>(blueSum, kChromaScale, 0, nearest);
-        red = LimitedFixed<true>(redSum, kChromaScale, 0, nearest);
+        __m256i la = LumaFixed(k, fa, nearest), lb = LumaFixed(k, fb, nearest);
+        blue = BlueFixed(k, even, nearest);
+        red = RedFixed(k, even, nearest);
+        // The values sit in the high words: the formula's take the same place.
         if (NearEdge(nearest)) {
-          la = LimitedExact<false>(sa, kLumaScale, kLumaOffset);
-          lb = LimitedExact<false>(sb, kLumaScale, kLumaOffset);
-          blue = LimitedExact<true>(blueSum, kChromaScale, 0);
-          red = LimitedExact<true>(redSum, kChromaScale, 0);
+          la = _mm256_slli_epi32(LumaExact(k, fa), 16);
+          lb = _mm256_slli_epi32(LumaExact(k, fb), 16);
+          blue = _mm256_slli_epi32(BlueExact(k, even), 16);
+          red = _mm256_slli_epi32(RedExact(k, even), 16);
         }
         y0 = PairHalves<0>(la, lb);
         y1 = PairHalves<1>(la, lb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), HighWordGroups(blue, y0, red, y1));
+        continue;
       } else {
         const __m256i la = FullLuma(k, a), lb = FullLuma(k, b);
         y0 = PairHalves<0>(la, lb);
