@@ -57,7 +57,16 @@ struct ForwardLanes {
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB;
   // The limited-range factors times scale / 255 and 2^16, for the fixed-point forms.
   __m256 yR, yG, yB, bR, bG, bB, rR, rG, rB;
+  // The same from the four-decimal factors: 2N, 20000 x B - 2N and 20000 x R - 2N to 16.16.
+  __m256 decimalLuma, decimalBlue, decimalRed;
 };
+
+// 16.16 units per unit of 2N (N the four-decimal luma sum, 10^4 to a unit) for the luma, and of
+// 20000 x C - 2N for the chroma of C, rounded once to single precision.
+inline float DecimalFactor(double scale, double chromaDecimal) {
+  const double chroma = chromaDecimal == 0 ? 1.0 : 0.5 / (1.0 - chromaDecimal / 10000.0);
+  return static_cast<float>(chroma * scale / 255.0 * 65536.0 / 20000.0);
+}
 
 // A limited-range factor times scale / 255 in single precision, then times 2^16.
 inline float FixedFactor(float factor, float scale) { return factor * (scale / 255.0f) * 65536.0f; }
@@ -93,7 +102,10 @@ PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
           _mm256_set1_ps(FixedFactor(0.5f, 224.0f)),
           _mm256_set1_ps(FixedFactor(0.5f, 224.0f)),
           _mm256_set1_ps(FixedFactor(f.crG, 224.0f)),
-          _mm256_set1_ps(FixedFactor(f.crB, 224.0f))};
+          _mm256_set1_ps(FixedFactor(f.crB, 224.0f)),
+          _mm256_set1_ps(DecimalFactor(219.0, 0)),
+          _mm256_set1_ps(DecimalFactor(224.0, k.decimalB)),
+          _mm256_set1_ps(DecimalFactor(224.0, k.decimalR))};
 }
 
 bool HasExceptions(const RgbToYCbCr8Lanes& k) {
@@ -488,34 +500,66 @@ PXKT_AVX2_INLINE __m256i HighWordGroups(__m256i cb, __m256i y0, __m256i cr, __m2
   return _mm256_or_si256(chroma, _mm256_slli_epi16(luma, 8));
 }
 
+// Limited-range values in 16.16 fixed point from the four-decimal factors, as Fixed takes them:
+// the formula's luma is N / 10^4 x 219 / 255 + 16 and its chroma 0.5 x (C - N / 10^4) / (1 - kc)
+// x 224 / 255 + 128 with kc the decimal factor of C, all within 3 x 10^-5 of the values of its
+// single-precision factors. 2N and 20000 x C - 2N are exact integers below 2^24 (multiply-adds
+// of the doubled decimals), so each value takes one product and one sum of single precision:
+// with the formula's own roundings, w stays within 11 units of 2^-16 of its x + offset + 0.5,
+// and the kNearEdge test holds as for the forms above.
+PXKT_AVX2_INLINE __m256i DecimalFixed(__m256i integral, __m256 factor, float bias,
+                                      __m256i& nearest) {
+  const __m256 s =
+      _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(integral), factor), _mm256_set1_ps(bias));
+  return Fixed(s, nearest);
+}
+
+// Sixteen pixels of limited-range "CbY0CrY1" pairs: the fixed-point forms from the four-decimal
+// factors, or the formula's operations for all sixteen where one value comes near an edge.
+PXKT_AVX2_INLINE void CbY0CrY1Limited(const ForwardLanes& k, const uint8_t* in, uint8_t* out) {
+  const RgWords a = LoadRgWords(in, in + 24), b = LoadRgWords(in + 12, in + 36);
+  const __m256i na =
+      _mm256_add_epi32(_mm256_madd_epi16(a.rg, k.decimalRg), _mm256_madd_epi16(a.b, k.decimalB));
+  const __m256i nb =
+      _mm256_add_epi32(_mm256_madd_epi16(b.rg, k.decimalRg), _mm256_madd_epi16(b.b, k.decimalB));
+  const __m256i n = PairHalves<0>(na, nb);
+  const __m256i scale = _mm256_set1_epi32(20000);
+  const __m256i blueDifference =
+      _mm256_sub_epi32(_mm256_madd_epi16(PairHalves<0>(a.b, b.b), scale), n);
+  const __m256i redDifference =
+      _mm256_sub_epi32(_mm256_madd_epi16(PairHalves<0>(a.rg, b.rg), scale), n);
+  constexpr float kLumaBias = (kLumaOffset + 0.5f) * 65536.0f, kChromaBias = 128.5f * 65536.0f;
+  __m256i nearest = NoneNear();
+  __m256i la = DecimalFixed(na, k.decimalLuma, kLumaBias, nearest);
+  __m256i lb = DecimalFixed(nb, k.decimalLuma, kLumaBias, nearest);
+  __m256i blue = DecimalFixed(blueDifference, k.decimalBlue, kChromaBias, nearest);
+  __m256i red = DecimalFixed(redDifference, k.decimalRed, kChromaBias, nearest);
+  if (NearEdge(nearest)) {
+    // The formula's values, in the same place.
+    const RgbF fa = ToFloat(FromWords(a)), fb = ToFloat(FromWords(b));
+    const RgbF even = {PairHalves<0>(fa.r, fb.r), PairHalves<0>(fa.g, fb.g),
+                       PairHalves<0>(fa.b, fb.b)};
+    la = _mm256_slli_epi32(LumaExact(k, fa), 16);
+    lb = _mm256_slli_epi32(LumaExact(k, fb), 16);
+    blue = _mm256_slli_epi32(BlueExact(k, even), 16);
+    red = _mm256_slli_epi32(RedExact(k, even), 16);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      HighWordGroups(blue, PairHalves<0>(la, lb), red, PairHalves<1>(la, lb)));
+}
+
 // Pairs of "CbY0CrY1": the even pixel's chroma and both lumas, sixteen pixels at a time.
 template <bool Limited, bool Exceptions>
 struct ToCbY0CrY1Loop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* out,
                             uint64_t blocks) {
     for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, out += 32) {
-      const Rgb32 a = LoadRgb8(in, in + 24), b = LoadRgb8(in + 12, in + 36);
       __m256i y0, y1, blue, red;
       if constexpr (Limited) {
-        const RgbF fa = ToFloat(a), fb = ToFloat(b);
-        const RgbF even = {PairHalves<0>(fa.r, fb.r), PairHalves<0>(fa.g, fb.g),
-                           PairHalves<0>(fa.b, fb.b)};
-        __m256i nearest = NoneNear();
-        __m256i la = LumaFixed(k, fa, nearest), lb = LumaFixed(k, fb, nearest);
-        blue = BlueFixed(k, even, nearest);
-        red = RedFixed(k, even, nearest);
-        // The values sit in the high words: the formula's take the same place.
-        if (NearEdge(nearest)) {
-          la = _mm256_slli_epi32(LumaExact(k, fa), 16);
-          lb = _mm256_slli_epi32(LumaExact(k, fb), 16);
-          blue = _mm256_slli_epi32(BlueExact(k, even), 16);
-          red = _mm256_slli_epi32(RedExact(k, even), 16);
-        }
-        y0 = PairHalves<0>(la, lb);
-        y1 = PairHalves<1>(la, lb);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), HighWordGroups(blue, y0, red, y1));
+        CbY0CrY1Limited(k, in, out);
         continue;
       } else {
+        const Rgb32 a = LoadRgb8(in, in + 24), b = LoadRgb8(in + 12, in + 36);
         const __m256i la = FullLuma(k, a), lb = FullLuma(k, b);
         y0 = PairHalves<0>(la, lb);
         y1 = PairHalves<1>(la, lb);
