@@ -266,18 +266,19 @@ PXKT_AVX2_INLINE void LimitedChroma(const ForwardLanes& k, const RgbF& p, __m256
 // Full-range luma of eight pixels through the four-decimal factors, from R and G as the words
 // of each lane and B in the low word. The multiply-adds give t = 2N + 10001, odd and below 2^23,
 // and the luma floor((N + 5000) / 10^4) is floor(t / 20000), whose fraction lies 1/20000 or more
-// from every integer; t x 5 x 10^-5 in single precision stays within 3.1 x 10^-5 of t / 20000,
-// so truncating it is exact. t = 20000 x luma + 1 marks N / 10^4 ending in one half: those
-// lanes are set in `ties`, for the formula's double operations.
+// from every integer; q = t x 5 x 10^-5 in single precision stays within 3.1 x 10^-5 of
+// t / 20000, so truncating it is exact. N / 10^4 ends in one half exactly where that fraction is
+// 1/20000 rather than 3/20000 or more: there q - 10^-4 truncates to one less (the subtraction
+// rounds by 7.7 x 10^-6 at most), and those lanes are set in `ties`, for the formula's double
+// operations.
 PXKT_AVX2_INLINE __m256i FullLumaOf(const ForwardLanes& k, __m256i rg, __m256i b, __m256i& ties) {
   const __m256i one = _mm256_set1_epi32(1 << 16);
   const __m256i t = _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg),
                                      _mm256_madd_epi16(_mm256_or_si256(b, one), k.decimalB));
-  const __m256i y =
-      _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(5e-5f)));
-  const __m256i back =
-      _mm256_madd_epi16(_mm256_or_si256(y, one), _mm256_set1_epi32(Words(20000, 1)));
-  ties = _mm256_or_si256(ties, _mm256_cmpeq_epi32(back, t));
+  const __m256 q = _mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(5e-5f));
+  const __m256i y = _mm256_cvttps_epi32(q);
+  const __m256i below = _mm256_cvttps_epi32(_mm256_sub_ps(q, _mm256_set1_ps(1e-4f)));
+  ties = _mm256_or_si256(ties, _mm256_xor_si256(y, below));
   return y;
 }
 
@@ -394,57 +395,68 @@ PXKT_AVX2_INLINE __m256i PairHalves(__m256i a, __m256i b) {
   return _mm256_castps_si256(PairHalves<First>(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
 }
 
-// Full-range Cb and Cr of the odd pixels of 16 (`a` and `b` as PairHalves takes them), from
-// their unclamped luma, as (Cb, Cr) word pairs: round(d / scale) + 128 of each difference d.
-// Returns Cb's eight bytes, then Cr's.
+// Full-range Cb and Cr of the odd pixels of 16 (`a` and `b` as PairHalves takes them) from their
+// unclamped luma, as (Cb, Cr) word pairs, unclamped: round(d / scale) + 128 of each difference d.
 template <bool Exceptions>
-PXKT_AVX2_INLINE __m128i FullChromaOfOdd(const ForwardLanes& k, const RgWords& a, const RgWords& b,
-                                         __m256i la, __m256i lb) {
+PXKT_AVX2_INLINE __m256i FullOddChroma(const ForwardLanes& k, const RgWords& a, const RgWords& b,
+                                       __m256i la, __m256i lb) {
   const __m256i rg = PairHalves<1>(a.rg, b.rg);
   const __m256i y = PairHalves<1>(la, lb);
   // Words (B, R) less (Y, Y): both differences lie within -255..255.
   const __m256i br = _mm256_blend_epi16(PairHalves<1>(a.b, b.b), _mm256_slli_epi32(rg, 16), 0xAA);
   const __m256i d = _mm256_sub_epi16(br, _mm256_or_si256(y, _mm256_slli_epi32(y, 16)));
-  const __m256i c = _mm256_add_epi16(Rounding<Exceptions>(d, k.pairSlope, k.pairPlus, k.pairMinus),
-                                     _mm256_set1_epi16(128));
-  // Per lane four (Cb, Cr) byte pairs, split into four Cb and four Cr bytes.
-  constexpr ByteMask kSplit =
-      MakeByteMask([](int i) { return i < 8 ? 2 * (i % 4) + i / 4 : kZero; });
-  const __m256i bytes = Shuffle(_mm256_packus_epi16(c, c), kSplit);
-  return Low(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  return _mm256_add_epi16(Rounding<Exceptions>(d, k.pairSlope, k.pairPlus, k.pairMinus),
+                          _mm256_set1_epi16(128));
 }
 
-// One full-range row to planar 4:2:0, 32 pixels at a time: each 16 loaded as pixels 0..3 and
-// 8..11, then 4..7 and 12..15, so the luma packs in order and PairHalves picks the odd pixels.
-template <bool Exceptions>
+// Sixteen pixels of a full-range row, loaded as pixels 0..3 and 8..11, then 4..7 and 12..15, so
+// their luma packs in order and PairHalves picks the odd pixels: the luma through the decimal
+// factors (ties marked) or the formula, and with Chroma the odd pixels' chroma words.
+struct FullHalf {
+  __m256i la, lb, chroma;
+};
+
+template <bool Chroma, bool Exceptions, bool Formula>
+PXKT_AVX2_INLINE FullHalf FullHalfAt(const ForwardLanes& k, const uint8_t* in, __m256i& ties) {
+  const RgWords a = LoadRgWords(in, in + 24), b = LoadRgWords(in + 12, in + 36);
+  FullHalf h;
+  if constexpr (Formula) {
+    h.la = FullLumaFormula(k, FromWords(a));
+    h.lb = FullLumaFormula(k, FromWords(b));
+  } else {
+    h.la = FullLumaOf(k, a.rg, a.b, ties);
+    h.lb = FullLumaOf(k, b.rg, b.b, ties);
+  }
+  if constexpr (Chroma) h.chroma = FullOddChroma<Exceptions>(k, a, b, h.la, h.lb);
+  return h;
+}
+
+// One full-range row to planar 4:2:0, 32 pixels at a time; a block with a tie is done again
+// through the formula.
+template <bool Chroma, bool Exceptions>
 PXKT_AVX2_INLINE void FullToPlanar420(const ForwardLanes& k, const uint8_t* in, uint8_t* y,
                                       uint8_t* cb, uint8_t* cr, uint64_t blocks) {
   for (uint64_t i = 0; i < blocks; ++i, in += 96, y += 32) {
-    RgWords a[2], b[2];
-    __m256i la[2], lb[2];
     __m256i ties = _mm256_setzero_si256();
-    for (int h = 0; h < 2; ++h) {
-      const uint8_t* p = in + 48 * h;
-      a[h] = LoadRgWords(p, p + 24);
-      b[h] = LoadRgWords(p + 12, p + 36);
-      la[h] = FullLumaOf(k, a[h].rg, a[h].b, ties);
-      lb[h] = FullLumaOf(k, b[h].rg, b[h].b, ties);
-    }
+    FullHalf h0 = FullHalfAt<Chroma, Exceptions, false>(k, in, ties);
+    FullHalf h1 = FullHalfAt<Chroma, Exceptions, false>(k, in + 48, ties);
     if (AnyTie(ties)) {
-      for (int h = 0; h < 2; ++h) {
-        la[h] = FullLumaFormula(k, FromWords(a[h]));
-        lb[h] = FullLumaFormula(k, FromWords(b[h]));
-      }
+      h0 = FullHalfAt<Chroma, Exceptions, true>(k, in, ties);
+      h1 = FullHalfAt<Chroma, Exceptions, true>(k, in + 48, ties);
     }
     const __m256i luma =
-        _mm256_packus_epi16(_mm256_packs_epi32(la[0], lb[0]), _mm256_packs_epi32(la[1], lb[1]));
+        _mm256_packus_epi16(_mm256_packs_epi32(h0.la, h0.lb), _mm256_packs_epi32(h1.la, h1.lb));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(y),
                         _mm256_permute4x64_epi64(luma, _MM_SHUFFLE(3, 1, 2, 0)));
-    if (cb == nullptr) continue;
-    for (int h = 0; h < 2; ++h) {
-      const __m128i both = FullChromaOfOdd<Exceptions>(k, a[h], b[h], la[h], lb[h]);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 16 * i + 8 * h), both);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + 16 * i + 8 * h), _mm_srli_si128(both, 8));
+    if constexpr (Chroma) {
+      // Per lane four (Cb, Cr) byte pairs of each half, into four Cb of each, then four Cr.
+      constexpr ByteMask kSplit =
+          MakeByteMask([](int i) { return 8 * (i / 4 % 2) + 2 * (i % 4) + i / 8; });
+      const __m256i split =
+          _mm256_permutevar8x32_epi32(Shuffle(_mm256_packus_epi16(h0.chroma, h1.chroma), kSplit),
+                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + 16 * i), Low(split));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + 16 * i), High(split));
     }
   }
 }
@@ -457,7 +469,11 @@ struct ToPlanar420Loop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
                             uint8_t* cr, uint64_t blocks) {
     if constexpr (!Limited) {
-      FullToPlanar420<Exceptions>(k, in, y, cb, cr, blocks);
+      if (cb == nullptr) {
+        FullToPlanar420<false, Exceptions>(k, in, y, cb, cr, blocks);
+      } else {
+        FullToPlanar420<true, Exceptions>(k, in, y, cb, cr, blocks);
+      }
       return;
     }
     for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, y += 16) {
