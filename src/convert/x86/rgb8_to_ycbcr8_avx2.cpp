@@ -55,9 +55,7 @@ struct ForwardLanes {
   __m256i cbSlope, cbPlus, cbMinus, crSlope, crPlus, crMinus;
   __m256i pairSlope, pairPlus, pairMinus;  // (Cb, Cr) word pairs
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB;
-  // The limited-range factors times scale / 255 and 2^16, for the fixed-point forms.
-  __m256 yR, yG, yB, bR, bG, bB, rR, rG, rB;
-  // The same from the four-decimal factors: 2N, 20000 x B - 2N and 20000 x R - 2N to 16.16.
+  // Limited range from the four-decimal factors: 2N, 20000 x B - 2N and 20000 x R - 2N to 16.16.
   __m256 decimalLuma, decimalBlue, decimalRed;
 };
 
@@ -67,9 +65,6 @@ inline float DecimalFactor(double scale, double chromaDecimal) {
   const double chroma = chromaDecimal == 0 ? 1.0 : 0.5 / (1.0 - chromaDecimal / 10000.0);
   return static_cast<float>(chroma * scale / 255.0 * 65536.0 / 20000.0);
 }
-
-// A limited-range factor times scale / 255 in single precision, then times 2^16.
-inline float FixedFactor(float factor, float scale) { return factor * (scale / 255.0f) * 65536.0f; }
 
 PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
   const detail::LimitedForward& f = k.factors;
@@ -94,15 +89,6 @@ PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
           _mm256_set1_ps(f.cbR),
           _mm256_set1_ps(f.crG),
           _mm256_set1_ps(f.crB),
-          _mm256_set1_ps(FixedFactor(f.kr, 219.0f)),
-          _mm256_set1_ps(FixedFactor(f.kg, 219.0f)),
-          _mm256_set1_ps(FixedFactor(f.kb, 219.0f)),
-          _mm256_set1_ps(FixedFactor(f.cbR, 224.0f)),
-          _mm256_set1_ps(FixedFactor(f.cbG, 224.0f)),
-          _mm256_set1_ps(FixedFactor(0.5f, 224.0f)),
-          _mm256_set1_ps(FixedFactor(0.5f, 224.0f)),
-          _mm256_set1_ps(FixedFactor(f.crG, 224.0f)),
-          _mm256_set1_ps(FixedFactor(f.crB, 224.0f)),
           _mm256_set1_ps(DecimalFactor(219.0, 0)),
           _mm256_set1_ps(DecimalFactor(224.0, k.decimalB)),
           _mm256_set1_ps(DecimalFactor(224.0, k.decimalR))};
@@ -196,41 +182,36 @@ PXKT_AVX2_INLINE __m256i RedExact(const ForwardLanes& k, const RgbF& p) {
 // How near a multiple of 2^16 the fixed-point forms below may come before the formula decides.
 constexpr int kNearEdge = 16;
 
-// The limited-range values without the division, in 16.16 fixed point: w = trunc(s), s the sum
-// of the pixel's components times the row's factors pre-multiplied by scale / 255 and 2^16, plus
-// (offset + 0.5) x 2^16, in single precision and below 2^24. The formula's value and this sum
-// each take at most five roundings of 2^-24 relative to the sum of the terms' magnitudes (below
-// 224 in every row), the formula's +128 half a unit, the bias and the truncation one and a half:
-// w stays within 11 units of 2^-16 of the formula's x + offset + 0.5. So the result is w's high
-// word unless its low word lies within 16 of a multiple of 2^16; those low words plus 16 go into
-// `nearest` (the high words stay at 0x7F00 and above) for NearEdge.
-PXKT_AVX2_INLINE __m256i Fixed(__m256 s, __m256i& nearest) {
+// The limited-range values without the division, in 16.16 fixed point from the four-decimal
+// factors: the formula's luma is N / 10^4 x 219 / 255 + 16 and its chroma of C (B or R) is
+// 0.5 x (C - N / 10^4) / (1 - kc) x 224 / 255 + 128, kc C's decimal factor, all within 3 x 10^-5
+// of the values of its single-precision factors. 2N and 20000 x C - 2N are exact integers below
+// 2^24 (multiply-adds of the doubled decimals), and w = trunc(integer x factor + (offset + 0.5)
+// x 2^16) takes one product and one sum in single precision. With the formula's own roundings
+// (at most five of 2^-24 relative to its terms' magnitudes, below 224 in every row, and half a
+// unit for its +128), w stays within 11 units of 2^-16 of the formula's x + offset + 0.5. So the
+// result is w's high word unless its low word lies within 16 of a multiple of 2^16; those low
+// words plus 16 go into `nearest` (the high words stay at 0x7F00 and above) for NearEdge.
+PXKT_AVX2_INLINE __m256i DecimalFixed(__m256i integral, __m256 factor, float bias,
+                                      __m256i& nearest) {
+  const __m256 s =
+      _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(integral), factor), _mm256_set1_ps(bias));
   const __m256i w = _mm256_cvttps_epi32(s);
-  nearest =
-      _mm256_min_epu16(nearest, _mm256_add_epi16(w, _mm256_set1_epi32(Words(kNearEdge, 0x7F00))));
+  const __m256i lifted = _mm256_add_epi16(w, _mm256_set1_epi32(Words(kNearEdge, 0x7F00)));
+  nearest = _mm256_min_epu16(nearest, lifted);
   return w;
 }
 
-PXKT_AVX2_INLINE __m256i LumaFixed(const ForwardLanes& k, const RgbF& p, __m256i& nearest) {
-  const __m256 s = _mm256_add_ps(
-      _mm256_add_ps(_mm256_mul_ps(k.yG, p.g), _mm256_mul_ps(k.yR, p.r)),
-      _mm256_add_ps(_mm256_mul_ps(k.yB, p.b), _mm256_set1_ps((kLumaOffset + 0.5f) * 65536.0f)));
-  return Fixed(s, nearest);
+constexpr float kLumaBias = (kLumaOffset + 0.5f) * 65536.0f, kChromaBias = 128.5f * 65536.0f;
+
+// 2N of eight pixels, from R and G as the words of each lane and B in the low word.
+PXKT_AVX2_INLINE __m256i DoubledDecimalSum(const ForwardLanes& k, __m256i rg, __m256i b) {
+  return _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg), _mm256_madd_epi16(b, k.decimalB));
 }
 
-PXKT_AVX2_INLINE __m256i BlueFixed(const ForwardLanes& k, const RgbF& p, __m256i& nearest) {
-  const __m256 s =
-      _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k.bG, p.g), _mm256_mul_ps(k.bR, p.r)),
-                    _mm256_add_ps(_mm256_mul_ps(k.bB, p.b), _mm256_set1_ps(128.5f * 65536.0f)));
-  return Fixed(s, nearest);
-}
-
-PXKT_AVX2_INLINE __m256i RedFixed(const ForwardLanes& k, const RgbF& p, __m256i& nearest) {
-  const __m256 s = _mm256_sub_ps(
-      _mm256_add_ps(_mm256_mul_ps(k.rG, p.g),
-                    _mm256_add_ps(_mm256_mul_ps(k.rR, p.r), _mm256_set1_ps(128.5f * 65536.0f))),
-      _mm256_mul_ps(k.rB, p.b));
-  return Fixed(s, nearest);
+// 20000 x C - 2N, C in the low word of each lane.
+PXKT_AVX2_INLINE __m256i DoubledDifference(__m256i c, __m256i n) {
+  return _mm256_sub_epi32(_mm256_madd_epi16(c, _mm256_set1_epi32(20000)), n);
 }
 
 // True when a value of the fixed-point forms came within kNearEdge of a multiple of 2^16.
@@ -242,21 +223,29 @@ PXKT_AVX2_INLINE bool NearEdge(__m256i nearest) {
 
 PXKT_AVX2_INLINE __m256i NoneNear() { return _mm256_set1_epi32(-1); }
 
+PXKT_AVX2_INLINE __m256i RedGreenWords(const Rgb32& p) {
+  return _mm256_or_si256(p.r, _mm256_slli_epi32(p.g, 16));
+}
+
 // Limited-range luma of eight pixels.
-PXKT_AVX2_INLINE __m256i LimitedLuma(const ForwardLanes& k, const RgbF& p) {
+PXKT_AVX2_INLINE __m256i LimitedLuma(const ForwardLanes& k, const Rgb32& p) {
   __m256i nearest = NoneNear();
-  const __m256i w = LumaFixed(k, p, nearest);
-  return NearEdge(nearest) ? LumaExact(k, p) : _mm256_srli_epi32(w, 16);
+  const __m256i n = DoubledDecimalSum(k, RedGreenWords(p), p.b);
+  const __m256i w = DecimalFixed(n, k.decimalLuma, kLumaBias, nearest);
+  return NearEdge(nearest) ? LumaExact(k, ToFloat(p)) : _mm256_srli_epi32(w, 16);
 }
 
 // Limited-range Cb and Cr of eight pixels, unclamped.
-PXKT_AVX2_INLINE void LimitedChroma(const ForwardLanes& k, const RgbF& p, __m256i& cb,
+PXKT_AVX2_INLINE void LimitedChroma(const ForwardLanes& k, const Rgb32& p, __m256i& cb,
                                     __m256i& cr) {
   __m256i nearest = NoneNear();
-  const __m256i wb = BlueFixed(k, p, nearest), wr = RedFixed(k, p, nearest);
+  const __m256i n = DoubledDecimalSum(k, RedGreenWords(p), p.b);
+  const __m256i wb = DecimalFixed(DoubledDifference(p.b, n), k.decimalBlue, kChromaBias, nearest);
+  const __m256i wr = DecimalFixed(DoubledDifference(p.r, n), k.decimalRed, kChromaBias, nearest);
   if (NearEdge(nearest)) {
-    cb = BlueExact(k, p);
-    cr = RedExact(k, p);
+    const RgbF f = ToFloat(p);
+    cb = BlueExact(k, f);
+    cr = RedExact(k, f);
   } else {
     cb = _mm256_srli_epi32(wb, 16);
     cr = _mm256_srli_epi32(wr, 16);
@@ -300,7 +289,7 @@ PXKT_AVX2_INLINE __m256i FullLuma(const ForwardLanes& k, const Rgb32& p) {
 template <bool Limited>
 PXKT_AVX2_INLINE __m256i ForwardLuma(const ForwardLanes& k, const Rgb32& p) {
   if constexpr (Limited) {
-    return LimitedLuma(k, ToFloat(p));
+    return LimitedLuma(k, p);
   } else {
     return FullLuma(k, p);
   }
@@ -319,7 +308,7 @@ template <bool Limited, bool Exceptions>
 PXKT_AVX2_INLINE void ForwardChroma(const ForwardLanes& k, const Rgb32& p, __m256i luma,
                                     __m256i& cb, __m256i& cr) {
   if constexpr (Limited) {
-    LimitedChroma(k, ToFloat(p), cb, cr);
+    LimitedChroma(k, p, cb, cr);
   } else {
     cb = Quotient<Exceptions>(_mm256_sub_epi32(p.b, luma), k.cbSlope, k.cbPlus, k.cbMinus);
     cr = Quotient<Exceptions>(_mm256_sub_epi32(p.r, luma), k.crSlope, k.crPlus, k.crMinus);
@@ -516,35 +505,15 @@ PXKT_AVX2_INLINE __m256i HighWordGroups(__m256i cb, __m256i y0, __m256i cr, __m2
   return _mm256_or_si256(chroma, _mm256_slli_epi16(luma, 8));
 }
 
-// Limited-range values in 16.16 fixed point from the four-decimal factors, as Fixed takes them:
-// the formula's luma is N / 10^4 x 219 / 255 + 16 and its chroma 0.5 x (C - N / 10^4) / (1 - kc)
-// x 224 / 255 + 128 with kc the decimal factor of C, all within 3 x 10^-5 of the values of its
-// single-precision factors. 2N and 20000 x C - 2N are exact integers below 2^24 (multiply-adds
-// of the doubled decimals), so each value takes one product and one sum of single precision:
-// with the formula's own roundings, w stays within 11 units of 2^-16 of its x + offset + 0.5,
-// and the kNearEdge test holds as for the forms above.
-PXKT_AVX2_INLINE __m256i DecimalFixed(__m256i integral, __m256 factor, float bias,
-                                      __m256i& nearest) {
-  const __m256 s =
-      _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(integral), factor), _mm256_set1_ps(bias));
-  return Fixed(s, nearest);
-}
-
 // Sixteen pixels of limited-range "CbY0CrY1" pairs: the fixed-point forms from the four-decimal
 // factors, or the formula's operations for all sixteen where one value comes near an edge.
 PXKT_AVX2_INLINE void CbY0CrY1Limited(const ForwardLanes& k, const uint8_t* in, uint8_t* out) {
   const RgWords a = LoadRgWords(in, in + 24), b = LoadRgWords(in + 12, in + 36);
-  const __m256i na =
-      _mm256_add_epi32(_mm256_madd_epi16(a.rg, k.decimalRg), _mm256_madd_epi16(a.b, k.decimalB));
-  const __m256i nb =
-      _mm256_add_epi32(_mm256_madd_epi16(b.rg, k.decimalRg), _mm256_madd_epi16(b.b, k.decimalB));
+  const __m256i na = DoubledDecimalSum(k, a.rg, a.b), nb = DoubledDecimalSum(k, b.rg, b.b);
   const __m256i n = PairHalves<0>(na, nb);
-  const __m256i scale = _mm256_set1_epi32(20000);
-  const __m256i blueDifference =
-      _mm256_sub_epi32(_mm256_madd_epi16(PairHalves<0>(a.b, b.b), scale), n);
-  const __m256i redDifference =
-      _mm256_sub_epi32(_mm256_madd_epi16(PairHalves<0>(a.rg, b.rg), scale), n);
-  constexpr float kLumaBias = (kLumaOffset + 0.5f) * 65536.0f, kChromaBias = 128.5f * 65536.0f;
+  // The even pixels' B, and R in the low word of R and G.
+  const __m256i blueDifference = DoubledDifference(PairHalves<0>(a.b, b.b), n);
+  const __m256i redDifference = DoubledDifference(PairHalves<0>(a.rg, b.rg), n);
   __m256i nearest = NoneNear();
   __m256i la = DecimalFixed(na, k.decimalLuma, kLumaBias, nearest);
   __m256i lb = DecimalFixed(nb, k.decimalLuma, kLumaBias, nearest);
