@@ -32,7 +32,7 @@ PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* low, const uint8_t* high) {
 PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* p) { return LoadRgb8(p, p + 12); }
 
 // Four pixels from each of `low` and `high` as R and G words in each lane, and B in the low
-// word, the full-range luma's operands; reads 16 bytes at each.
+// word, the operands of the four-decimal sums; reads 16 bytes at each.
 struct RgWords {
   __m256i rg, b;
 };
@@ -257,9 +257,9 @@ PXKT_AVX2_INLINE void LimitedChroma(const ForwardLanes& k, const Rgb32& p, __m25
 // and the luma floor((N + 5000) / 10^4) is floor(t / 20000), whose fraction lies 1/20000 or more
 // from every integer; q = t x 5 x 10^-5 in single precision stays within 3.1 x 10^-5 of
 // t / 20000, so truncating it is exact. N / 10^4 ends in one half exactly where that fraction is
-// 1/20000 rather than 3/20000 or more: there q - 10^-4 truncates to one less (the subtraction
-// rounds by 7.7 x 10^-6 at most), and those lanes are set in `ties`, for the formula's double
-// operations.
+// 1/20000 rather than 3/20000 or more: there (with a luma of 1 or more) q - 10^-4 truncates to
+// one less, the subtraction rounding by 7.7 x 10^-6 at most, and those lanes are set in `ties`,
+// for the formula's double operations.
 PXKT_AVX2_INLINE __m256i FullLumaOf(const ForwardLanes& k, __m256i rg, __m256i b, __m256i& ties) {
   const __m256i one = _mm256_set1_epi32(1 << 16);
   const __m256i t = _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg),
@@ -281,7 +281,7 @@ PXKT_AVX2_INLINE __m256i FullLumaFormula(const ForwardLanes& k, const Rgb32& p) 
 
 PXKT_AVX2_INLINE __m256i FullLuma(const ForwardLanes& k, const Rgb32& p) {
   __m256i ties = _mm256_setzero_si256();
-  const __m256i y = FullLumaOf(k, _mm256_or_si256(p.r, _mm256_slli_epi32(p.g, 16)), p.b, ties);
+  const __m256i y = FullLumaOf(k, RedGreenWords(p), p.b, ties);
   return AnyTie(ties) ? FullLumaFormula(k, p) : y;
 }
 
@@ -408,7 +408,7 @@ struct FullHalf {
 template <bool Chroma, bool Exceptions, bool Formula>
 PXKT_AVX2_INLINE FullHalf FullHalfAt(const ForwardLanes& k, const uint8_t* in, __m256i& ties) {
   const RgWords a = LoadRgWords(in, in + 24), b = LoadRgWords(in + 12, in + 36);
-  FullHalf h;
+  FullHalf h{};
   if constexpr (Formula) {
     h.la = FullLumaFormula(k, FromWords(a));
     h.lb = FullLumaFormula(k, FromWords(b));
