@@ -221,17 +221,18 @@ ForwardEntry BuildForward(uint32_t colorimetry, bool fullRange) {
   entry.lanes.kg = k.kg;
   entry.lanes.kb = k.kb;
   entry.lanes.factors = detail::LimitedForwardFor(colorimetry);
+  entry.lanes.decimalR = Decimal(k.kr);
+  entry.lanes.decimalG = Decimal(k.kg);
+  entry.lanes.decimalB = Decimal(k.kb);
+  const bool decimals =
+      entry.lanes.decimalR != 0 && entry.lanes.decimalG != 0 && entry.lanes.decimalB != 0;
   if (!fullRange) {
-    entry.exact = true;
+    entry.exact = decimals;
     return entry;
   }
   entry.lanes.cb = FitQuotient(k.cbScale);
   entry.lanes.cr = FitQuotient(k.crScale);
-  entry.lanes.decimalR = Decimal(k.kr);
-  entry.lanes.decimalG = Decimal(k.kg);
-  entry.lanes.decimalB = Decimal(k.kb);
-  entry.exact = entry.lanes.cb.exact && entry.lanes.cr.exact && entry.lanes.decimalR != 0 &&
-                entry.lanes.decimalG != 0 && entry.lanes.decimalB != 0;
+  entry.exact = entry.lanes.cb.exact && entry.lanes.cr.exact && decimals;
   return entry;
 }
 

@@ -51,24 +51,26 @@ inline Rgb YCbCrToRgb8LaneModel(const YCbCrToRgb8Lanes& k, uint32_t y, uint32_t 
           static_cast<int32_t>(detail::Clamp(luma + RoundingForm(eb, k.b), 255))};
 }
 
-// RgbToYCbCrPixel at 8 bits for the vector kernels. Limited-range luma and chroma are the
-// formula's own single-precision operations, lane by lane. In full range the chroma terms
+// RgbToYCbCrPixel at 8 bits for the vector kernels. In full range the chroma terms
 // round((B - Y) / cbScale) and round((R - Y) / crScale) depend on one integer difference of
 // -255..255 each and are rounding forms of it, checked on all 511 values. Full-range luma rounds
 // (G x kg + R x kr) + B x kb; the table's factors are four-decimal numbers, so the exact sum is
 // N / 10^4 for the integer N = R x kr' + G x kg' + B x kb' (kx' = kx x 10^4), and the double
 // sum stays within 10^-9 of it. Unless N / 10^4 ends in exactly one half, it lies 10^-4 or more
 // from every half and the formula gives the integer nearest to N / 10^4; the kernels take the
-// formula's double operations for the pixels where it does end in one half.
+// formula's double operations for the pixels where it does end in one half. Limited range takes
+// fixed-point forms from N that stay near the formula's single-precision values; a register with
+// a value near a rounding edge takes the formula's own operations.
 struct RgbToYCbCr8Lanes {
   bool limited = false;
   double kr = 0, kg = 0, kb = 0;                     // full range: the table's factors
-  int16_t decimalR = 0, decimalG = 0, decimalB = 0;  // full range: kr', kg', kb'
+  int16_t decimalR = 0, decimalG = 0, decimalB = 0;  // kr', kg', kb'
   RoundingFit cb, cr;                // full range: round(difference / cbScale or crScale)
   detail::LimitedForward factors{};  // limited range: the single-precision factors
 };
 
-// The lanes of a colorimetry (1..3) and range, or null when the chroma forms do not fit.
+// The lanes of a colorimetry (1..3) and range, or null when the chroma forms do not fit or a
+// factor is not a four-decimal number.
 const RgbToYCbCr8Lanes* RgbToYCbCr8LanesFor(uint32_t colorimetry, bool fullRange);
 
 }  // namespace pxkt

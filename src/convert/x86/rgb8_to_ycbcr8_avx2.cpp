@@ -22,39 +22,76 @@ constexpr ByteMask kRgbRed = RgbComponent(0);
 constexpr ByteMask kRgbGreen = RgbComponent(1);
 constexpr ByteMask kRgbBlue = RgbComponent(2);
 
-// Pixels 0..7 of packed 8-bit RGB; reads 28 bytes.
-PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* p) {
-  const __m256i v = LoadHalves(p, p + 12);
+// Four pixels of packed 8-bit RGB from each of `low` and `high`; reads 16 bytes at each.
+PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* low, const uint8_t* high) {
+  const __m256i v = LoadHalves(low, high);
   return {Shuffle(v, kRgbRed), Shuffle(v, kRgbGreen), Shuffle(v, kRgbBlue)};
+}
+
+// Pixels 0..7 of packed 8-bit RGB; reads 28 bytes.
+PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* p) { return LoadRgb8(p, p + 12); }
+
+// Four pixels from each of `low` and `high` as R and G words in each lane, and B in the low
+// word, the operands of the four-decimal sums; reads 16 bytes at each.
+struct RgWords {
+  __m256i rg, b;
+};
+
+constexpr ByteMask kRgbRedGreen =
+    MakeByteMask([](int i) { return i % 2 == 1 ? kZero : 3 * (i / 4) + i % 4 / 2; });
+
+PXKT_AVX2_INLINE RgWords LoadRgWords(const uint8_t* low, const uint8_t* high) {
+  const __m256i v = LoadHalves(low, high);
+  return {Shuffle(v, kRgbRedGreen), Shuffle(v, kRgbBlue)};
+}
+
+PXKT_AVX2_INLINE Rgb32 FromWords(const RgWords& p) {
+  return {_mm256_and_si256(p.rg, _mm256_set1_epi32(0xFFFF)), _mm256_srli_epi32(p.rg, 16), p.b};
 }
 
 struct ForwardLanes {
   __m256d kr, kg, kb;
   __m256i decimalRg, decimalB;
   __m256i cbSlope, cbPlus, cbMinus, crSlope, crPlus, crMinus;
+  __m256i pairSlope, pairPlus, pairMinus;  // (Cb, Cr) word pairs
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB;
+  // Limited range from the four-decimal factors: 2N, 20000 x B - 2N and 20000 x R - 2N to 16.16.
+  __m256 decimalLuma, decimalBlue, decimalRed;
 };
+
+// 16.16 units per unit of 2N (N the four-decimal luma sum, 10^4 to a unit) for the luma, and of
+// 20000 x C - 2N for the chroma of C, rounded once to single precision.
+inline float DecimalFactor(double scale, double chromaDecimal) {
+  const double chroma = chromaDecimal == 0 ? 1.0 : 0.5 / (1.0 - chromaDecimal / 10000.0);
+  return static_cast<float>(chroma * scale / 255.0 * 65536.0 / 20000.0);
+}
 
 PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
   const detail::LimitedForward& f = k.factors;
   return {_mm256_set1_pd(k.kr),
           _mm256_set1_pd(k.kg),
           _mm256_set1_pd(k.kb),
-          _mm256_set1_epi32(Words(k.decimalR, k.decimalG)),
-          _mm256_set1_epi32(Words(k.decimalB, 5000)),
+          _mm256_set1_epi32(Words(2 * k.decimalR, 2 * k.decimalG)),
+          _mm256_set1_epi32(Words(2 * k.decimalB, 10001)),
           _mm256_set1_epi16(k.cb.slope),
           _mm256_set1_epi16(k.cb.plus),
           _mm256_set1_epi16(k.cb.minus),
           _mm256_set1_epi16(k.cr.slope),
           _mm256_set1_epi16(k.cr.plus),
           _mm256_set1_epi16(k.cr.minus),
+          _mm256_set1_epi32(Words(k.cb.slope, k.cr.slope)),
+          _mm256_set1_epi32(Words(k.cb.plus, k.cr.plus)),
+          _mm256_set1_epi32(Words(k.cb.minus, k.cr.minus)),
           _mm256_set1_ps(f.kr),
           _mm256_set1_ps(f.kg),
           _mm256_set1_ps(f.kb),
           _mm256_set1_ps(f.cbG),
           _mm256_set1_ps(f.cbR),
           _mm256_set1_ps(f.crG),
-          _mm256_set1_ps(f.crB)};
+          _mm256_set1_ps(f.crB),
+          _mm256_set1_ps(DecimalFactor(219.0, 0)),
+          _mm256_set1_ps(DecimalFactor(224.0, k.decimalB)),
+          _mm256_set1_ps(DecimalFactor(224.0, k.decimalR))};
 }
 
 bool HasExceptions(const RgbToYCbCr8Lanes& k) {
@@ -82,50 +119,177 @@ PXKT_AVX2_INLINE __m128i FullLuma4(const ForwardLanes& k, __m128i r, __m128i g, 
 PXKT_AVX2_INLINE __m128i Low(__m256i v) { return _mm256_castsi256_si128(v); }
 PXKT_AVX2_INLINE __m128i High(__m256i v) { return _mm256_extracti128_si256(v, 1); }
 
-// floor((double(x) + offset) + 0.5) of eight single-precision values, the integral offset added
-// only where the formula adds one. The values here lie between 0 and 256 (the limited-range rows
-// of 8-bit RGB): there x minus its floor is exact, so comparing that fraction with one half gives
-// floor(x + 0.5) without leaving single precision, and the integral offset adds after.
-template <bool Offset>
-PXKT_AVX2_INLINE __m256i FloorHalf(__m256 x, int offset) {
-  const __m256 whole = _mm256_floor_ps(x);
-  const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(x, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+// floor(x + 0.5) + offset of eight single-precision values x of 0 to 256: there x minus its
+// floor is exact, so comparing that fraction with one half decides the rounding.
+PXKT_AVX2_INLINE __m256i RoundFraction(__m256 whole, __m256 fraction, int offset) {
+  const __m256 up = _mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ);
   // A true comparison is all ones, -1 as an integer.
-  __m256i v = _mm256_sub_epi32(_mm256_cvttps_epi32(whole), _mm256_castps_si256(up));
-  if constexpr (Offset) v = _mm256_add_epi32(v, _mm256_set1_epi32(offset));
-  return v;
+  return _mm256_add_epi32(_mm256_sub_epi32(_mm256_cvttps_epi32(whole), _mm256_castps_si256(up)),
+                          _mm256_set1_epi32(offset));
 }
 
-// Full-range luma of eight pixels through the four-decimal factors: floor((N + 5000) / 10^4) in
-// single precision, exact because N + 5000 is below 2^22 and ((N + 5000) + 1/2) x 10^-4 stays
-// within 3.1 x 10^-5 of its value, less than the 5 x 10^-5 to the nearest integer. Pixels whose
-// N ends in one half take the formula's double operations, with the other seven of their
-// register.
-PXKT_AVX2_INLINE __m256i FullLuma(const ForwardLanes& k, const Rgb32& p) {
-  const __m256i rg = _mm256_or_si256(p.r, _mm256_slli_epi32(p.g, 16));
-  const __m256i b1 = _mm256_or_si256(p.b, _mm256_set1_epi32(1 << 16));
-  const __m256i n =
-      _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg), _mm256_madd_epi16(b1, k.decimalB));
-  const __m256 scaled = _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(0.5f)),
-                                      _mm256_set1_ps(1e-4f));
-  const __m256i y = _mm256_cvttps_epi32(_mm256_floor_ps(scaled));
-  const __m256i tie = _mm256_cmpeq_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(10000)), n);
-  if (_mm256_testz_si256(tie, tie) != 0) return y;
+// The formula's limited-range value x = (v x scale) / 255, plus 128 for chroma, rounded as
+// floor(double(x) + offset + 0.5) with an integral offset, division and all.
+template <bool Centre>
+PXKT_AVX2_INLINE __m256i LimitedExact(__m256 v, float scale, int offset) {
+  __m256 x = _mm256_div_ps(_mm256_mul_ps(v, _mm256_set1_ps(scale)), _mm256_set1_ps(255.0f));
+  if constexpr (Centre) x = _mm256_add_ps(x, _mm256_set1_ps(128.0f));
+  const __m256 whole = _mm256_floor_ps(x);
+  return RoundFraction(whole, _mm256_sub_ps(x, whole), offset);
+}
+
+// R, G and B of eight pixels in single precision.
+struct RgbF {
+  __m256 r, g, b;
+};
+
+PXKT_AVX2_INLINE RgbF ToFloat(const Rgb32& p) {
+  return {_mm256_cvtepi32_ps(p.r), _mm256_cvtepi32_ps(p.g), _mm256_cvtepi32_ps(p.b)};
+}
+
+// The limited-range rows' sums of eight pixels in the formula's operations and order: luma,
+// blue and red chroma, each before its scale.
+PXKT_AVX2_INLINE __m256 LumaSum(const ForwardLanes& k, const RgbF& p) {
+  return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.fkg, p.g), _mm256_mul_ps(p.r, k.fkr)),
+                       _mm256_mul_ps(p.b, k.fkb));
+}
+
+PXKT_AVX2_INLINE __m256 BlueSum(const ForwardLanes& k, const RgbF& p) {
+  return _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(k.cbG, p.g), _mm256_mul_ps(k.cbR, p.r)),
+                       _mm256_mul_ps(p.b, _mm256_set1_ps(0.5f)));
+}
+
+PXKT_AVX2_INLINE __m256 RedSum(const ForwardLanes& k, const RgbF& p) {
+  return _mm256_sub_ps(
+      _mm256_add_ps(_mm256_mul_ps(k.crG, p.g), _mm256_mul_ps(p.r, _mm256_set1_ps(0.5f))),
+      _mm256_mul_ps(k.crB, p.b));
+}
+
+constexpr float kLumaScale = 219.0f, kChromaScale = 224.0f;
+constexpr int kLumaOffset = 16;
+
+// The formula's limited-range luma, Cb and Cr of eight pixels, unclamped.
+PXKT_AVX2_INLINE __m256i LumaExact(const ForwardLanes& k, const RgbF& p) {
+  return LimitedExact<false>(LumaSum(k, p), kLumaScale, kLumaOffset);
+}
+PXKT_AVX2_INLINE __m256i BlueExact(const ForwardLanes& k, const RgbF& p) {
+  return LimitedExact<true>(BlueSum(k, p), kChromaScale, 0);
+}
+PXKT_AVX2_INLINE __m256i RedExact(const ForwardLanes& k, const RgbF& p) {
+  return LimitedExact<true>(RedSum(k, p), kChromaScale, 0);
+}
+
+// How near a multiple of 2^16 the fixed-point forms below may come before the formula decides.
+constexpr int kNearEdge = 16;
+
+// The limited-range values without the division, in 16.16 fixed point from the four-decimal
+// factors: the formula's luma is N / 10^4 x 219 / 255 + 16 and its chroma of C (B or R) is
+// 0.5 x (C - N / 10^4) / (1 - kc) x 224 / 255 + 128, kc C's decimal factor, all within 3 x 10^-5
+// of the values of its single-precision factors. 2N and 20000 x C - 2N are exact integers below
+// 2^24 (multiply-adds of the doubled decimals), and w = trunc(integer x factor + (offset + 0.5)
+// x 2^16) takes one product and one sum in single precision. With the formula's own roundings
+// (at most five of 2^-24 relative to its terms' magnitudes, below 224 in every row, and half a
+// unit for its +128), w stays within 11 units of 2^-16 of the formula's x + offset + 0.5. So the
+// result is w's high word unless its low word lies within 16 of a multiple of 2^16; those low
+// words plus 16 go into `nearest` (the high words stay at 0x7F00 and above) for NearEdge.
+PXKT_AVX2_INLINE __m256i DecimalFixed(__m256i integral, __m256 factor, float bias,
+                                      __m256i& nearest) {
+  const __m256 s =
+      _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(integral), factor), _mm256_set1_ps(bias));
+  const __m256i w = _mm256_cvttps_epi32(s);
+  const __m256i lifted = _mm256_add_epi16(w, _mm256_set1_epi32(Words(kNearEdge, 0x7F00)));
+  nearest = _mm256_min_epu16(nearest, lifted);
+  return w;
+}
+
+constexpr float kLumaBias = (kLumaOffset + 0.5f) * 65536.0f, kChromaBias = 128.5f * 65536.0f;
+
+// 2N of eight pixels, from R and G as the words of each lane and B in the low word.
+PXKT_AVX2_INLINE __m256i DoubledDecimalSum(const ForwardLanes& k, __m256i rg, __m256i b) {
+  return _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg), _mm256_madd_epi16(b, k.decimalB));
+}
+
+// 20000 x C - 2N, C in the low word of each lane.
+PXKT_AVX2_INLINE __m256i DoubledDifference(__m256i c, __m256i n) {
+  return _mm256_sub_epi32(_mm256_madd_epi16(c, _mm256_set1_epi32(20000)), n);
+}
+
+// True when a value of the fixed-point forms came within kNearEdge of a multiple of 2^16.
+PXKT_AVX2_INLINE bool NearEdge(__m256i nearest) {
+  const __m256i near =
+      _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, _mm256_set1_epi16(2 * kNearEdge - 1)), nearest);
+  return _mm256_testz_si256(near, near) == 0;
+}
+
+PXKT_AVX2_INLINE __m256i NoneNear() { return _mm256_set1_epi32(-1); }
+
+PXKT_AVX2_INLINE __m256i RedGreenWords(const Rgb32& p) {
+  return _mm256_or_si256(p.r, _mm256_slli_epi32(p.g, 16));
+}
+
+// Limited-range luma of eight pixels.
+PXKT_AVX2_INLINE __m256i LimitedLuma(const ForwardLanes& k, const Rgb32& p) {
+  __m256i nearest = NoneNear();
+  const __m256i n = DoubledDecimalSum(k, RedGreenWords(p), p.b);
+  const __m256i w = DecimalFixed(n, k.decimalLuma, kLumaBias, nearest);
+  return NearEdge(nearest) ? LumaExact(k, ToFloat(p)) : _mm256_srli_epi32(w, 16);
+}
+
+// Limited-range Cb and Cr of eight pixels, unclamped.
+PXKT_AVX2_INLINE void LimitedChroma(const ForwardLanes& k, const Rgb32& p, __m256i& cb,
+                                    __m256i& cr) {
+  __m256i nearest = NoneNear();
+  const __m256i n = DoubledDecimalSum(k, RedGreenWords(p), p.b);
+  const __m256i wb = DecimalFixed(DoubledDifference(p.b, n), k.decimalBlue, kChromaBias, nearest);
+  const __m256i wr = DecimalFixed(DoubledDifference(p.r, n), k.decimalRed, kChromaBias, nearest);
+  if (NearEdge(nearest)) {
+    const RgbF f = ToFloat(p);
+    cb = BlueExact(k, f);
+    cr = RedExact(k, f);
+  } else {
+    cb = _mm256_srli_epi32(wb, 16);
+    cr = _mm256_srli_epi32(wr, 16);
+  }
+}
+
+// Full-range luma of eight pixels through the four-decimal factors, from R and G as the words
+// of each lane and B in the low word. The multiply-adds give t = 2N + 10001, odd and below 2^23,
+// and the luma floor((N + 5000) / 10^4) is floor(t / 20000), whose fraction lies 1/20000 or more
+// from every integer; q = t x 5 x 10^-5 in single precision stays within 3.1 x 10^-5 of
+// t / 20000, so truncating it is exact. N / 10^4 ends in one half exactly where that fraction is
+// 1/20000 rather than 3/20000 or more: there (with a luma of 1 or more) q - 10^-4 truncates to
+// one less, the subtraction rounding by 7.7 x 10^-6 at most, and those lanes are set in `ties`,
+// for the formula's double operations.
+PXKT_AVX2_INLINE __m256i FullLumaOf(const ForwardLanes& k, __m256i rg, __m256i b, __m256i& ties) {
+  const __m256i one = _mm256_set1_epi32(1 << 16);
+  const __m256i t = _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg),
+                                     _mm256_madd_epi16(_mm256_or_si256(b, one), k.decimalB));
+  const __m256 q = _mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(5e-5f));
+  const __m256i y = _mm256_cvttps_epi32(q);
+  const __m256i below = _mm256_cvttps_epi32(_mm256_sub_ps(q, _mm256_set1_ps(1e-4f)));
+  ties = _mm256_or_si256(ties, _mm256_xor_si256(y, below));
+  return y;
+}
+
+PXKT_AVX2_INLINE bool AnyTie(__m256i ties) { return _mm256_testz_si256(ties, ties) == 0; }
+
+// The formula's full-range luma of eight pixels in double precision.
+PXKT_AVX2_INLINE __m256i FullLumaFormula(const ForwardLanes& k, const Rgb32& p) {
   return _mm256_set_m128i(FullLuma4(k, High(p.r), High(p.g), High(p.b)),
                           FullLuma4(k, Low(p.r), Low(p.g), Low(p.b)));
+}
+
+PXKT_AVX2_INLINE __m256i FullLuma(const ForwardLanes& k, const Rgb32& p) {
+  __m256i ties = _mm256_setzero_si256();
+  const __m256i y = FullLumaOf(k, RedGreenWords(p), p.b, ties);
+  return AnyTie(ties) ? FullLumaFormula(k, p) : y;
 }
 
 // The luma of eight pixels, unclamped, in the formula's precision and order.
 template <bool Limited>
 PXKT_AVX2_INLINE __m256i ForwardLuma(const ForwardLanes& k, const Rgb32& p) {
   if constexpr (Limited) {
-    const __m256 r = _mm256_cvtepi32_ps(p.r), g = _mm256_cvtepi32_ps(p.g),
-                 b = _mm256_cvtepi32_ps(p.b);
-    const __m256 sum = _mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(k.fkg, g), _mm256_mul_ps(r, k.fkr)), _mm256_mul_ps(b, k.fkb));
-    const __m256 y =
-        _mm256_div_ps(_mm256_mul_ps(sum, _mm256_set1_ps(219.0f)), _mm256_set1_ps(255.0f));
-    return FloorHalf<true>(y, 16);
+    return LimitedLuma(k, p);
   } else {
     return FullLuma(k, p);
   }
@@ -144,17 +308,7 @@ template <bool Limited, bool Exceptions>
 PXKT_AVX2_INLINE void ForwardChroma(const ForwardLanes& k, const Rgb32& p, __m256i luma,
                                     __m256i& cb, __m256i& cr) {
   if constexpr (Limited) {
-    const __m256 r = _mm256_cvtepi32_ps(p.r), g = _mm256_cvtepi32_ps(p.g),
-                 b = _mm256_cvtepi32_ps(p.b);
-    const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(224.0f),
-                 full = _mm256_set1_ps(255.0f), centre = _mm256_set1_ps(128.0f);
-    const __m256 blue = _mm256_add_ps(
-        _mm256_sub_ps(_mm256_mul_ps(k.cbG, g), _mm256_mul_ps(k.cbR, r)), _mm256_mul_ps(b, half));
-    const __m256 red = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(k.crG, g), _mm256_mul_ps(r, half)),
-                                     _mm256_mul_ps(k.crB, b));
-    cb =
-        FloorHalf<false>(_mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(blue, scale), full), centre), 0);
-    cr = FloorHalf<false>(_mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(red, scale), full), centre), 0);
+    LimitedChroma(k, p, cb, cr);
   } else {
     cb = Quotient<Exceptions>(_mm256_sub_epi32(p.b, luma), k.cbSlope, k.cbPlus, k.cbMinus);
     cr = Quotient<Exceptions>(_mm256_sub_epi32(p.r, luma), k.crSlope, k.crPlus, k.crMinus);
@@ -218,6 +372,84 @@ PXKT_AVX2_INLINE void RunForwardBlocks(const RgbToYCbCr8Lanes& lanes, Args... ar
   }
 }
 
+// The even (or odd) ones of 16 values held as pixels 0..3 and 8..11 in `a`, 4..7 and 12..15 in
+// `b`, in order.
+template <int First>
+PXKT_AVX2_INLINE __m256 PairHalves(__m256 a, __m256 b) {
+  return _mm256_shuffle_ps(a, b, First == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+template <int First>
+PXKT_AVX2_INLINE __m256i PairHalves(__m256i a, __m256i b) {
+  return _mm256_castps_si256(PairHalves<First>(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
+}
+
+// Full-range Cb and Cr of the odd pixels of 16 (`a` and `b` as PairHalves takes them) from their
+// unclamped luma, as (Cb, Cr) word pairs, unclamped: round(d / scale) + 128 of each difference d.
+template <bool Exceptions>
+PXKT_AVX2_INLINE __m256i FullOddChroma(const ForwardLanes& k, const RgWords& a, const RgWords& b,
+                                       __m256i la, __m256i lb) {
+  const __m256i rg = PairHalves<1>(a.rg, b.rg);
+  const __m256i y = PairHalves<1>(la, lb);
+  // Words (B, R) less (Y, Y): both differences lie within -255..255.
+  const __m256i br = _mm256_blend_epi16(PairHalves<1>(a.b, b.b), _mm256_slli_epi32(rg, 16), 0xAA);
+  const __m256i d = _mm256_sub_epi16(br, _mm256_or_si256(y, _mm256_slli_epi32(y, 16)));
+  return _mm256_add_epi16(Rounding<Exceptions>(d, k.pairSlope, k.pairPlus, k.pairMinus),
+                          _mm256_set1_epi16(128));
+}
+
+// Sixteen pixels of a full-range row, loaded as pixels 0..3 and 8..11, then 4..7 and 12..15, so
+// their luma packs in order and PairHalves picks the odd pixels: the luma through the decimal
+// factors (ties marked) or the formula, and with Chroma the odd pixels' chroma words.
+struct FullHalf {
+  __m256i la, lb, chroma;
+};
+
+template <bool Chroma, bool Exceptions, bool Formula>
+PXKT_AVX2_INLINE FullHalf FullHalfAt(const ForwardLanes& k, const uint8_t* in, __m256i& ties) {
+  const RgWords a = LoadRgWords(in, in + 24), b = LoadRgWords(in + 12, in + 36);
+  FullHalf h{};
+  if constexpr (Formula) {
+    h.la = FullLumaFormula(k, FromWords(a));
+    h.lb = FullLumaFormula(k, FromWords(b));
+  } else {
+    h.la = FullLumaOf(k, a.rg, a.b, ties);
+    h.lb = FullLumaOf(k, b.rg, b.b, ties);
+  }
+  if constexpr (Chroma) h.chroma = FullOddChroma<Exceptions>(k, a, b, h.la, h.lb);
+  return h;
+}
+
+// One full-range row to planar 4:2:0, 32 pixels at a time; a block with a tie is done again
+// through the formula.
+template <bool Chroma, bool Exceptions>
+PXKT_AVX2_INLINE void FullToPlanar420(const ForwardLanes& k, const uint8_t* in, uint8_t* y,
+                                      uint8_t* cb, uint8_t* cr, uint64_t blocks) {
+  for (uint64_t i = 0; i < blocks; ++i, in += 96, y += 32) {
+    __m256i ties = _mm256_setzero_si256();
+    FullHalf h0 = FullHalfAt<Chroma, Exceptions, false>(k, in, ties);
+    FullHalf h1 = FullHalfAt<Chroma, Exceptions, false>(k, in + 48, ties);
+    if (AnyTie(ties)) {
+      h0 = FullHalfAt<Chroma, Exceptions, true>(k, in, ties);
+      h1 = FullHalfAt<Chroma, Exceptions, true>(k, in + 48, ties);
+    }
+    const __m256i luma =
+        _mm256_packus_epi16(_mm256_packs_epi32(h0.la, h0.lb), _mm256_packs_epi32(h1.la, h1.lb));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y),
+                        _mm256_permute4x64_epi64(luma, _MM_SHUFFLE(3, 1, 2, 0)));
+    if constexpr (Chroma) {
+      // Per lane four (Cb, Cr) byte pairs of each half, into four Cb of each, then four Cr.
+      constexpr ByteMask kSplit =
+          MakeByteMask([](int i) { return 8 * (i / 4 % 2) + 2 * (i % 4) + i / 8; });
+      const __m256i split =
+          _mm256_permutevar8x32_epi32(Shuffle(_mm256_packus_epi16(h0.chroma, h1.chroma), kSplit),
+                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + 16 * i), Low(split));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + 16 * i), High(split));
+    }
+  }
+}
+
 // One row to planar 4:2:0: the luma of every pixel, and on odd rows (cb non-null) the chroma of
 // the odd pixels, the bottom-right ones of their blocks. Sixteen pixels at a time, so their
 // values stay in registers.
@@ -225,6 +457,14 @@ template <bool Limited, bool Exceptions>
 struct ToPlanar420Loop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
                             uint8_t* cr, uint64_t blocks) {
+    if constexpr (!Limited) {
+      if (cb == nullptr) {
+        FullToPlanar420<false, Exceptions>(k, in, y, cb, cr, blocks);
+      } else {
+        FullToPlanar420<true, Exceptions>(k, in, y, cb, cr, blocks);
+      }
+      return;
+    }
     for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, y += 16) {
       const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
       const __m256i la = ForwardLuma<Limited>(k, a), lb = ForwardLuma<Limited>(k, b);
@@ -247,15 +487,50 @@ PXKT_AVX2 uint64_t RGB8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_
   return 16 * blocks;
 }
 
-PXKT_AVX2_INLINE __m256i ClampToByte(__m256i v) {
-  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+// Cb, Y0, Cr and Y1 of eight pairs, clamped to bytes, as eight groups.
+PXKT_AVX2_INLINE __m256i PairGroups(__m256i cb, __m256i y0, __m256i cr, __m256i y1) {
+  // Each lane: four Cb, four Cr, four Y0, four Y1.
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(cb, cr), _mm256_packs_epi32(y0, y1));
+  constexpr ByteMask kGroups = MakeByteMask([](int i) {
+    return (i / 4) + 4 * (i % 4 == 1 ? 2 : i % 4 == 2 ? 1 : i % 4);
+  });
+  return Shuffle(bytes, kGroups);
 }
 
-// Four values, each clamped to 0..255, as the four bytes of each 32-bit lane.
-PXKT_AVX2_INLINE __m256i Bytes4(__m256i b0, __m256i b1, __m256i b2, __m256i b3) {
-  return _mm256_or_si256(_mm256_or_si256(ClampToByte(b0), _mm256_slli_epi32(ClampToByte(b1), 8)),
-                         _mm256_or_si256(_mm256_slli_epi32(ClampToByte(b2), 16),
-                                         _mm256_slli_epi32(ClampToByte(b3), 24)));
+// Cb, Y0, Cr and Y1 of eight pairs from the high words of each lane (values of 0..255, the low
+// words any), as eight groups.
+PXKT_AVX2_INLINE __m256i HighWordGroups(__m256i cb, __m256i y0, __m256i cr, __m256i y1) {
+  const __m256i chroma = _mm256_blend_epi16(_mm256_srli_epi32(cb, 16), cr, 0xAA);
+  const __m256i luma = _mm256_blend_epi16(_mm256_srli_epi32(y0, 16), y1, 0xAA);
+  return _mm256_or_si256(chroma, _mm256_slli_epi16(luma, 8));
+}
+
+// Sixteen pixels of limited-range "CbY0CrY1" pairs: the fixed-point forms from the four-decimal
+// factors, or the formula's operations for all sixteen where one value comes near an edge.
+PXKT_AVX2_INLINE void CbY0CrY1Limited(const ForwardLanes& k, const uint8_t* in, uint8_t* out) {
+  const RgWords a = LoadRgWords(in, in + 24), b = LoadRgWords(in + 12, in + 36);
+  const __m256i na = DoubledDecimalSum(k, a.rg, a.b), nb = DoubledDecimalSum(k, b.rg, b.b);
+  const __m256i n = PairHalves<0>(na, nb);
+  // The even pixels' B, and R in the low word of R and G.
+  const __m256i blueDifference = DoubledDifference(PairHalves<0>(a.b, b.b), n);
+  const __m256i redDifference = DoubledDifference(PairHalves<0>(a.rg, b.rg), n);
+  __m256i nearest = NoneNear();
+  __m256i la = DecimalFixed(na, k.decimalLuma, kLumaBias, nearest);
+  __m256i lb = DecimalFixed(nb, k.decimalLuma, kLumaBias, nearest);
+  __m256i blue = DecimalFixed(blueDifference, k.decimalBlue, kChromaBias, nearest);
+  __m256i red = DecimalFixed(redDifference, k.decimalRed, kChromaBias, nearest);
+  if (NearEdge(nearest)) {
+    // The formula's values, in the same place.
+    const RgbF fa = ToFloat(FromWords(a)), fb = ToFloat(FromWords(b));
+    const RgbF even = {PairHalves<0>(fa.r, fb.r), PairHalves<0>(fa.g, fb.g),
+                       PairHalves<0>(fa.b, fb.b)};
+    la = _mm256_slli_epi32(LumaExact(k, fa), 16);
+    lb = _mm256_slli_epi32(LumaExact(k, fb), 16);
+    blue = _mm256_slli_epi32(BlueExact(k, even), 16);
+    red = _mm256_slli_epi32(RedExact(k, even), 16);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      HighWordGroups(blue, PairHalves<0>(la, lb), red, PairHalves<1>(la, lb)));
 }
 
 // Pairs of "CbY0CrY1": the even pixel's chroma and both lumas, sixteen pixels at a time.
@@ -264,13 +539,20 @@ struct ToCbY0CrY1Loop {
   PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* out,
                             uint64_t blocks) {
     for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, out += 32) {
-      const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
-      const __m256i la = ForwardLuma<Limited>(k, a), lb = ForwardLuma<Limited>(k, b);
-      const __m256i y0 = EveryOther<0>(la, lb);
-      const __m256i y1 = EveryOther<1>(la, lb);
-      __m256i blue, red;
-      ForwardChroma<Limited, Exceptions>(k, EveryOther(0, a, b), y0, blue, red);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Bytes4(blue, y0, red, y1));
+      __m256i y0, y1, blue, red;
+      if constexpr (Limited) {
+        CbY0CrY1Limited(k, in, out);
+        continue;
+      } else {
+        const Rgb32 a = LoadRgb8(in, in + 24), b = LoadRgb8(in + 12, in + 36);
+        const __m256i la = FullLuma(k, a), lb = FullLuma(k, b);
+        y0 = PairHalves<0>(la, lb);
+        y1 = PairHalves<1>(la, lb);
+        const Rgb32 even = {PairHalves<0>(a.r, b.r), PairHalves<0>(a.g, b.g),
+                            PairHalves<0>(a.b, b.b)};
+        ForwardChroma<false, Exceptions>(k, even, y0, blue, red);
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), PairGroups(blue, y0, red, y1));
     }
   }
 };

@@ -2,11 +2,15 @@
 // input it can meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/ycbcr8_lanes.h"
+#include "engine/fast_paths.h"
 
 namespace pxkt_test {
 namespace {
@@ -56,6 +60,67 @@ TEST(LaneArithmetic, DoublePrecisionLanesGiveThePixelFormulaForEverySample) {
           }
           mismatches += differs != pxkt::IsLaneException(*lanes, cb, cr);
         }
+      }
+      EXPECT_EQ(mismatches, 0u);
+    }
+  }
+}
+
+// The vector rows from 8-bit RGB (the limited range's product form in place of the division, the
+// full range's four-decimal luma) against the C rows on all 2^24 RGB triples, in each
+// colorimetry and range: every triple gives its luma and chroma in 4:4:4, and lies once on each
+// side of a pair, so it also gives the chroma of the 4:2:0 (odd pixel) and "CbY0CrY1" (even
+// pixel) rows.
+TEST(LaneArithmetic, RowsFromRgb8GiveTheCRowsForEveryTriple) {
+  if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2";
+  const pxkt::FastKernels fast = pxkt::Avx2FastKernels();
+  const pxkt::FastKernels plain = pxkt::CFastKernels();
+  constexpr uint64_t kPixels = 1 << 16;  // one red value's triples
+  // A lead pixel (and a last one) around the triples shifts them by one pair side; 4 bytes of
+  // slack past the end.
+  std::vector<uint8_t> rgb(3 * (kPixels + 2) + 4, 0);
+  std::vector<uint8_t> a(4 * kPixels + 8), b(4 * kPixels + 8);
+  for (uint32_t colorimetry : {1u, 2u, 3u}) {
+    for (bool fullRange : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "colorimetry " << colorimetry << ", full " << fullRange);
+      const pxkt::RgbToYCbCr8Lanes* lanes = pxkt::RgbToYCbCr8LanesFor(colorimetry, fullRange);
+      ASSERT_NE(lanes, nullptr);
+      uint64_t mismatches = 0;
+      const auto compare = [&](auto&& run) {
+        std::fill(a.begin(), a.end(), 0);
+        std::fill(b.begin(), b.end(), 0);
+        run(fast, a.data());
+        run(plain, b.data());
+        mismatches += a != b;
+      };
+      for (uint32_t red = 0; red < 256; ++red) {
+        for (uint64_t i = 0; i < kPixels; ++i) {
+          uint8_t* p = &rgb[3 * (i + 1)];
+          p[0] = static_cast<uint8_t>(red);
+          p[1] = static_cast<uint8_t>(i >> 8);
+          p[2] = static_cast<uint8_t>(i);
+        }
+        for (uint64_t lead : {0, 1}) {
+          const uint8_t* in = &rgb[3 * (1 - lead)];
+          const uint64_t pairs = kPixels / 2 + lead;
+          compare([&](const pxkt::FastKernels& k, uint8_t* out) {
+            const uint64_t n =
+                k.RGB8ToPlanar420(in, out, out + 2 * pairs, out + 3 * pairs, pairs, *lanes);
+            plain.RGB8ToPlanar420(in + 6 * n, out + 2 * n, out + 2 * pairs + n, out + 3 * pairs + n,
+                                  pairs - n, *lanes);
+          });
+          compare([&](const pxkt::FastKernels& k, uint8_t* out) {
+            const uint64_t n = k.RGB8ToCbY0CrY1(in, out, pairs, *lanes);
+            plain.RGB8ToCbY0CrY1(in + 6 * n, out + 4 * n, pairs - n, *lanes);
+          });
+        }
+        compare([&](const pxkt::FastKernels& k, uint8_t* out) {
+          const uint8_t* in = &rgb[3];
+          const uint64_t n =
+              k.RGB8ToYCbCr444(in, out, out + kPixels, out + 2 * kPixels, kPixels, *lanes);
+          plain.RGB8ToYCbCr444(in + 3 * n, out + n, out + kPixels + n, out + 2 * kPixels + n,
+                               kPixels - n, *lanes);
+        });
       }
       EXPECT_EQ(mismatches, 0u);
     }
