@@ -181,14 +181,34 @@ struct QVARX420RowSource {
       }
     }
 #endif
-    if constexpr (Bits == 16 && kLittleEndianHost) {
-      // Words C, Y0, Y1: the two luma words move as one.
-      for (; k < pairs; ++k) {
-        std::memcpy(y + 2 * k, l + 6 * k + 2, 4);
-        b[k] = GetUnit<uint16_t>(c0 + 6 * k, 0);
-        r[k] = GetUnit<uint16_t>(c1 + 6 * k, 0);
+#if defined(__SSE2__)
+    if constexpr (Bits == 16) {
+      // Words C, Y0, Y1: two groups in the 64-bit halves of a register, eight bytes from each
+      // group's start, so a chunk reads two bytes into the group after it, which must be there.
+      const auto two = [](const uint8_t* g) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + 6)));
+      };
+      // Four groups' Y0 | Y1 << 16, or their C in the low words, as 32-bit lanes.
+      const auto luma = [&](const uint8_t* g) {
+        const __m128i a = _mm_shuffle_epi32(_mm_srli_epi64(two(g), 16), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128i b =
+            _mm_shuffle_epi32(_mm_srli_epi64(two(g + 12), 16), _MM_SHUFFLE(2, 0, 2, 0));
+        return _mm_unpacklo_epi64(a, b);
+      };
+      const auto chroma = [&](const uint8_t* g) {
+        const __m128i a = _mm_shuffle_epi32(two(g), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128i b = _mm_shuffle_epi32(two(g + 12), _MM_SHUFFLE(2, 0, 2, 0));
+        return _mm_unpacklo_epi64(a, b);
+      };
+      for (; k + 9 <= pairs; k += 8) {
+        detail::Store16(y + 2 * k, luma(l + 6 * k));
+        detail::Store16(y + 2 * k + 8, luma(l + 6 * k + 24));
+        detail::Store16(b + k, detail::PackLowWords(chroma(c0 + 6 * k), chroma(c0 + 6 * k + 24)));
+        detail::Store16(r + k, detail::PackLowWords(chroma(c1 + 6 * k), chroma(c1 + 6 * k + 24)));
       }
     }
+#endif
     for (; k < pairs; ++k) {
       const QVARX420Samples v = LoadQVARX420Group(l + kGroupBytes * k, Bits);
       y[2 * k] = static_cast<uint16_t>(v.y0);
