@@ -1,7 +1,7 @@
 // Captured "QVARX" 4:2:0 frames to packed RGB. The 8-bit destination is the capture hot path: the
 // integer arithmetic shared with the 4:2:2 capture path, in bands of whole row pairs so every
 // band holds both chroma rows of its pixels. Deeper destinations go through the floating-point
-// colour arithmetic on the calling thread.
+// colour arithmetic: the pair block kernel a row at a time where one is active, else per pixel.
 #include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
