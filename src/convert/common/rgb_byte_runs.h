@@ -73,6 +73,7 @@ class RgbByteRescale {
   // components is 2^fromBits or more (then `out` holds no meaning).
   template <uint32_t Units>
   bool Run(const uint8_t* __restrict in, uint64_t n, uint8_t* __restrict out) const {
+    if (!LeadFits<Units>(in, n)) return false;
     uint64_t all = 0;
     if constexpr (sizeof(S) == 1) {
       if (from_ == 8) {
@@ -167,6 +168,29 @@ class RgbByteRescale {
   }
 
  private:
+  // Pixels looked at before a run is rescaled.
+  static constexpr uint64_t kLead = 16;
+
+  // False when one of the first kLead pixels has a component of 2^fromBits or more: a source
+  // with such values has them nearly everywhere, so its runs fail there, before any rescaling.
+  template <uint32_t Units>
+  bool LeadFits(const uint8_t* in, uint64_t n) const {
+    if (from_ >= static_cast<int>(8 * sizeof(S))) return true;
+    const uint64_t m = n < kLead ? n : kLead;
+    uint32_t all = 0;
+    for (uint64_t i = 0; i < m; ++i) {
+      for (uint64_t c = 0; c < 3; ++c) {
+        if constexpr (sizeof(S) == 1) {
+          all |= in[Units * i + c];
+        } else {
+          all |= static_cast<uint32_t>(in[2 * (Units * i + c)]) |
+                 (static_cast<uint32_t>(in[2 * (Units * i + c) + 1]) << 8);
+        }
+      }
+    }
+    return (all >> from_) == 0;
+  }
+
 #if defined(__SSE2__)
   // The widening of 16 bytes: each through single precision, trunc(v x factor + 1/2).
   __m128i WidenSixteen(__m128i raw) const {

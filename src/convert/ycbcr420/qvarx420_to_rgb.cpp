@@ -1,7 +1,7 @@
 // Captured "QVARX" 4:2:0 frames to packed RGB. The 8-bit destination is the capture hot path: the
 // integer arithmetic shared with the 4:2:2 capture path, in bands of whole row pairs so every
 // band holds both chroma rows of its pixels. Deeper destinations go through the floating-point
-// colour arithmetic on the calling thread.
+// colour arithmetic: the pair block kernel a row at a time where one is active, else per pixel.
 #include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
@@ -117,39 +117,124 @@ int32_t FixedPointToRgb(const PXKT_Image& source, PXKT_Image& destination, uint3
       source, destination, static_cast<uint32_t>(lineBytes), 3, true, taskCount);
 }
 
-// The walk below through the pair block kernel: runs of groups within one row, whose chroma groups
-// sit side by side on the row pair's two lines. `Bits` is 8, 10 or 16 for the three group
-// encodings.
+// One row's groups as a source of the pair block kernel: the luma of each pixel from the row's
+// groups, a pair's Cb and Cr from the same group of the row pair's two lines. Pixel `origin` is
+// the first of the group at `luma`. `Bits` is 8, 10 or 16 for the three group encodings;
+// the vector moves give the very values LoadQVARX420Group gives.
+template <uint32_t Bits>
+struct QVARX420RowSource {
+  static constexpr uint64_t kGroupBytes = Bits <= 10 ? 4 : 6;
+  const uint8_t* luma;
+  const uint8_t* cb;
+  const uint8_t* cr;
+  uint64_t origin;
+
+  PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* y, uint16_t* b,
+                                 uint16_t* r) const {
+    const uint64_t at = (first - origin) / 2;
+    Groups(luma + kGroupBytes * at, cb + kGroupBytes * at, cr + kGroupBytes * at, n / 2, y, b, r);
+  }
+
+  PXKT_ALWAYS_INLINE static void Groups(const uint8_t* l, const uint8_t* c0, const uint8_t* c1,
+                                        uint64_t pairs, uint16_t* y, uint16_t* b, uint16_t* r) {
+    uint64_t k = 0;
+#if defined(__SSE2__)
+    if constexpr (Bits == 8) {
+      // Bytes C, Y0, Y1 and a spare of each group: Y0 | Y1 << 8 to words, then to a word each.
+      const __m128i low = _mm_set1_epi32(0xFF);
+      const __m128i zero = _mm_setzero_si128();
+      for (; k + 8 <= pairs; k += 8) {
+        const __m128i a = detail::Load16(l + 4 * k), a2 = detail::Load16(l + 4 * k + 16);
+        const __m128i both = detail::PackLowWords(_mm_srli_epi32(a, 8), _mm_srli_epi32(a2, 8));
+        detail::Store16(y + 2 * k, _mm_unpacklo_epi8(both, zero));
+        detail::Store16(y + 2 * k + 8, _mm_unpackhi_epi8(both, zero));
+        detail::Store16(b + k,
+                        _mm_packs_epi32(_mm_and_si128(detail::Load16(c0 + 4 * k), low),
+                                        _mm_and_si128(detail::Load16(c0 + 4 * k + 16), low)));
+        detail::Store16(r + k,
+                        _mm_packs_epi32(_mm_and_si128(detail::Load16(c1 + 4 * k), low),
+                                        _mm_and_si128(detail::Load16(c1 + 4 * k + 16), low)));
+      }
+    } else if constexpr (Bits == 10) {
+      // The 10-bit group as one 32-bit lane: Y0 into its low word, Y1 into its high one.
+      const __m128i high2 = _mm_set1_epi32(0x3FC), low2 = _mm_set1_epi32(3);
+      const __m128i upperHigh = _mm_set1_epi32(0x03FC0000), upperLow = _mm_set1_epi32(0x00030000);
+      const __m128i byte = _mm_set1_epi32(0xFF);
+      const auto chroma = [&](__m128i w) {
+        return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(w, byte), 2),
+                            _mm_and_si128(_mm_srli_epi32(w, 24), low2));
+      };
+      const auto luma = [&](__m128i w) {
+        const __m128i y0 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 6), high2),
+                                        _mm_and_si128(_mm_srli_epi32(w, 26), low2));
+        const __m128i y1 = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(w, 2), upperHigh),
+                                        _mm_and_si128(_mm_srli_epi32(w, 12), upperLow));
+        return _mm_or_si128(y0, y1);
+      };
+      for (; k + 8 <= pairs; k += 8) {
+        detail::Store16(y + 2 * k, luma(detail::Load16(l + 4 * k)));
+        detail::Store16(y + 2 * k + 8, luma(detail::Load16(l + 4 * k + 16)));
+        detail::Store16(b + k, _mm_packs_epi32(chroma(detail::Load16(c0 + 4 * k)),
+                                               chroma(detail::Load16(c0 + 4 * k + 16))));
+        detail::Store16(r + k, _mm_packs_epi32(chroma(detail::Load16(c1 + 4 * k)),
+                                               chroma(detail::Load16(c1 + 4 * k + 16))));
+      }
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (Bits == 16) {
+      // Words C, Y0, Y1: two groups in the 64-bit halves of a register, eight bytes from each
+      // group's start, so a chunk reads two bytes into the group after it, which must be there.
+      const auto two = [](const uint8_t* g) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + 6)));
+      };
+      // Four groups' Y0 | Y1 << 16, or their C in the low words, as 32-bit lanes.
+      const auto luma = [&](const uint8_t* g) {
+        const __m128i a = _mm_shuffle_epi32(_mm_srli_epi64(two(g), 16), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128i b =
+            _mm_shuffle_epi32(_mm_srli_epi64(two(g + 12), 16), _MM_SHUFFLE(2, 0, 2, 0));
+        return _mm_unpacklo_epi64(a, b);
+      };
+      const auto chroma = [&](const uint8_t* g) {
+        const __m128i a = _mm_shuffle_epi32(two(g), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128i b = _mm_shuffle_epi32(two(g + 12), _MM_SHUFFLE(2, 0, 2, 0));
+        return _mm_unpacklo_epi64(a, b);
+      };
+      for (; k + 9 <= pairs; k += 8) {
+        detail::Store16(y + 2 * k, luma(l + 6 * k));
+        detail::Store16(y + 2 * k + 8, luma(l + 6 * k + 24));
+        detail::Store16(b + k, detail::PackLowWords(chroma(c0 + 6 * k), chroma(c0 + 6 * k + 24)));
+        detail::Store16(r + k, detail::PackLowWords(chroma(c1 + 6 * k), chroma(c1 + 6 * k + 24)));
+      }
+    }
+#endif
+    for (; k < pairs; ++k) {
+      const QVARX420Samples v = LoadQVARX420Group(l + kGroupBytes * k, Bits);
+      y[2 * k] = static_cast<uint16_t>(v.y0);
+      y[2 * k + 1] = static_cast<uint16_t>(v.y1);
+      b[k] = static_cast<uint16_t>(LoadQVARX420Group(c0 + kGroupBytes * k, Bits).c);
+      r[k] = static_cast<uint16_t>(LoadQVARX420Group(c1 + kGroupBytes * k, Bits).c);
+    }
+  }
+};
+
+// The groups through the pair block kernel in bands of rows, a row at a time: its chroma groups
+// sit side by side on the row pair's two lines.
 template <uint32_t Bits>
 void GroupsToRgbBlocks(const uint8_t* in, uint8_t* out, uint64_t groups, uint64_t groupsPerRow,
                        const YCbCrPairsToRgbBlocks& blocks) {
-  constexpr uint64_t kGroupBytes = Bits <= 10 ? 4 : 6;
+  constexpr uint64_t kGroupBytes = QVARX420RowSource<Bits>::kGroupBytes;
   const uint64_t rows = (groups + groupsPerRow - 1) / groupsPerRow;
+  const InterleavedDestination<uint16_t, 3> destination{out};
   RunInLineBands(rows, true, [&](uint64_t firstRow, uint64_t count) {
-    ColourBlockArrays ycc, rgb;
-    const uint64_t last = (firstRow + count) * groupsPerRow;
-    const uint64_t end = last < groups ? last : groups;
-    for (uint64_t g = firstRow * groupsPerRow; g < end;) {
-      const uint64_t row = g / groupsPerRow;
-      const uint64_t rowEnd =
-          end - row * groupsPerRow < groupsPerRow ? end : (row + 1) * groupsPerRow;
-      const uint64_t n = rowEnd - g < kColourBlockPairs ? rowEnd - g : kColourBlockPairs;
-      const uint8_t* const luma = in + g * kGroupBytes;
+    for (uint64_t row = firstRow; row < firstRow + count; ++row) {
+      const uint64_t g = row * groupsPerRow;
+      const uint64_t n = groups - g < groupsPerRow ? groups - g : groupsPerRow;
       const uint8_t* const cb = in + QVARX420CbGroup(g, groupsPerRow) * kGroupBytes;
-      const uint8_t* const cr = cb + groupsPerRow * kGroupBytes;
-      for (uint64_t i = 0; i < n; ++i) {
-        const QVARX420Samples v = LoadQVARX420Group(luma + i * kGroupBytes, Bits);
-        const uint16_t b = static_cast<uint16_t>(LoadQVARX420Group(cb + i * kGroupBytes, Bits).c);
-        const uint16_t r = static_cast<uint16_t>(LoadQVARX420Group(cr + i * kGroupBytes, Bits).c);
-        ycc.a[2 * i] = static_cast<uint16_t>(v.y0);
-        ycc.a[2 * i + 1] = static_cast<uint16_t>(v.y1);
-        ycc.b[i] = b;
-        ycc.c[i] = r;
-      }
-      ConvertColourPairBlock(blocks.row, blocks.form, ycc.a, ycc.b, ycc.c, rgb.a, rgb.b, rgb.c,
-                             2 * n);
-      ScatterInterleaved<uint16_t, 3>(out + 12 * g, 2 * n, rgb.a, rgb.b, rgb.c);
-      g += n;
+      const QVARX420RowSource<Bits> source{in + g * kGroupBytes, cb,
+                                           cb + groupsPerRow * kGroupBytes, 2 * g};
+      RunColourBlocks(blocks, 2 * g, 2 * n, source, destination);
     }
   });
 }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "convert/ycbcr420/ycbcr420_converters.h"
+#include "engine/fast_paths.h"
+#include "model/image_model.h"
 #include "support/frame.h"
 
 namespace pxkt::test {
@@ -188,6 +190,41 @@ TEST(QVARX420ToRGB, ShortSourceConvertsOnlyPairsWithBothChromaRows) {
     if (destinationBits == 8) {
       EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 6),
                 (std::vector<uint8_t>{201, 62, 33, 201, 62, 33}));
+    }
+  }
+}
+
+// Deeper destinations through the pair block kernel against the per-pixel code: rows whose
+// groups fill the vector loops exactly, leave a tail or hold a single group, on sources that end
+// exactly after the last group, inside the last row pair or inside a group (sized to the byte, so
+// that a read past the end shows under AddressSanitizer).
+TEST(QVARX420ToRGBFloatingPoint, BlockPathMatchesThePerPixelCode) {
+  struct Case {
+    uint32_t width, height;
+    int64_t trim;  // bytes cut off the layout's size
+  };
+  const Case cases[] = {{2, 2, 0},  {16, 2, 0}, {18, 4, 0},   {32, 2, 1},
+                        {34, 4, 5}, {66, 6, 0}, {130, 2, 13}, {1920, 4, 0}};
+  for (uint32_t bits : {8u, 10u, 12u, 16u}) {
+    for (uint32_t toBits : {10u, 12u, 16u}) {
+      for (const Case& c : cases) {
+        for (uint32_t colorimetry : {Colorimetry::BT601, Colorimetry::BT2020}) {
+          SCOPED_TRACE(testing::Message() << bits << " -> " << toBits << ", " << c.width << "x"
+                                          << c.height << " less " << c.trim << " bytes");
+          const PXKT_ImageParameters sp =
+              Params(c.width, c.height, bits, kQVARX420Msb, colorimetry, c.trim % 2 == 0);
+          Frame source(sp, static_cast<int64_t>(RequiredBufferSize(sp)) - c.trim);
+          source.FillRandom(bits * 1000 + c.width + toBits);
+          const PXKT_ImageParameters dp = Params(c.width, c.height, toBits, kRgb, colorimetry);
+          Frame fast(dp), plain(dp);
+          ASSERT_EQ(PXKT_Convert(source.get(), fast.get()), PxktResult::kOk);
+          SetFastPathsEnabled(false);
+          const int32_t code = PXKT_Convert(source.get(), plain.get());
+          SetFastPathsEnabled(true);
+          ASSERT_EQ(code, PxktResult::kOk);
+          EXPECT_TRUE(fast.bytes == plain.bytes);
+        }
+      }
     }
   }
 }
