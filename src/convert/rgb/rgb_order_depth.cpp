@@ -17,6 +17,7 @@
 #include "convert/rgb/group_lanes.h"
 #include "convert/rgb/rgb_rescale_runs.h"
 #include "engine/fast_paths.h"
+#include "engine/row_bands.h"
 #include "layout/group_codecs.h"
 #include "model/image_model.h"
 
@@ -421,10 +422,19 @@ int32_t Repack(const PXKT_Image& source, PXKT_Image& destination, const RepackPl
     return PxktResult::kErrMismatch;
   }
   const uint64_t stride = source.size / source.height;
+  const uint64_t outRowBytes =
+      uint64_t{source.width} * plan.to.units * StorageBytes(destination.bitsPerComponent);
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    RepackRows<S, D>(source, destination.data, stride, plan);
+    // Each band is a frame of its own lines, written to its own destination lines.
+    RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
+      PXKT_Image band = source;
+      band.data = source.data + line * stride;
+      band.height = static_cast<uint32_t>(lines);
+      band.size = lines * stride;
+      RepackRows<S, D>(band, destination.data + line * outRowBytes, stride, plan);
+    });
   });
   return PxktResult::kOk;
 }
@@ -487,7 +497,11 @@ int32_t ConvertQVARX10ToRGB(const PXKT_Image& source, PXKT_Image& destination) {
   }
   DispatchStorage(10, destination.bitsPerComponent, [&](auto, auto d) {
     using D = typename decltype(d)::type;
-    DecodeGroupRun<D>(source.data, groups, destination.data, destination.bitsPerComponent);
+    // Shared out by lines: a padded source holds more groups than pixels.
+    RunInShareBands(groups, source.height, [&](uint64_t first, uint64_t count) {
+      DecodeGroupRun<D>(source.data + 4 * first, count, destination.data + 3 * sizeof(D) * first,
+                        destination.bitsPerComponent);
+    });
   });
   return PxktResult::kOk;
 }
