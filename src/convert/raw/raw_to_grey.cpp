@@ -207,16 +207,22 @@ void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxVa
   std::vector<uint8_t> grey(maxValue + 1);
   for (uint32_t v = 0; v <= maxValue; ++v) grey[v] = static_cast<uint8_t>(divide(v * 255));
   const GreyTriples triples([](uint32_t v) { return v; });
-  const auto value = [&](uint64_t i) {
-    return grey[(uint32_t{in[2 * i]} << 8 | in[2 * i + 1]) >> drop & maxValue];
-  };
+  const uint8_t* const table = grey.data();
   RunInShareBands(count, lines, [&](uint64_t first, uint64_t run) {
-    uint64_t i = first;
+    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
+    const uint8_t* const from = in + 2 * first;
+    const uint8_t* const values = table;
+    const uint32_t down = drop, mask = maxValue;
+    const GreyTriples& t = triples;
+    const auto value = [=](uint64_t i) {
+      return values[(uint32_t{from[2 * i]} << 8 | from[2 * i + 1]) >> down & mask];
+    };
     uint8_t* o = out + 3 * first;
+    uint64_t i = 0;
     if constexpr (kGreyWords) {
-      for (; i + 1 < first + run; ++i, o += 3) triples.WriteWide(o, value(i));
+      for (; i + 1 < run; ++i, o += 3) t.WriteWide(o, value(i));
     }
-    for (; i < first + run; ++i, o += 3) triples.Write(o, value(i));
+    for (; i < run; ++i, o += 3) t.Write(o, value(i));
   });
 }
 
@@ -411,9 +417,12 @@ int32_t PlainRawToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   if (FastPathsEnabled() && kGreyWords) {
     const uint8_t* top = source.data + unit - 1;
     RunInPixelBands(source.width, source.height, [&](uint64_t first, uint64_t count) {
-      for (uint64_t i = first; i < first + count; ++i) {
-        const uint32_t pixel = uint32_t{top[unit * i]} * 0x010101u;
-        std::memcpy(destination.data + 4 * i, &pixel, 4);
+      const uint64_t step = unit;
+      const uint8_t* const from = top + step * first;
+      uint8_t* const into = destination.data + 4 * first;
+      for (uint64_t i = 0; i < count; ++i) {
+        const uint32_t pixel = uint32_t{from[step * i]} * 0x010101u;
+        std::memcpy(into + 4 * i, &pixel, 4);
       }
     });
     return PxktResult::kOk;

@@ -77,9 +77,12 @@ int32_t DropLowBitsBGRA10Words(const PXKT_Image& source, PXKT_Image& destination
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    for (uint64_t i = first; i < first + count; ++i) {
-      const uint8_t* p = in + 8 * i;
-      uint8_t* q = out + 4 * i;
+    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
+    const uint8_t* const from = in + 8 * first;
+    uint8_t* const into = out + 4 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + 8 * i;
+      uint8_t* q = into + 4 * i;
       q[0] = p[1];
       q[1] = p[3];
       q[2] = p[5];
@@ -101,9 +104,11 @@ int32_t DropLowBitsQVARX10(const PXKT_Image& source, PXKT_Image& destination) {
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
   RunInShareBands(source.size / 4, source.height, [&](uint64_t first, uint64_t count) {
-    for (uint64_t k = 4 * first; k < 4 * (first + count); k += 4) {
-      std::memcpy(out + k, in + k, 3);
-      out[k + 3] = 0;
+    const uint8_t* const from = in + 4 * first;
+    uint8_t* const into = out + 4 * first;
+    for (uint64_t k = 0; k < 4 * count; k += 4) {
+      std::memcpy(into + k, from + k, 3);
+      into[k + 3] = 0;
     }
   });
   return PxktResult::kOk;
@@ -120,9 +125,11 @@ int32_t TakeHighBytesBGR16(const PXKT_Image& source, PXKT_Image& destination) {
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    for (uint64_t i = first; i < first + count; ++i) {
-      const uint8_t* p = in + 6 * i;
-      uint8_t* q = out + 4 * i;
+    const uint8_t* const from = in + 6 * first;
+    uint8_t* const into = out + 4 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + 6 * i;
+      uint8_t* q = into + 4 * i;
       q[0] = p[1];
       q[1] = p[3];
       q[2] = p[5];

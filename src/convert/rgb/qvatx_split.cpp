@@ -24,9 +24,13 @@ int32_t Split16(const PXKT_Image& source, PXKT_Image& destination, uint32_t part
   }
   // Pixels are independent, so an odd last pixel is split on its own.
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    for (uint64_t i = first; i < first + count; ++i) {
-      const uint8_t* p = source.data + 6 * i;
-      encode(LoadLe16(p), LoadLe16(p + 2), LoadLe16(p + 4), destination.data + partBytes * i);
+    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
+    const uint64_t part = partBytes;
+    const uint8_t* const from = source.data + 6 * first;
+    uint8_t* const into = destination.data + part * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + 6 * i;
+      encode(LoadLe16(p), LoadLe16(p + 2), LoadLe16(p + 4), into + part * i);
     }
   });
   return PxktResult::kOk;
@@ -42,10 +46,13 @@ int32_t SplitHiFrom8(const PXKT_Image& source, PXKT_Image& destination) {
   }
   // An 8-bit component is the high byte of the 16-bit value the layout carries.
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    for (uint64_t i = first; i < first + count; ++i) {
-      const uint8_t* p = source.data + c * i;
+    const uint64_t step = c;
+    const uint8_t* const from = source.data + step * first;
+    uint8_t* const into = destination.data + 4 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + step * i;
       EncodeQVATXHi(static_cast<uint32_t>(p[0]) << 8, static_cast<uint32_t>(p[1]) << 8,
-                    static_cast<uint32_t>(p[2]) << 8, destination.data + 4 * i);
+                    static_cast<uint32_t>(p[2]) << 8, into + 4 * i);
     }
   });
   return PxktResult::kOk;

@@ -25,9 +25,12 @@ int32_t ConvertQVARX422ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destinat
   // Whole groups in each band: the width is even, so every line holds whole groups.
   if (byteForm) {
     RunInShareBands(groups, source.height, [&](uint64_t first, uint64_t count) {
-      for (uint64_t g = first; g < first + count; ++g) {
-        const PairSamples s = LoadQVARX422Pair<uint8_t>(in + g * kQVARX422GroupBytes);
-        uint8_t* o = out + 4 * g;
+      // Band-local addresses here and below: a byte store may alias what a band reads by reference.
+      const uint8_t* const from = in + first * kQVARX422GroupBytes;
+      uint8_t* const into = out + 4 * first;
+      for (uint64_t g = 0; g < count; ++g) {
+        const PairSamples s = LoadQVARX422Pair<uint8_t>(from + g * kQVARX422GroupBytes);
+        uint8_t* o = into + 4 * g;
         o[0] = static_cast<uint8_t>(s.cb);
         o[1] = static_cast<uint8_t>(s.y0);
         o[2] = static_cast<uint8_t>(s.cr);
@@ -45,8 +48,11 @@ int32_t ConvertQVARX422ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destinat
   // MSB words to LSB values of the destination depth: drop the unused low bits.
   const uint32_t shift = 16u - destination.bitsPerComponent;
   RunInShareBands(source.size / 2, source.height, [&](uint64_t first, uint64_t count) {
-    for (uint64_t w = first; w < first + count; ++w) {
-      StoreUnit<uint16_t>(out, w, LoadUnit<uint16_t>(in, w) >> shift);
+    const uint8_t* const from = in + 2 * first;
+    uint8_t* const into = out + 2 * first;
+    const uint32_t down = shift;
+    for (uint64_t w = 0; w < count; ++w) {
+      StoreUnit<uint16_t>(into, w, LoadUnit<uint16_t>(from, w) >> down);
     }
   });
   return PxktResult::kOk;
@@ -105,9 +111,11 @@ int32_t ConvertQVARX422ToCbYCr16(const PXKT_Image& source, PXKT_Image& destinati
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
   RunInShareBands(groups, source.height, [&](uint64_t first, uint64_t count) {
-    for (uint64_t g = first; g < first + count; ++g) {
-      const PairSamples s = LoadQVARX422Pair<uint16_t>(in + g * kQVARX422GroupBytes);
-      uint8_t* o = out + 12 * g;
+    const uint8_t* const from = in + first * kQVARX422GroupBytes;
+    uint8_t* const into = out + 12 * first;
+    for (uint64_t g = 0; g < count; ++g) {
+      const PairSamples s = LoadQVARX422Pair<uint16_t>(from + g * kQVARX422GroupBytes);
+      uint8_t* o = into + 12 * g;
       StoreLe16(o, s.cb);
       StoreLe16(o + 2, s.y0);
       StoreLe16(o + 4, s.cr);

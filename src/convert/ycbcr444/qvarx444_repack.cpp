@@ -177,9 +177,12 @@ int32_t CbYCr8ToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
   const uint8_t* const in = source.data;
   uint8_t* const to = destination.data;
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    for (uint64_t i = first; i < first + count; ++i) {
-      const uint8_t* p = in + 3 * i;
-      uint8_t* out = to + 3 * i;
+    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
+    const uint8_t* const from = in + 3 * first;
+    uint8_t* const into = to + 3 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + 3 * i;
+      uint8_t* out = into + 3 * i;
       out[0] = p[1];
       out[1] = p[0];
       out[2] = p[2];
@@ -199,9 +202,11 @@ int32_t CbYCr10ToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
   const uint8_t* const in = source.data;
   uint8_t* const to = destination.data;
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    for (uint64_t i = first; i < first + count; ++i) {
-      const Group10 v = DecodeGroup10(in + 4 * i);
-      uint8_t* out = to + 6 * i;
+    const uint8_t* const from = in + 4 * first;
+    uint8_t* const into = to + 6 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const Group10 v = DecodeGroup10(from + 4 * i);
+      uint8_t* out = into + 6 * i;
       StoreLe16(out, v.c1);
       StoreLe16(out + 2, v.c0);
       StoreLe16(out + 4, v.c2);
@@ -218,12 +223,15 @@ int32_t CbYCrWordsToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
   const uint8_t* const in = source.data;
   uint8_t* const to = destination.data;
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    for (uint64_t i = first; i < first + count; ++i) {
-      const CbYCrSample v = QVARX444Words::Read(in + 6 * i);
-      uint8_t* out = to + 6 * i;
-      StoreLe16(out, v.y >> shift);
-      StoreLe16(out + 2, v.cb >> shift);
-      StoreLe16(out + 4, v.cr >> shift);
+    const uint8_t* const from = in + 6 * first;
+    uint8_t* const into = to + 6 * first;
+    const uint32_t down = shift;
+    for (uint64_t i = 0; i < count; ++i) {
+      const CbYCrSample v = QVARX444Words::Read(from + 6 * i);
+      uint8_t* out = into + 6 * i;
+      StoreLe16(out, v.y >> down);
+      StoreLe16(out + 2, v.cb >> down);
+      StoreLe16(out + 4, v.cr >> down);
     }
   });
   return PxktResult::kOk;
