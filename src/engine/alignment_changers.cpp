@@ -9,6 +9,7 @@
 #include "convert/common/storage.h"
 #include "engine/fast_paths.h"
 #include "engine/registration.h"
+#include "engine/row_bands.h"
 
 namespace pxkt {
 
@@ -84,14 +85,39 @@ void ShiftUnitsOf(const uint8_t* src, uint8_t* dst, uint64_t bytes) {
 template <bool kLeft>
 void ShiftUnits(const uint8_t* src, uint8_t* dst, uint64_t bytes, uint32_t n) {
   switch (n) {
-    case 6: return ShiftUnitsOf<kLeft, 6>(src, dst, bytes);
-    case 8: return ShiftUnitsOf<kLeft, 8>(src, dst, bytes);
-    case 10: return ShiftUnitsOf<kLeft, 10>(src, dst, bytes);
-    case 12: return ShiftUnitsOf<kLeft, 12>(src, dst, bytes);
-    case 16: return ShiftUnitsOf<kLeft, 16>(src, dst, bytes);
-    default: return n < 8 ? ShiftBytes<kLeft>(src, dst, bytes, 8 - n)
-                          : ShiftWords<kLeft>(src, dst, bytes, 16 - n);
+    case 6:
+      return ShiftUnitsOf<kLeft, 6>(src, dst, bytes);
+    case 8:
+      return ShiftUnitsOf<kLeft, 8>(src, dst, bytes);
+    case 10:
+      return ShiftUnitsOf<kLeft, 10>(src, dst, bytes);
+    case 12:
+      return ShiftUnitsOf<kLeft, 12>(src, dst, bytes);
+    case 16:
+      return ShiftUnitsOf<kLeft, 16>(src, dst, bytes);
+    default:
+      return n < 8 ? ShiftBytes<kLeft>(src, dst, bytes, 8 - n)
+                   : ShiftWords<kLeft>(src, dst, bytes, 16 - n);
   }
+}
+
+// ShiftUnits in bands of whole storage units shared out over the frame's lines; the band that
+// ends the buffer also takes an odd last byte.
+template <bool kLeft>
+void ShiftInBands(const PXKT_Image& source, uint8_t* dst) {
+  const uint8_t* const src = source.data;
+  const uint64_t bytes = source.size;
+  const uint32_t n = source.bitsPerComponent;
+  const uint64_t unit = n > 8 ? 2 : 1, units = bytes / unit;
+  if (units == 0) {
+    ShiftUnits<kLeft>(src, dst, bytes, n);
+    return;
+  }
+  RunInShareBands(units, source.height, [&](uint64_t first, uint64_t count) {
+    const uint64_t begin = first * unit;
+    const uint64_t end = first + count == units ? bytes : (first + count) * unit;
+    ShiftUnits<kLeft>(src + begin, dst + begin, end - begin, n);
+  });
 }
 
 int32_t ShiftToMSB(const PXKT_Image& source, PXKT_Image& destination) {
@@ -99,7 +125,7 @@ int32_t ShiftToMSB(const PXKT_Image& source, PXKT_Image& destination) {
       !Covers(source, source.size) || !Covers(destination, source.size)) {
     return PxktResult::kErrMismatch;
   }
-  ShiftUnits<true>(source.data, destination.data, source.size, source.bitsPerComponent);
+  ShiftInBands<true>(source, destination.data);
   return PxktResult::kOk;
 }
 
@@ -108,7 +134,7 @@ int32_t ShiftToLSB(const PXKT_Image& source, PXKT_Image& destination) {
       !Covers(source, source.size) || !Covers(destination, source.size)) {
     return PxktResult::kErrMismatch;
   }
-  ShiftUnits<false>(source.data, destination.data, source.size, source.bitsPerComponent);
+  ShiftInBands<false>(source, destination.data);
   return PxktResult::kOk;
 }
 

@@ -47,4 +47,31 @@ void RunInLineBands(uint64_t height, bool evenBands, const Lines& lines) {
       &lines);
 }
 
+// RunInLineBands over a walk of a frame's pixels in order: pixels(first, count) gets the pixels
+// of whole lines of `width` pixels.
+template <typename Pixels>
+void RunInPixelBands(uint64_t width, uint64_t height, const Pixels& pixels) {
+  RunInLineBands(height, false,
+                 [&](uint64_t line, uint64_t lines) { pixels(line * width, lines * width); });
+}
+
+// RunInLineBands over `total` items shared out evenly over `height` lines, for walks whose items
+// (groups, pixel pairs) need not end with a line: items(first, count) gets each band's share.
+template <typename Items>
+void RunInShareBands(uint64_t total, uint64_t height, const Items& items) {
+  if (total == 0) return;
+  if (height == 0 || height > UINT32_MAX) {
+    items(uint64_t{0}, total);
+    return;
+  }
+  // total % height * line stays below height * height, inside 64 bits.
+  const auto before = [&](uint64_t line) {
+    return total / height * line + total % height * line / height;
+  };
+  RunInLineBands(height, false, [&](uint64_t line, uint64_t lines) {
+    const uint64_t first = before(line), end = before(line + lines);
+    if (end > first) items(first, end - first);
+  });
+}
+
 }  // namespace pxkt

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/worker_pool.h"
@@ -216,6 +218,40 @@ TEST(RowBandExecution, SingleTaskEqualsADirectCall) {
   ASSERT_EQ(RunInRowBands(band, banded.s, banded.d, lineBytes, pixelBytes, false, 1), 0);
   ASSERT_EQ(b(direct.s, direct.d), 0);
   EXPECT_EQ(banded.destination, direct.destination);
+}
+
+// Items shared out over lines: each item goes to exactly one band, every band's share is one
+// stretch, and the shares follow the lines (counts below, at and above the line count; more
+// bands than lines).
+TEST(RowBandShares, EveryItemGoesToExactlyOneBand) {
+  struct ShareCase {
+    uint64_t total, height;
+    uint32_t tasks;
+  };
+  const ShareCase cases[] = {{0, 5, 3}, {1, 1, 4},     {3, 7, 4},
+                             {7, 7, 3}, {1001, 23, 7}, {2 * 1080 * 960, 1080, 0},
+                             {5, 2, 9}};
+  for (const ShareCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.total) + " items on " + std::to_string(c.height) +
+                 " lines, tasks " + std::to_string(c.tasks));
+    std::vector<std::atomic<uint32_t>> seen(c.total);
+    std::mutex mutex;
+    std::vector<std::pair<uint64_t, uint64_t>> shares;
+    const uint32_t before = pxkt::RowBandTaskOverride();
+    pxkt::RowBandTaskOverride() = c.tasks;
+    pxkt::RunInShareBands(c.total, c.height, [&](uint64_t first, uint64_t count) {
+      for (uint64_t i = first; i < first + count; ++i) seen[i].fetch_add(1);
+      const std::lock_guard<std::mutex> lock(mutex);
+      shares.emplace_back(first, count);
+    });
+    pxkt::RowBandTaskOverride() = before;
+    for (uint64_t i = 0; i < c.total; ++i) ASSERT_EQ(seen[i].load(), 1u) << "item " << i;
+    for (const auto& share : shares) EXPECT_GT(share.second, 0u) << "an empty share was run";
+    // A frame of at least as many lines as bands really is cut.
+    if (c.tasks > 1 && c.height >= c.tasks && c.total >= c.height) {
+      EXPECT_GT(shares.size(), 1u);
+    }
+  }
 }
 
 TEST(RowBandConcurrency, ManyCallersShareThePool) {

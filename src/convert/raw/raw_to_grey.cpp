@@ -190,28 +190,40 @@ class ExactDivision {
   uint32_t shift_;
 };
 
-// TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes: byte samples through a
-// table of their grey pixels, wider ones through a table of the grey value of every sample value.
+// TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes, in bands of `lines`
+// lines: byte samples through a table of their grey pixels, wider ones through a table of the
+// grey value of every sample value. The tables are made once and only read by the bands.
 void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxValue, uint64_t count,
-                       uint8_t* out) {
+                       uint8_t* out, uint64_t lines) {
   const ExactDivision divide(maxValue);
   const uint32_t drop = 8 * b - n;
   if (b == 1) {
     const GreyTriples triples([&](uint32_t v) { return divide((v >> drop & maxValue) * 255); });
-    WriteGreyOfBytes<1>(out, in, count, triples);
+    RunInShareBands(count, lines, [&](uint64_t first, uint64_t run) {
+      WriteGreyOfBytes<1>(out + 3 * first, in + first, run, triples);
+    });
     return;
   }
   std::vector<uint8_t> grey(maxValue + 1);
   for (uint32_t v = 0; v <= maxValue; ++v) grey[v] = static_cast<uint8_t>(divide(v * 255));
   const GreyTriples triples([](uint32_t v) { return v; });
-  const auto value = [&](uint64_t i) {
-    return grey[(uint32_t{in[2 * i]} << 8 | in[2 * i + 1]) >> drop & maxValue];
-  };
-  uint64_t i = 0;
-  if constexpr (kGreyWords) {
-    for (; i + 1 < count; ++i, out += 3) triples.WriteWide(out, value(i));
-  }
-  for (; i < count; ++i, out += 3) triples.Write(out, value(i));
+  const uint8_t* const table = grey.data();
+  RunInShareBands(count, lines, [&](uint64_t first, uint64_t run) {
+    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
+    const uint8_t* const from = in + 2 * first;
+    const uint8_t* const values = table;
+    const uint32_t down = drop, mask = maxValue;
+    const GreyTriples& t = triples;
+    const auto value = [=](uint64_t i) {
+      return values[(uint32_t{from[2 * i]} << 8 | from[2 * i + 1]) >> down & mask];
+    };
+    uint8_t* o = out + 3 * first;
+    uint64_t i = 0;
+    if constexpr (kGreyWords) {
+      for (; i + 1 < run; ++i, o += 3) t.WriteWide(o, value(i));
+    }
+    for (; i < run; ++i, o += 3) t.Write(o, value(i));
+  });
 }
 
 struct TalvikGroup {
@@ -285,10 +297,10 @@ inline void Unpack10Groups4(const uint8_t* g, uint8_t* out) {
   };
   // Words 0 and 1 of each group in its 32-bit lane: byte k to bits 8k + 8, its two low bits
   // from the fourth byte below them.
-  const __m128i a = _mm_or_si128(
-      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0xFF)), 8),
-                   _mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0xFF00)), 16)),
-      _mm_or_si128(bits(18, 0xC0u), bits(4, 0xC00000u)));
+  const __m128i a =
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0xFF)), 8),
+                                _mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0xFF00)), 16)),
+                   _mm_or_si128(bits(18, 0xC0u), bits(4, 0xC00000u)));
   // Word 2 in the low half of the lane.
   const __m128i b = _mm_or_si128(bits(8, 0xFF00u), bits(22, 0xC0u));
   const __m128i lo = _mm_unpacklo_epi32(a, b), hi = _mm_unpackhi_epi32(a, b);
@@ -341,7 +353,7 @@ int32_t SamplesToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   if (destination.size < ExtentOf(converted, 3)) return PxktResult::kErrMismatch;
   const uint32_t maxValue = (1u << n) - 1;
   if (FastPathsEnabled()) {
-    SamplesToGreyRuns(source.data, b, n, maxValue, converted, destination.data);
+    SamplesToGreyRuns(source.data, b, n, maxValue, converted, destination.data, source.height);
     return PxktResult::kOk;
   }
   for (uint64_t i = 0; i < converted; ++i) {
@@ -366,19 +378,21 @@ int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   if (FastPathsEnabled()) {
     // Runs of whole groups: the top bytes of their samples, then the grey pixels.
     const GreyTriples triples([](uint32_t v) { return v; });
-    if (group.samples == 1) {
-      if (group.bytes == 1) {
-        WriteGreyOfBytes<1>(out, source.data, groups, triples);
+    RunInShareBands(groups, source.height, [&](uint64_t first, uint64_t count) {
+      const uint8_t* in = source.data + group.bytes * first;
+      uint8_t* at = out + 3 * group.samples * first;
+      if (group.samples == 1) {
+        if (group.bytes == 1) {
+          WriteGreyOfBytes<1>(at, in, count, triples);
+        } else {
+          WriteGreyOfBytes<2>(at, in, count, triples);
+        }
+      } else if (group.samples == 2) {
+        TalvikGroupRuns<2, 3>(in, count, at);
       } else {
-        WriteGreyOfBytes<2>(out, source.data, groups, triples);
+        TalvikGroupRuns<4, 5>(in, count, at);
       }
-      return PxktResult::kOk;
-    }
-    if (group.samples == 2) {
-      TalvikGroupRuns<2, 3>(source.data, groups, out);
-    } else {
-      TalvikGroupRuns<4, 5>(source.data, groups, out);
-    }
+    });
     return PxktResult::kOk;
   }
   for (uint64_t k = 0; k < groups; ++k) {
@@ -402,10 +416,15 @@ int32_t PlainRawToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   // The high byte of a word is the sample's top byte.
   if (FastPathsEnabled() && kGreyWords) {
     const uint8_t* top = source.data + unit - 1;
-    for (uint64_t i = 0; i < pixels; ++i) {
-      const uint32_t pixel = uint32_t{top[unit * i]} * 0x010101u;
-      std::memcpy(destination.data + 4 * i, &pixel, 4);
-    }
+    RunInPixelBands(source.width, source.height, [&](uint64_t first, uint64_t count) {
+      const uint64_t step = unit;
+      const uint8_t* const from = top + step * first;
+      uint8_t* const into = destination.data + 4 * first;
+      for (uint64_t i = 0; i < count; ++i) {
+        const uint32_t pixel = uint32_t{from[step * i]} * 0x010101u;
+        std::memcpy(into + 4 * i, &pixel, 4);
+      }
+    });
     return PxktResult::kOk;
   }
   for (uint64_t i = 0; i < pixels; ++i) {
@@ -433,11 +452,14 @@ int32_t PlainRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
   DispatchStorage(source.bitsPerComponent, 8, [&](auto s, auto) {
     using S = typename decltype(s)::type;
     ran = WithChange<S>(from, to, [&](const auto& change) {
-      uint32_t grey[kUnitRun];
-      ForEachRun(pixels, [&](uint64_t first, uint32_t run) {
-        GatherUnits<S, 1>(source.data, first, run, grey);
-        ApplyChange(change, grey, run);
-        WriteGreyBytes(destination.data + 3 * first, grey, run);
+      RunInPixelBands(source.width, source.height, [&](uint64_t start, uint64_t count) {
+        uint32_t grey[kUnitRun];
+        ForEachRun(count, [&](uint64_t first, uint32_t run) {
+          first += start;
+          GatherUnits<S, 1>(source.data, first, run, grey);
+          ApplyChange(change, grey, run);
+          WriteGreyBytes(destination.data + 3 * first, grey, run);
+        });
       });
     });
   });

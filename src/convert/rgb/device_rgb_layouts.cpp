@@ -9,6 +9,7 @@
 #include "convert/common/storage.h"
 #include "convert/rgb/group_lanes.h"
 #include "engine/fast_paths.h"
+#include "engine/row_bands.h"
 #include "layout/group_codecs.h"
 
 namespace pxkt {
@@ -33,12 +34,16 @@ int32_t ExpandGroups(const PXKT_Image& source, PXKT_Image& destination, WordOf w
   // again after each store.
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
-  const uint64_t first = FastPathsEnabled() ? ExpandGroupLanes(in, out, groups, lanes) : 0;
-  for (uint64_t k = first; k < groups; ++k) {
-    const uint8_t* g = in + 4 * k;
-    uint8_t* q = out + 6 * k;
-    for (uint32_t c = 0; c < 3; ++c) StoreLe16(q + 2 * c, word(g, c));
-  }
+  const bool fast = FastPathsEnabled();
+  RunInShareBands(groups, source.height, [&](uint64_t start, uint64_t count) {
+    const uint8_t* const from = in + 4 * start;
+    uint8_t* const to = out + 6 * start;
+    for (uint64_t k = fast ? ExpandGroupLanes(from, to, count, lanes) : 0; k < count; ++k) {
+      const uint8_t* g = from + 4 * k;
+      uint8_t* q = to + 6 * k;
+      for (uint32_t c = 0; c < 3; ++c) StoreLe16(q + 2 * c, word(g, c));
+    }
+  });
   return PxktResult::kOk;
 }
 
@@ -59,7 +64,9 @@ int32_t CopyDeviceFrame(const PXKT_Image& source, PXKT_Image& destination) {
       !Covers(destination, source.size)) {
     return PxktResult::kErrFailed;
   }
-  if (source.size != 0) std::memcpy(destination.data, source.data, source.size);
+  RunInShareBands(source.size, source.height, [&](uint64_t first, uint64_t count) {
+    std::memcpy(destination.data + first, source.data + first, count);
+  });
   return PxktResult::kOk;
 }
 
@@ -69,14 +76,19 @@ int32_t DropLowBitsBGRA10Words(const PXKT_Image& source, PXKT_Image& destination
   const uint64_t pixels = destination.size / 4;
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
-  for (uint64_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = in + 8 * i;
-    uint8_t* q = out + 4 * i;
-    q[0] = p[1];
-    q[1] = p[3];
-    q[2] = p[5];
-    q[3] = 0;
-  }
+  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
+    const uint8_t* const from = in + 8 * first;
+    uint8_t* const into = out + 4 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + 8 * i;
+      uint8_t* q = into + 4 * i;
+      q[0] = p[1];
+      q[1] = p[3];
+      q[2] = p[5];
+      q[3] = 0;
+    }
+  });
   return PxktResult::kOk;
 }
 
@@ -91,11 +103,14 @@ int32_t DropLowBitsQVARX10(const PXKT_Image& source, PXKT_Image& destination) {
   if (source.size != destination.size || source.size % 4 != 0) return PxktResult::kErrFailed;
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
-  const uint64_t bytes = source.size;
-  for (uint64_t k = 0; k < bytes; k += 4) {
-    std::memcpy(out + k, in + k, 3);
-    out[k + 3] = 0;
-  }
+  RunInShareBands(source.size / 4, source.height, [&](uint64_t first, uint64_t count) {
+    const uint8_t* const from = in + 4 * first;
+    uint8_t* const into = out + 4 * first;
+    for (uint64_t k = 0; k < 4 * count; k += 4) {
+      std::memcpy(into + k, from + k, 3);
+      into[k + 3] = 0;
+    }
+  });
   return PxktResult::kOk;
 }
 
@@ -109,14 +124,18 @@ int32_t TakeHighBytesBGR16(const PXKT_Image& source, PXKT_Image& destination) {
   if (destination.size < 4 * pixels) return PxktResult::kErrFailed;
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
-  for (uint64_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = in + 6 * i;
-    uint8_t* q = out + 4 * i;
-    q[0] = p[1];
-    q[1] = p[3];
-    q[2] = p[5];
-    q[3] = 0;
-  }
+  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+    const uint8_t* const from = in + 6 * first;
+    uint8_t* const into = out + 4 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + 6 * i;
+      uint8_t* q = into + 4 * i;
+      q[0] = p[1];
+      q[1] = p[3];
+      q[2] = p[5];
+      q[3] = 0;
+    }
+  });
   return PxktResult::kOk;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/common/storage.h"
+#include "engine/row_bands.h"
 #include "layout/group_codecs.h"
 
 namespace pxkt {
@@ -22,10 +23,16 @@ int32_t Split16(const PXKT_Image& source, PXKT_Image& destination, uint32_t part
     return PxktResult::kErrMismatch;
   }
   // Pixels are independent, so an odd last pixel is split on its own.
-  for (uint64_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = source.data + 6 * i;
-    encode(LoadLe16(p), LoadLe16(p + 2), LoadLe16(p + 4), destination.data + partBytes * i);
-  }
+  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
+    const uint64_t part = partBytes;
+    const uint8_t* const from = source.data + 6 * first;
+    uint8_t* const into = destination.data + part * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + 6 * i;
+      encode(LoadLe16(p), LoadLe16(p + 2), LoadLe16(p + 4), into + part * i);
+    }
+  });
   return PxktResult::kOk;
 }
 
@@ -38,18 +45,25 @@ int32_t SplitHiFrom8(const PXKT_Image& source, PXKT_Image& destination) {
     return PxktResult::kErrMismatch;
   }
   // An 8-bit component is the high byte of the 16-bit value the layout carries.
-  for (uint64_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = source.data + c * i;
-    EncodeQVATXHi(static_cast<uint32_t>(p[0]) << 8, static_cast<uint32_t>(p[1]) << 8,
-                  static_cast<uint32_t>(p[2]) << 8, destination.data + 4 * i);
-  }
+  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+    const uint64_t step = c;
+    const uint8_t* const from = source.data + step * first;
+    uint8_t* const into = destination.data + 4 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + step * i;
+      EncodeQVATXHi(static_cast<uint32_t>(p[0]) << 8, static_cast<uint32_t>(p[1]) << 8,
+                    static_cast<uint32_t>(p[2]) << 8, into + 4 * i);
+    }
+  });
   return PxktResult::kOk;
 }
 
 int32_t SplitLoFrom8(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = source.size / BytesPerPixel8(source);
   if (!Covers(destination, ExtentOf(pixels, 2))) return PxktResult::kErrMismatch;
-  if (pixels != 0) std::memset(destination.data, 0, 2 * pixels);
+  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+    std::memset(destination.data + 2 * first, 0, 2 * count);
+  });
   return PxktResult::kOk;
 }
 

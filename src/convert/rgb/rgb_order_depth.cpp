@@ -17,6 +17,7 @@
 #include "convert/rgb/group_lanes.h"
 #include "convert/rgb/rgb_rescale_runs.h"
 #include "engine/fast_paths.h"
+#include "engine/row_bands.h"
 #include "layout/group_codecs.h"
 #include "model/image_model.h"
 
@@ -421,10 +422,19 @@ int32_t Repack(const PXKT_Image& source, PXKT_Image& destination, const RepackPl
     return PxktResult::kErrMismatch;
   }
   const uint64_t stride = source.size / source.height;
+  const uint64_t outRowBytes =
+      uint64_t{source.width} * plan.to.units * StorageBytes(destination.bitsPerComponent);
   DispatchStorage(source.bitsPerComponent, destination.bitsPerComponent, [&](auto s, auto d) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    RepackRows<S, D>(source, destination.data, stride, plan);
+    // Each band is a frame of its own lines, written to its own destination lines.
+    RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
+      PXKT_Image band = source;
+      band.data = source.data + line * stride;
+      band.height = static_cast<uint32_t>(lines);
+      band.size = lines * stride;
+      RepackRows<S, D>(band, destination.data + line * outRowBytes, stride, plan);
+    });
   });
   return PxktResult::kOk;
 }
@@ -464,18 +474,30 @@ uint64_t DecodeGroupLanes(const uint8_t* in, uint64_t groups, uint8_t* out, uint
   return 0;
 }
 
-// The 10-bit device group is one pixel; the whole buffer is one run of groups.
+// Groups as R, G, B from the group's B, G, R, shifted up (Wide) or down to the depth; the
+// direction is a constant so that the loop holds no per-unit branch.
+template <typename D, bool Wide>
+void DecodeGroupsAs(const uint8_t* in, uint64_t groups, uint8_t* out, uint32_t shift) {
+  const auto scale = [shift](uint32_t c) { return Wide ? (c << shift) & 0xFFFFu : c >> shift; };
+  for (uint64_t k = 0; k < groups; ++k) {
+    const Group10 v = DecodeGroup10(in + 4 * k);
+    StoreUnit<D>(out, 3 * k, scale(v.c2));
+    StoreUnit<D>(out, 3 * k + 1, scale(v.c1));
+    StoreUnit<D>(out, 3 * k + 2, scale(v.c0));
+  }
+}
+
+// The 10-bit device group is one pixel; a run of groups goes through the lanes, then the rest
+// one group at a time.
 template <typename D>
 void DecodeGroupRun(const uint8_t* in, uint64_t groups, uint8_t* out, uint32_t depth) {
   const bool wide = depth >= 10;
   const uint32_t shift = wide ? std::min(depth - 10, 16u) : 10 - depth;
-  for (uint64_t k = DecodeGroupLanes<D>(in, groups, out, depth); k < groups; ++k) {
-    const Group10 v = DecodeGroup10(in + 4 * k);
-    const uint32_t bgr[3] = {v.c0, v.c1, v.c2};
-    for (uint32_t c = 0; c < 3; ++c) {
-      const uint32_t value = wide ? (bgr[2 - c] << shift) & 0xFFFFu : bgr[2 - c] >> shift;
-      StoreUnit<D>(out, 3 * k + c, value);
-    }
+  const uint64_t k = DecodeGroupLanes<D>(in, groups, out, depth);
+  if (wide) {
+    DecodeGroupsAs<D, true>(in + 4 * k, groups - k, out + 3 * sizeof(D) * k, shift);
+  } else {
+    DecodeGroupsAs<D, false>(in + 4 * k, groups - k, out + 3 * sizeof(D) * k, shift);
   }
 }
 
@@ -487,7 +509,11 @@ int32_t ConvertQVARX10ToRGB(const PXKT_Image& source, PXKT_Image& destination) {
   }
   DispatchStorage(10, destination.bitsPerComponent, [&](auto, auto d) {
     using D = typename decltype(d)::type;
-    DecodeGroupRun<D>(source.data, groups, destination.data, destination.bitsPerComponent);
+    // Shared out by lines: a padded source holds more groups than pixels.
+    RunInShareBands(groups, source.height, [&](uint64_t first, uint64_t count) {
+      DecodeGroupRun<D>(source.data + 4 * first, count, destination.data + 3 * sizeof(D) * first,
+                        destination.bitsPerComponent);
+    });
   });
   return PxktResult::kOk;
 }

@@ -6,6 +6,7 @@
 #include "convert/ycbcr422/pair_runs.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 #include "engine/fast_paths.h"
+#include "engine/row_bands.h"
 
 namespace pxkt {
 
@@ -19,27 +20,41 @@ int32_t ConvertQVARX422ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destinat
     return PxktResult::kErrMismatch;
   }
   const uint64_t groups = source.size / kQVARX422GroupBytes;
-  const uint8_t* in = source.data;
-  uint8_t* out = destination.data;
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
+  // Whole groups in each band: the width is even, so every line holds whole groups.
   if (byteForm) {
-    for (uint64_t g = 0; g < groups; ++g, in += kQVARX422GroupBytes, out += 4) {
-      const PairSamples s = LoadQVARX422Pair<uint8_t>(in);
-      out[0] = static_cast<uint8_t>(s.cb);
-      out[1] = static_cast<uint8_t>(s.y0);
-      out[2] = static_cast<uint8_t>(s.cr);
-      out[3] = static_cast<uint8_t>(s.y1);
-    }
+    RunInShareBands(groups, source.height, [&](uint64_t first, uint64_t count) {
+      // Band-local addresses here and below: a byte store may alias what a band reads by reference.
+      const uint8_t* const from = in + first * kQVARX422GroupBytes;
+      uint8_t* const into = out + 4 * first;
+      for (uint64_t g = 0; g < count; ++g) {
+        const PairSamples s = LoadQVARX422Pair<uint8_t>(from + g * kQVARX422GroupBytes);
+        uint8_t* o = into + 4 * g;
+        o[0] = static_cast<uint8_t>(s.cb);
+        o[1] = static_cast<uint8_t>(s.y0);
+        o[2] = static_cast<uint8_t>(s.cr);
+        o[3] = static_cast<uint8_t>(s.y1);
+      }
+    });
     return PxktResult::kOk;
   }
   if (destination.bitsPerComponent >= 16) {
-    if (source.size != 0) std::memcpy(out, in, source.size);
+    RunInShareBands(source.size, source.height, [&](uint64_t first, uint64_t count) {
+      std::memcpy(out + first, in + first, count);
+    });
     return PxktResult::kOk;
   }
   // MSB words to LSB values of the destination depth: drop the unused low bits.
   const uint32_t shift = 16u - destination.bitsPerComponent;
-  for (uint64_t w = 0; w < source.size / 2; ++w) {
-    StoreUnit<uint16_t>(out, w, LoadUnit<uint16_t>(in, w) >> shift);
-  }
+  RunInShareBands(source.size / 2, source.height, [&](uint64_t first, uint64_t count) {
+    const uint8_t* const from = in + 2 * first;
+    uint8_t* const into = out + 2 * first;
+    const uint32_t down = shift;
+    for (uint64_t w = 0; w < count; ++w) {
+      StoreUnit<uint16_t>(into, w, LoadUnit<uint16_t>(from, w) >> down);
+    }
+  });
   return PxktResult::kOk;
 }
 
@@ -93,17 +108,22 @@ int32_t ConvertQVARX422ToCbYCr16(const PXKT_Image& source, PXKT_Image& destinati
       !Covers(destination, ExtentOf(groups, 12))) {
     return PxktResult::kErrMismatch;
   }
-  const uint8_t* in = source.data;
-  uint8_t* out = destination.data;
-  for (uint64_t g = 0; g < groups; ++g, in += kQVARX422GroupBytes, out += 12) {
-    const PairSamples s = LoadQVARX422Pair<uint16_t>(in);
-    StoreLe16(out, s.cb);
-    StoreLe16(out + 2, s.y0);
-    StoreLe16(out + 4, s.cr);
-    StoreLe16(out + 6, s.cb);
-    StoreLe16(out + 8, s.y1);
-    StoreLe16(out + 10, s.cr);
-  }
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
+  RunInShareBands(groups, source.height, [&](uint64_t first, uint64_t count) {
+    const uint8_t* const from = in + first * kQVARX422GroupBytes;
+    uint8_t* const into = out + 12 * first;
+    for (uint64_t g = 0; g < count; ++g) {
+      const PairSamples s = LoadQVARX422Pair<uint16_t>(from + g * kQVARX422GroupBytes);
+      uint8_t* o = into + 12 * g;
+      StoreLe16(o, s.cb);
+      StoreLe16(o + 2, s.y0);
+      StoreLe16(o + 4, s.cr);
+      StoreLe16(o + 6, s.cb);
+      StoreLe16(o + 8, s.y1);
+      StoreLe16(o + 10, s.cr);
+    }
+  });
   return PxktResult::kOk;
 }
 

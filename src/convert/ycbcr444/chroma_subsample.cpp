@@ -116,16 +116,18 @@ void Decimate444(const PXKT_Image& source, PXKT_Image& destination, Chroma chrom
   const Planes out{planes.cbOffset, planes.crOffset};
   const uint8_t* src = source.data;
   uint8_t* dst = destination.data;
-  RescaleRun<S, D>(src, 0, dst, 0, n, 1, s, d);
-  const uint32_t rowStep = chroma == Chroma::Sub422 ? 1 : 2;
+  const bool sub420 = chroma == Chroma::Sub420;
+  const uint32_t rowStep = sub420 ? 2 : 1;
   const uint64_t perRow = (w + 1) / 2;
-  uint64_t chromaIndex = 0;
-  for (uint32_t y = 0; y < h; y += rowStep) {
-    const uint64_t row = uint64_t{y} * w;
-    RescaleRun<S, D>(src, n + row, dst, out.cb + chromaIndex, perRow, 2, s, d);
-    RescaleRun<S, D>(src, 2 * n + row, dst, out.cr + chromaIndex, perRow, 2, s, d);
-    chromaIndex += perRow;
-  }
+  // Whole row pairs for 4:2:0, so that each band writes the chroma rows of its own lines.
+  RunInLineBands(h, sub420, [&](uint64_t first, uint64_t lines) {
+    RescaleRun<S, D>(src, first * w, dst, first * w, lines * w, 1, s, d);
+    for (uint64_t y = first; y < first + lines; y += rowStep) {
+      const uint64_t row = y * w, chromaIndex = y / rowStep * perRow;
+      RescaleRun<S, D>(src, n + row, dst, out.cb + chromaIndex, perRow, 2, s, d);
+      RescaleRun<S, D>(src, 2 * n + row, dst, out.cr + chromaIndex, perRow, 2, s, d);
+    }
+  });
 }
 
 // One three-tap row of 8-bit chroma, the kernel's rows for 4:2:0 row pairs or 4:2:2 rows; null

@@ -10,6 +10,7 @@
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/qvarx444_samples.h"
+#include "engine/row_bands.h"
 #include "layout/group_codecs.h"
 #include "model/image_model.h"
 
@@ -41,11 +42,15 @@ void QVARX444ToPacked(const PXKT_Image& source, PXKT_Image& destination, uint64_
                       uint32_t from) {
   const uint32_t to = destination.bitsPerComponent;
   if (FastPathsEnabled()) {
-    if (to >= from) {
-      QVARX444ToPackedAs<Reader, D, true>(source.data, destination.data, pixels, to - from);
-    } else {
-      QVARX444ToPackedAs<Reader, D, false>(source.data, destination.data, pixels, from - to);
-    }
+    RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+      const uint8_t* in = source.data + first * Reader::kPixelBytes;
+      uint8_t* out = destination.data + 3 * sizeof(D) * first;
+      if (to >= from) {
+        QVARX444ToPackedAs<Reader, D, true>(in, out, count, to - from);
+      } else {
+        QVARX444ToPackedAs<Reader, D, false>(in, out, count, from - to);
+      }
+    });
     return;
   }
   for (uint64_t i = 0; i < pixels; ++i) {
@@ -72,20 +77,16 @@ int32_t QVARX444ToYCbCr(const PXKT_Image& source, PXKT_Image& destination, uint3
   return PxktResult::kOk;
 }
 
-// QVARX444ToBgra through the colour block kernel: a block of pixels is read into arrays,
-// converted in one call and written out. False when there is no kernel (the fast paths are off)
-// or no valid matrix, for the plain walk.
+// A run of pixels through the colour block kernel: a block of pixels is read into arrays (each
+// run's own), converted in one call and written out.
 template <typename Reader>
-bool QVARX444ToBgraBlocks(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
-  const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock;
-  if (row == nullptr) return false;
-  const YCbCrToRgbBlockForm form(source.colorimetry, 8, 8, true);
-  if (!form.valid()) return false;
+void QVARX444ToBgraBlockRun(const uint8_t* source, uint8_t* destination, uint64_t pixels,
+                            YCbCrToRgbBlockRow row, const YCbCrToRgbBlockForm& form) {
   alignas(32) uint16_t y[kColourBlock], cb[kColourBlock], cr[kColourBlock];
   alignas(32) uint16_t r[kColourBlock], g[kColourBlock], b[kColourBlock];
   for (uint64_t first = 0; first < pixels; first += kColourBlock) {
     const uint64_t n = pixels - first < kColourBlock ? pixels - first : kColourBlock;
-    const uint8_t* in = source.data + first * Reader::kPixelBytes;
+    const uint8_t* in = source + first * Reader::kPixelBytes;
     uint64_t i = 0;
 #if defined(__SSE2__)
     if constexpr (Reader::kPixelBytes == 4) {
@@ -111,7 +112,7 @@ bool QVARX444ToBgraBlocks(const PXKT_Image& source, PXKT_Image& destination, uin
       cr[i] = static_cast<uint16_t>(v.cr);
     }
     ConvertColourBlock(row, form, y, cb, cr, r, g, b, n);
-    uint8_t* out = destination.data + first * kBgraPixelBytes;
+    uint8_t* out = destination + first * kBgraPixelBytes;
     i = 0;
 #if defined(__SSE2__)
     // B | G << 8 in 16-bit lanes, then R above them: the bytes B, G, R, 0 of eight pixels.
@@ -133,6 +134,20 @@ bool QVARX444ToBgraBlocks(const PXKT_Image& source, PXKT_Image& destination, uin
       out[3] = 0;
     }
   }
+}
+
+// QVARX444ToBgra through the colour block kernel in bands of lines. False when there is no
+// kernel (the fast paths are off) or no valid matrix, for the plain walk.
+template <typename Reader>
+bool QVARX444ToBgraBlocks(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
+  const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock;
+  if (row == nullptr) return false;
+  const YCbCrToRgbBlockForm form(source.colorimetry, 8, 8, true);
+  if (!form.valid()) return false;
+  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+    QVARX444ToBgraBlockRun<Reader>(source.data + first * Reader::kPixelBytes,
+                                   destination.data + first * kBgraPixelBytes, count, row, form);
+  });
   return true;
 }
 
@@ -161,13 +176,18 @@ int32_t CbYCr8ToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = source.size / 3;
   const uint8_t* const in = source.data;
   uint8_t* const to = destination.data;
-  for (uint64_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = in + 3 * i;
-    uint8_t* out = to + 3 * i;
-    out[0] = p[1];
-    out[1] = p[0];
-    out[2] = p[2];
-  }
+  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
+    const uint8_t* const from = in + 3 * first;
+    uint8_t* const into = to + 3 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + 3 * i;
+      uint8_t* out = into + 3 * i;
+      out[0] = p[1];
+      out[1] = p[0];
+      out[2] = p[2];
+    }
+  });
   return PxktResult::kOk;
 }
 
@@ -181,13 +201,17 @@ int32_t CbYCr10ToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
   }
   const uint8_t* const in = source.data;
   uint8_t* const to = destination.data;
-  for (uint64_t i = 0; i < pixels; ++i) {
-    const Group10 v = DecodeGroup10(in + 4 * i);
-    uint8_t* out = to + 6 * i;
-    StoreLe16(out, v.c1);
-    StoreLe16(out + 2, v.c0);
-    StoreLe16(out + 4, v.c2);
-  }
+  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+    const uint8_t* const from = in + 4 * first;
+    uint8_t* const into = to + 6 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const Group10 v = DecodeGroup10(from + 4 * i);
+      uint8_t* out = into + 6 * i;
+      StoreLe16(out, v.c1);
+      StoreLe16(out + 2, v.c0);
+      StoreLe16(out + 4, v.c2);
+    }
+  });
   return PxktResult::kOk;
 }
 
@@ -198,13 +222,18 @@ int32_t CbYCrWordsToYCbCr(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = source.size / 6;
   const uint8_t* const in = source.data;
   uint8_t* const to = destination.data;
-  for (uint64_t i = 0; i < pixels; ++i) {
-    const CbYCrSample v = QVARX444Words::Read(in + 6 * i);
-    uint8_t* out = to + 6 * i;
-    StoreLe16(out, v.y >> shift);
-    StoreLe16(out + 2, v.cb >> shift);
-    StoreLe16(out + 4, v.cr >> shift);
-  }
+  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+    const uint8_t* const from = in + 6 * first;
+    uint8_t* const into = to + 6 * first;
+    const uint32_t down = shift;
+    for (uint64_t i = 0; i < count; ++i) {
+      const CbYCrSample v = QVARX444Words::Read(from + 6 * i);
+      uint8_t* out = into + 6 * i;
+      StoreLe16(out, v.y >> down);
+      StoreLe16(out + 2, v.cb >> down);
+      StoreLe16(out + 4, v.cr >> down);
+    }
+  });
   return PxktResult::kOk;
 }
 

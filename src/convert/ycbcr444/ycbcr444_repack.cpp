@@ -126,22 +126,26 @@ int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) 
   const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    if constexpr (!std::is_same<std::decay_t<decltype(change)>, FactorChange>::value) {
-      // One pass, each pixel's three units read together.
-      const uint8_t* const in = source.data;
-      uint8_t* const y = destination.data;
-      uint8_t* const cb = y + pixels * sizeof(D);
-      uint8_t* const cr = cb + pixels * sizeof(D);
-      for (uint64_t i = 0; i < pixels; ++i) {
-        StoreUnit<D>(y, i, change(LoadUnit<S>(in, 3 * i)));
-        StoreUnit<D>(cb, i, change(LoadUnit<S>(in, 3 * i + 1)));
-        StoreUnit<D>(cr, i, change(LoadUnit<S>(in, 3 * i + 2)));
-      }
-      return;
-    }
-    ForEachRun(pixels, [&](uint64_t i, uint32_t n) {
-      for (uint32_t c = 0; c < 3; ++c) {
-        MoveUnits<S, D, 3, 1>(source.data, 3 * i + c, destination.data, c * pixels + i, n, change);
+    RunInPixelBands(source.width, source.height, [&](uint64_t first, uint64_t count) {
+      if constexpr (!std::is_same<std::decay_t<decltype(change)>, FactorChange>::value) {
+        // One pass, each pixel's three units read together.
+        const uint8_t* const in = source.data;
+        uint8_t* const y = destination.data;
+        uint8_t* const cb = y + pixels * sizeof(D);
+        uint8_t* const cr = cb + pixels * sizeof(D);
+        for (uint64_t i = first; i < first + count; ++i) {
+          StoreUnit<D>(y, i, change(LoadUnit<S>(in, 3 * i)));
+          StoreUnit<D>(cb, i, change(LoadUnit<S>(in, 3 * i + 1)));
+          StoreUnit<D>(cr, i, change(LoadUnit<S>(in, 3 * i + 2)));
+        }
+      } else {
+        ForEachRun(count, [&](uint64_t i, uint32_t n) {
+          i += first;
+          for (uint32_t c = 0; c < 3; ++c) {
+            MoveUnits<S, D, 3, 1>(source.data, 3 * i + c, destination.data, c * pixels + i, n,
+                                  change);
+          }
+        });
       }
     });
   });
@@ -168,22 +172,26 @@ int32_t Planar444ToPacked444(const PXKT_Image& source, PXKT_Image& destination) 
   const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    if constexpr (!std::is_same<std::decay_t<decltype(change)>, FactorChange>::value) {
-      // One pass, each pixel's three units stored together.
-      const uint8_t* const y = source.data;
-      const uint8_t* const cb = y + pixels * sizeof(S);
-      const uint8_t* const cr = cb + pixels * sizeof(S);
-      uint8_t* const out = destination.data;
-      for (uint64_t i = 0; i < pixels; ++i) {
-        StoreUnit<D>(out, 3 * i, change(LoadUnit<S>(y, i)));
-        StoreUnit<D>(out, 3 * i + 1, change(LoadUnit<S>(cb, i)));
-        StoreUnit<D>(out, 3 * i + 2, change(LoadUnit<S>(cr, i)));
-      }
-      return;
-    }
-    ForEachRun(pixels, [&](uint64_t i, uint32_t n) {
-      for (uint32_t c = 0; c < 3; ++c) {
-        MoveUnits<S, D, 1, 3>(source.data, c * pixels + i, destination.data, 3 * i + c, n, change);
+    RunInPixelBands(source.width, source.height, [&](uint64_t first, uint64_t count) {
+      if constexpr (!std::is_same<std::decay_t<decltype(change)>, FactorChange>::value) {
+        // One pass, each pixel's three units stored together.
+        const uint8_t* const y = source.data;
+        const uint8_t* const cb = y + pixels * sizeof(S);
+        const uint8_t* const cr = cb + pixels * sizeof(S);
+        uint8_t* const out = destination.data;
+        for (uint64_t i = first; i < first + count; ++i) {
+          StoreUnit<D>(out, 3 * i, change(LoadUnit<S>(y, i)));
+          StoreUnit<D>(out, 3 * i + 1, change(LoadUnit<S>(cb, i)));
+          StoreUnit<D>(out, 3 * i + 2, change(LoadUnit<S>(cr, i)));
+        }
+      } else {
+        ForEachRun(count, [&](uint64_t i, uint32_t n) {
+          i += first;
+          for (uint32_t c = 0; c < 3; ++c) {
+            MoveUnits<S, D, 1, 3>(source.data, c * pixels + i, destination.data, 3 * i + c, n,
+                                  change);
+          }
+        });
       }
     });
   });
@@ -215,12 +223,16 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
   const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    // Pixel pairs: the luma of both, the chroma of the even one.
-    ForEachRun<kUnitRun / 2>(chroma, [&](uint64_t c, uint32_t n) {
-      MoveUnits<S, D, 3, 1>(source.data, 6 * c, destination.data, 2 * c, 2 * n, change);
-      MoveUnits<S, D, 6, 1>(source.data, 6 * c + 1, destination.data, pixels + c, n, change);
-      MoveUnits<S, D, 6, 1>(source.data, 6 * c + 2, destination.data, pixels + chroma + c, n,
-                            change);
+    // Pixel pairs: the luma of both, the chroma of the even one (an odd width puts pairs
+    // across lines, so the pairs are shared out by lines).
+    RunInShareBands(chroma, source.height, [&](uint64_t first, uint64_t count) {
+      ForEachRun<kUnitRun / 2>(count, [&](uint64_t c, uint32_t n) {
+        c += first;
+        MoveUnits<S, D, 3, 1>(source.data, 6 * c, destination.data, 2 * c, 2 * n, change);
+        MoveUnits<S, D, 6, 1>(source.data, 6 * c + 1, destination.data, pixels + c, n, change);
+        MoveUnits<S, D, 6, 1>(source.data, 6 * c + 2, destination.data, pixels + chroma + c, n,
+                              change);
+      });
     });
     // An odd pixel count leaves a last pixel whose chroma has no place.
     if (2 * chroma < pixels) {
@@ -260,19 +272,22 @@ int32_t Packed444ToPlanar420(const PXKT_Image& source, PXKT_Image& destination) 
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
     const uint64_t width = source.width;
-    for (uint32_t y = 0; y < source.height; ++y) {
-      const uint8_t* row = source.data + y * stride;
-      ForEachRun(width, [&](uint64_t x, uint32_t n) {
-        MoveUnits<S, D, 3, 1>(row, 3 * x, destination.data, y * width + x, n, change);
-      });
-      if (!IsOdd(y)) continue;
-      // Each chroma sample is that of the last pixel of its square: the odd row's odd column.
-      const uint64_t line = pixels + (y / 2) * chromaWidth;
-      ForEachRun(chromaWidth, [&](uint64_t c, uint32_t n) {
-        MoveUnits<S, D, 6, 1>(row, 6 * c + 4, destination.data, line + c, n, change);
-        MoveUnits<S, D, 6, 1>(row, 6 * c + 5, destination.data, line + chroma + c, n, change);
-      });
-    }
+    // Line pairs, so each band writes the chroma lines of its own squares.
+    RunInLineBands(source.height, true, [&](uint64_t line, uint64_t lines) {
+      for (uint64_t y = line; y < line + lines; ++y) {
+        const uint8_t* row = source.data + y * stride;
+        ForEachRun(width, [&](uint64_t x, uint32_t n) {
+          MoveUnits<S, D, 3, 1>(row, 3 * x, destination.data, y * width + x, n, change);
+        });
+        if (!IsOdd(y)) continue;
+        // Each chroma sample is that of the last pixel of its square: the odd row's odd column.
+        const uint64_t at = pixels + (y / 2) * chromaWidth;
+        ForEachRun(chromaWidth, [&](uint64_t c, uint32_t n) {
+          MoveUnits<S, D, 6, 1>(row, 6 * c + 4, destination.data, at + c, n, change);
+          MoveUnits<S, D, 6, 1>(row, 6 * c + 5, destination.data, at + chroma + c, n, change);
+        });
+      }
+    });
   });
   if (ran) return PxktResult::kOk;
   const Change change = MakeChange(source, destination);
@@ -349,7 +364,11 @@ int32_t Planar444ToCbY0CrY1(const PXKT_Image& source, PXKT_Image& destination) {
   const bool ran = WithRuns(source, destination, [&](auto s, auto d, const auto& change) {
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
-    PairRuns<S, D, 2, 1>(source.data, 0, pixels, 2 * pixels, destination.data, pixels / 2, change);
+    // The width is even, so the pairs of each line follow those of the line before.
+    RunInShareBands(pixels / 2, source.height, [&](uint64_t first, uint64_t count) {
+      PairRuns<S, D, 2, 1>(source.data, 2 * first, pixels + 2 * first, 2 * pixels + 2 * first,
+                           destination.data + 4 * sizeof(D) * first, count, change);
+    });
   });
   if (ran) return PxktResult::kOk;
   const Change change = MakeChange(source, destination);
