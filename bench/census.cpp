@@ -132,22 +132,30 @@ struct Timings {
 };
 
 // The fastest of repeated runs of the conversion on one core, with the default bands and of the
-// memcpy, taken in turns so that all three see the same load of the machine (other work only
-// ever adds time): at least three rounds and 30 ms of one-core conversion.
+// memcpy, each conversion taken in turns with the memcpy so that both see the same load of the
+// machine (other work only ever adds time): at least three rounds and 30 ms of one-core
+// conversion, then as many banded rounds. The one-core rounds come first: after a banded run the
+// destination sits modified in the other cores' caches, and a one-core run right after it would
+// pay for fetching it back.
 template <typename Convert>
 Timings TimeInTurns(Convert&& convert, Memcpy& copy) {
   Timings t;
+  pxkt::RowBandTaskOverride() = 1;
   convert();
   copy();
   double total = 0;
-  for (int i = 0; i < 200 && (i < 3 || total < 30.0); ++i) {
-    pxkt::RowBandTaskOverride() = 1;
+  int rounds = 0;
+  for (; rounds < 200 && (rounds < 3 || total < 30.0); ++rounds) {
     const double one = Milliseconds(convert);
-    pxkt::RowBandTaskOverride() = 0;
     t.oneCoreMs = std::min(t.oneCoreMs, one);
-    t.bandedMs = std::min(t.bandedMs, Milliseconds(convert));
     t.memcpyMs = std::min(t.memcpyMs, Milliseconds(copy));
     total += one;
+  }
+  pxkt::RowBandTaskOverride() = 0;
+  convert();
+  for (int i = 0; i < rounds; ++i) {
+    t.bandedMs = std::min(t.bandedMs, Milliseconds(convert));
+    t.memcpyMs = std::min(t.memcpyMs, Milliseconds(copy));
   }
   return t;
 }
