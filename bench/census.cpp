@@ -132,11 +132,12 @@ struct Timings {
 };
 
 // The fastest of repeated runs of the conversion on one core, with the default bands and of the
-// memcpy, each conversion taken in turns with the memcpy so that both see the same load of the
-// machine (other work only ever adds time): at least three rounds and 30 ms of one-core
-// conversion, then as many banded rounds. The one-core rounds come first: after a banded run the
-// destination sits modified in the other cores' caches, and a one-core run right after it would
-// pay for fetching it back.
+// memcpy. The one-core runs and the memcpy are taken in turns so that both see the same load of
+// the machine and find the cache the other left (other work only ever adds time): at least three
+// rounds and 30 ms of one-core conversion. As many banded rounds follow, each banded run again
+// beside a memcpy, which does not count: a memcpy after a banded run finds more of its buffers in
+// the cache, with the frames spread over the other cores'. The one-core rounds come first, as a
+// one-core run right after a banded one would pay for fetching its destination back from them.
 template <typename Convert>
 Timings TimeInTurns(Convert&& convert, Memcpy& copy) {
   Timings t;
@@ -155,7 +156,7 @@ Timings TimeInTurns(Convert&& convert, Memcpy& copy) {
   convert();
   for (int i = 0; i < rounds; ++i) {
     t.bandedMs = std::min(t.bandedMs, Milliseconds(convert));
-    t.memcpyMs = std::min(t.memcpyMs, Milliseconds(copy));
+    copy();
   }
   return t;
 }

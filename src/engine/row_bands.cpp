@@ -126,14 +126,15 @@ void RunLineBand(void* context, size_t index) {
 
 }  // namespace
 
-void RunLineBands(uint64_t height, bool evenBands,
+BandLayout PlanLineBands(uint64_t height, bool evenBands) {
+  if (height > UINT32_MAX) return BandLayout{1, 0};
+  return PlanRowBands(static_cast<uint32_t>(height), evenBands, 0);
+}
+
+void RunLineBands(uint64_t height, const BandLayout& plan,
                   void (*lines)(const void* context, uint64_t first, uint64_t count),
                   const void* context) {
   if (height == 0) return;
-  // Heights past 32 bits (counts of blocks, not lines) stay on one band.
-  const BandLayout plan = height > UINT32_MAX
-                              ? BandLayout{1, 0}
-                              : PlanRowBands(static_cast<uint32_t>(height), evenBands, 0);
   if (plan.tasks <= 1) {
     lines(context, 0, height);
     return;

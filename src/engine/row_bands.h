@@ -29,18 +29,29 @@ int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source, PXKT_I
                       uint32_t lineBytes, uint32_t pixelBytes, bool evenBands,
                       uint32_t taskCount = 0);
 
-// Calls lines(context, first, count) over bands of `height` lines on the worker pool, cut as
-// PlanRowBands cuts them (whole line pairs with `evenBands`); one band runs on the calling thread.
-// Bands must write disjoint lines: they run in no order.
-void RunLineBands(uint64_t height, bool evenBands,
+// The bands RunInLineBands cuts `height` lines into: as PlanRowBands cuts them (whole line pairs
+// with `evenBands`), one band for heights past 32 bits (counts of blocks, not lines).
+BandLayout PlanLineBands(uint64_t height, bool evenBands);
+
+// Calls lines(context, first, count) over the bands of `plan` on the worker pool. Bands must
+// write disjoint lines: they run in no order.
+void RunLineBands(uint64_t height, const BandLayout& plan,
                   void (*lines)(const void* context, uint64_t first, uint64_t count),
                   const void* context);
 
-// RunLineBands with a callable lines(first, count).
+// Calls lines(first, count) over bands of `height` lines. One band runs on the calling thread
+// through a direct call, so that its loops compile as they would without bands (through the
+// pool's function pointer the compiler no longer sees what a byte store cannot alias).
 template <typename Lines>
 void RunInLineBands(uint64_t height, bool evenBands, const Lines& lines) {
+  if (height == 0) return;
+  const BandLayout plan = PlanLineBands(height, evenBands);
+  if (plan.tasks <= 1) {
+    lines(uint64_t{0}, height);
+    return;
+  }
   RunLineBands(
-      height, evenBands,
+      height, plan,
       [](const void* context, uint64_t first, uint64_t count) {
         (*static_cast<const Lines*>(context))(first, count);
       },

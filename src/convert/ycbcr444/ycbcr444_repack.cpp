@@ -133,10 +133,13 @@ int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) 
         uint8_t* const y = destination.data;
         uint8_t* const cb = y + pixels * sizeof(D);
         uint8_t* const cr = cb + pixels * sizeof(D);
-        for (uint64_t i = first; i < first + count; ++i) {
-          StoreUnit<D>(y, i, change(LoadUnit<S>(in, 3 * i)));
-          StoreUnit<D>(cb, i, change(LoadUnit<S>(in, 3 * i + 1)));
-          StoreUnit<D>(cr, i, change(LoadUnit<S>(in, 3 * i + 2)));
+        // The change and the bounds as values: a byte store may alias what is read by reference.
+        const auto unit = change;
+        const uint64_t end = first + count;
+        for (uint64_t i = first; i < end; ++i) {
+          StoreUnit<D>(y, i, unit(LoadUnit<S>(in, 3 * i)));
+          StoreUnit<D>(cb, i, unit(LoadUnit<S>(in, 3 * i + 1)));
+          StoreUnit<D>(cr, i, unit(LoadUnit<S>(in, 3 * i + 2)));
         }
       } else {
         ForEachRun(count, [&](uint64_t i, uint32_t n) {
@@ -179,10 +182,13 @@ int32_t Planar444ToPacked444(const PXKT_Image& source, PXKT_Image& destination) 
         const uint8_t* const cb = y + pixels * sizeof(S);
         const uint8_t* const cr = cb + pixels * sizeof(S);
         uint8_t* const out = destination.data;
-        for (uint64_t i = first; i < first + count; ++i) {
-          StoreUnit<D>(out, 3 * i, change(LoadUnit<S>(y, i)));
-          StoreUnit<D>(out, 3 * i + 1, change(LoadUnit<S>(cb, i)));
-          StoreUnit<D>(out, 3 * i + 2, change(LoadUnit<S>(cr, i)));
+        // The change and the bounds as values: a byte store may alias what is read by reference.
+        const auto unit = change;
+        const uint64_t end = first + count;
+        for (uint64_t i = first; i < end; ++i) {
+          StoreUnit<D>(out, 3 * i, unit(LoadUnit<S>(y, i)));
+          StoreUnit<D>(out, 3 * i + 1, unit(LoadUnit<S>(cb, i)));
+          StoreUnit<D>(out, 3 * i + 2, unit(LoadUnit<S>(cr, i)));
         }
       } else {
         ForEachRun(count, [&](uint64_t i, uint32_t n) {
