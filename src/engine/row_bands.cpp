@@ -128,6 +128,12 @@ void RunLineBand(void* context, size_t index) {
 
 BandLayout PlanLineBands(uint64_t height, bool evenBands) {
   if (height > UINT32_MAX) return BandLayout{1, 0};
+  // On a frame of a few lines waking the pool costs more than the bands save (microseconds
+  // against a conversion of a fraction of one); a chosen task count still bands it.
+  constexpr uint64_t kFewestBandedLines = 32;
+  if (height < kFewestBandedLines && RowBandTaskOverride() == 0) {
+    return BandLayout{1, static_cast<uint32_t>(height)};
+  }
   return PlanRowBands(static_cast<uint32_t>(height), evenBands, 0);
 }
 

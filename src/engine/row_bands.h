@@ -30,7 +30,8 @@ int32_t RunInRowBands(const BandFunction& band, const PXKT_Image& source, PXKT_I
                       uint32_t taskCount = 0);
 
 // The bands RunInLineBands cuts `height` lines into: as PlanRowBands cuts them (whole line pairs
-// with `evenBands`), one band for heights past 32 bits (counts of blocks, not lines).
+// with `evenBands`); one band for heights past 32 bits (counts of blocks, not lines) and, unless
+// RowBandTaskOverride chooses the count, for frames of fewer than 32 lines.
 BandLayout PlanLineBands(uint64_t height, bool evenBands);
 
 // Calls lines(context, first, count) over the bands of `plan` on the worker pool. Bands must
