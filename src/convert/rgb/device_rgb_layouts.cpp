@@ -57,6 +57,25 @@ inline void HighByteLanes(__m128i v, int keep, __m128i& lo, __m128i& hi) {
 }
 #endif
 
+// Pixels of three 16-bit little-endian words (kInPixel bytes apart) to 4-byte pixels of their
+// high bytes and a zero, in bands.
+template <uint32_t kInPixel>
+void HighBytesToBgra8(const uint8_t* in, uint8_t* out, uint64_t pixels, uint64_t height) {
+  RunInShareBands(pixels, height, [&](uint64_t first, uint64_t count) {
+    // Band-local addresses: a byte store may alias what a band reads by reference.
+    const uint8_t* const from = in + kInPixel * first;
+    uint8_t* const into = out + 4 * first;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = from + kInPixel * i;
+      uint8_t* q = into + 4 * i;
+      q[0] = p[1];
+      q[1] = p[3];
+      q[2] = p[5];
+      q[3] = 0;
+    }
+  });
+}
+
 }  // namespace
 
 int32_t CopyDeviceFrame(const PXKT_Image& source, PXKT_Image& destination) {
@@ -76,19 +95,7 @@ int32_t DropLowBitsBGRA10Words(const PXKT_Image& source, PXKT_Image& destination
   const uint64_t pixels = destination.size / 4;
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
-  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
-    const uint8_t* const from = in + 8 * first;
-    uint8_t* const into = out + 4 * first;
-    for (uint64_t i = 0; i < count; ++i) {
-      const uint8_t* p = from + 8 * i;
-      uint8_t* q = into + 4 * i;
-      q[0] = p[1];
-      q[1] = p[3];
-      q[2] = p[5];
-      q[3] = 0;
-    }
-  });
+  HighBytesToBgra8<8>(in, out, pixels, source.height);
   return PxktResult::kOk;
 }
 
@@ -124,18 +131,7 @@ int32_t TakeHighBytesBGR16(const PXKT_Image& source, PXKT_Image& destination) {
   if (destination.size < 4 * pixels) return PxktResult::kErrFailed;
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
-  RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    const uint8_t* const from = in + 6 * first;
-    uint8_t* const into = out + 4 * first;
-    for (uint64_t i = 0; i < count; ++i) {
-      const uint8_t* p = from + 6 * i;
-      uint8_t* q = into + 4 * i;
-      q[0] = p[1];
-      q[1] = p[3];
-      q[2] = p[5];
-      q[3] = 0;
-    }
-  });
+  HighBytesToBgra8<6>(in, out, pixels, source.height);
   return PxktResult::kOk;
 }
 
