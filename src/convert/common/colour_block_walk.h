@@ -305,6 +305,27 @@ PXKT_ALWAYS_INLINE void ScatterPlanePairs(uint8_t* out, uint64_t n, const uint16
   }
 }
 
+#if defined(__SSE2__)
+namespace detail {
+// Four groups (8-bit or word units, or the high bytes of words) as words Cb0, Y0, Cr0, Y1, ... in
+// two registers.
+template <typename S, bool HighBytes>
+PXKT_ALWAYS_INLINE void LoadPairGroupWords(const uint8_t* g, __m128i& first, __m128i& second) {
+  if constexpr (HighBytes) {
+    first = _mm_srli_epi16(Load16(g), 8);
+    second = _mm_srli_epi16(Load16(g + 16), 8);
+  } else if constexpr (sizeof(S) == 1) {
+    const __m128i v = Load16(g);
+    first = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+    second = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+  } else {
+    first = Load16(g);
+    second = Load16(g + 16);
+  }
+}
+}  // namespace detail
+#endif
+
 // `pairs` groups of four units Cb, Y0, Cr, Y1 into y, cb and cr, both pixels of a pair repeating
 // its chroma. `HighBytes` reads byte storage as the high bytes of little-endian words, eight
 // bytes a group.
@@ -315,19 +336,8 @@ PXKT_ALWAYS_INLINE void GatherPairGroups(const uint8_t* in, uint64_t pairs, uint
   uint64_t k = 0;
 #if defined(__SSE2__)
   for (; k + 4 <= pairs; k += 4) {
-    const uint8_t* g = in + kGroupBytes * k;
     __m128i first, second;
-    if constexpr (HighBytes) {
-      first = _mm_srli_epi16(detail::Load16(g), 8);
-      second = _mm_srli_epi16(detail::Load16(g + 16), 8);
-    } else if constexpr (sizeof(S) == 1) {
-      const __m128i v = detail::Load16(g);
-      first = _mm_unpacklo_epi8(v, _mm_setzero_si128());
-      second = _mm_unpackhi_epi8(v, _mm_setzero_si128());
-    } else {
-      first = detail::Load16(g);
-      second = detail::Load16(g + 16);
-    }
+    detail::LoadPairGroupWords<S, HighBytes>(in + kGroupBytes * k, first, second);
     detail::SplitPairWords(first, second, y + 2 * k, cb + 2 * k, cr + 2 * k);
   }
 #endif
@@ -351,19 +361,8 @@ PXKT_ALWAYS_INLINE void GatherPairGroupsOnce(const uint8_t* in, uint64_t pairs, 
   constexpr uint64_t kGroupBytes = HighBytes ? 8 : 4 * sizeof(S);
   uint64_t k = 0;
 #if defined(__SSE2__)
-  // Four groups as words Cb0, Y0, Cr0, Y1, ... in two registers.
   const auto load = [](const uint8_t* g, __m128i& first, __m128i& second) {
-    if constexpr (HighBytes) {
-      first = _mm_srli_epi16(detail::Load16(g), 8);
-      second = _mm_srli_epi16(detail::Load16(g + 16), 8);
-    } else if constexpr (sizeof(S) == 1) {
-      const __m128i v = detail::Load16(g);
-      first = _mm_unpacklo_epi8(v, _mm_setzero_si128());
-      second = _mm_unpackhi_epi8(v, _mm_setzero_si128());
-    } else {
-      first = detail::Load16(g);
-      second = detail::Load16(g + 16);
-    }
+    detail::LoadPairGroupWords<S, HighBytes>(g, first, second);
   };
   for (; k + 8 <= pairs; k += 8) {
     const uint8_t* g = in + kGroupBytes * k;
