@@ -58,6 +58,7 @@ bench:
 	$(CONFIGURE) -S . -B build -DPXKT_BUILD_TESTS=OFF -DPXKT_BUILD_BENCH=ON
 	$(CMAKE) --build build -j $(JOBS) --target pxkt_bench
 	build/bench/pxkt_bench
+	build/bench/pxkt_bench --peers
 	build/bench/pxkt_bench --threads
 	build/bench/pxkt_bench --checksums
 	build/bench/pxkt_bench --census build/census.tsv

@@ -23,6 +23,7 @@ extern "C" {
 #include "platform/worker_pool.h"
 #include "pxkt.h"
 #include "threads.h"
+#include "timing.h"
 
 namespace {
 
@@ -65,7 +66,9 @@ Frame Rgb8() {
 struct Case {
   std::string name;
   std::string peerName;
-  size_t bytes;  // bytes the memcpy columns copy
+  size_t bytes;                // bytes the memcpy columns copy
+  std::function<void()> run;   // the library's conversion, at the case's bands
+  std::function<void()> peer;  // empty for cases without one
 };
 
 std::vector<Case> gCases;
@@ -137,7 +140,14 @@ void AddCase(const std::string& name, Frame source, Frame destination, const std
   src->image.data = src->bytes.data();
   dst->image.data = dst->bytes.data();
   const size_t bytes = std::max(src->bytes.size(), dst->bytes.size());
-  gCases.push_back({name, peer, bytes});
+  auto run = [src, dst, threeTap, tasks] {
+    pxkt::RowBandTaskOverride() = tasks;
+    const int32_t rc = threeTap ? PXKT_Convert_3Tap(&src->image, &dst->image)
+                                : PXKT_Convert(&src->image, &dst->image);
+    pxkt::RowBandTaskOverride() = 0;
+    if (rc != 0) std::fprintf(stderr, "conversion failed: result %d\n", rc);
+  };
+  gCases.push_back({name, peer, bytes, run, peerRun});
   Register(name, [src, dst, threeTap, tasks](benchmark::State& state) {
     pxkt::RowBandTaskOverride() = tasks;
     for (auto _ : state) {
@@ -250,7 +260,7 @@ void RegisterCases() {
 
   auto crcFrame = std::make_shared<Frame>(qvarx422);
   crcFrame->image.data = crcFrame->bytes.data();
-  gCases.push_back({"CRC-16 per component, 4:2:2 QVARX 10", "", crcFrame->bytes.size()});
+  gCases.push_back({"CRC-16 per component, 4:2:2 QVARX 10", "", crcFrame->bytes.size(), {}, {}});
   Register("CRC-16 per component, 4:2:2 QVARX 10", [crcFrame](benchmark::State& state) {
     PXKT_CRC16 crc{};
     for (auto _ : state) {
@@ -265,7 +275,7 @@ void RegisterCases() {
   auto block =
       std::make_shared<Frame>(MakeFrame(8, RGB, S::Sampling444, K::Packed, O::RGBA, A::LSB));
   block->image.data = block->bytes.data();
-  gCases.push_back({"CRC-32C of 8.3 MB", "", block->bytes.size()});
+  gCases.push_back({"CRC-32C of 8.3 MB", "", block->bytes.size(), {}, {}});
   Register("CRC-32C of 8.3 MB", [block](benchmark::State& state) {
     uint32_t crc = 0;
     for (auto _ : state) {
@@ -280,7 +290,7 @@ void RegisterCases() {
       MakeFrame(10, RGB, S::Sampling444, K::Packed, O::RGB, A::LSB, 2, 1, 2, 2));
   tinySource->image.data = tinySource->bytes.data();
   tinyDestination->image.data = tinyDestination->bytes.data();
-  gCases.push_back({"PXKT_Convert on 2 x 2 (lookup and dispatch)", "", 0});
+  gCases.push_back({"PXKT_Convert on 2 x 2 (lookup and dispatch)", "", 0, {}, {}});
   Register("PXKT_Convert on 2 x 2 (lookup and dispatch)",
            [tinySource, tinyDestination](benchmark::State& state) {
              for (auto _ : state) {
@@ -318,6 +328,29 @@ void PrintTable() {
   }
 }
 
+// The cases with a peer again, each timed in turns with its peer and a one-core memcpy (all from
+// cache), so that a change in the machine's load moves the three alike.
+int PrintPeersInTurns() {
+  RegisterCases();
+  std::printf(
+      "\nPeers timed in turns, from cache (best ms, median in brackets; ratio of the bests)\n");
+  std::printf("%-38s %19s  %-34s %19s %6s %16s\n", "case", "pxkt ms", "peer", "peer ms", "ratio",
+              "memcpy 1c ms");
+  for (const Case& c : gCases) {
+    if (!c.peer) continue;
+    pxkt_bench::CopyBuffers copies(c.bytes, false);
+    const std::vector<pxkt_bench::Timing> t = pxkt_bench::TimeTogether(
+        {c.run, c.peer, [&copies] { pxkt_bench::CopyOneCore(copies); }}, 5, 40, 300.0);
+    char own[40], peer[40], copy[40];
+    std::snprintf(own, sizeof own, "%.4f (%.4f)", t[0].bestMs, t[0].medianMs);
+    std::snprintf(peer, sizeof peer, "%.4f (%.4f)", t[1].bestMs, t[1].medianMs);
+    std::snprintf(copy, sizeof copy, "%.3f (%.3f)", t[2].bestMs, t[2].medianMs);
+    std::printf("%-38s %19s  %-34s %19s %6.2f %16s\n", c.name.c_str(), own, c.peerName.c_str(),
+                peer, t[0].bestMs / t[1].bestMs, copy);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,6 +370,8 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--checksums") == 0) {
     return pxkt_bench::RunChecksumTable();
   }
+  // --peers prints the cases beside their peers, timed in turns.
+  if (argc >= 2 && std::strcmp(argv[1], "--peers") == 0) return PrintPeersInTurns();
   RegisterCases();
   benchmark::Initialize(&argc, argv);
   TableReporter reporter;
