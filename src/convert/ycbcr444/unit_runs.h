@@ -24,13 +24,22 @@ inline constexpr uint32_t kUnitRun = 256;
 // DepthRescale's three forms as separate types, so a walk instantiated for one holds no branch on
 // the depth pair: unchanged, narrowed by a shift, widened through the byte table, or widened by
 // the factor with rounding. WithChange picks the form once per frame.
+// Each form's Lanes(v), where it has one, is operator() on four values in 32-bit lanes.
 struct SameChange {
   PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const { return v; }
+#if defined(__SSE2__)
+  PXKT_ALWAYS_INLINE __m128i Lanes(__m128i v) const { return v; }
+#endif
 };
 
 struct ShiftChange {
   int shift;
   PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const { return v >> shift; }
+#if defined(__SSE2__)
+  PXKT_ALWAYS_INLINE __m128i Lanes(__m128i v) const {
+    return _mm_srl_epi32(v, _mm_cvtsi32_si128(shift));
+  }
+#endif
 };
 
 struct FactorChange {

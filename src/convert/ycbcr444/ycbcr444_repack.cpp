@@ -79,23 +79,26 @@ void MeanInto(uint32_t* a, const uint32_t* b, uint32_t count) {
   for (; i < count; ++i) a[i] = (a[i] + b[i]) / 2;
 }
 
-// The lanes of an upward change when pairs of 16-bit units can go through them four at a time:
-// a byte table's lanes give its values, a factor's fit its lanes or not at all.
-inline const FactorChange* PairLanesOf(const FactorChange& change) {
 #if defined(__SSE2__)
-  if (change.FitsLanes()) return &change;
-#endif
-  return nullptr;
+// Calls f(lanes) with the form of the change whose Lanes() four pairs at a time go through, and
+// returns whether there is one: a byte table's lanes give its values, a factor fits its lanes or
+// has none.
+template <typename F>
+bool WithPairLanes(const FactorChange& change, F&& f) {
+  if (!change.FitsLanes()) return false;
+  f(change);
+  return true;
 }
-inline const FactorChange* PairLanesOf(const TableChange& change) {
-  return PairLanesOf(change.lanes);
+template <typename F>
+bool WithPairLanes(const TableChange& change, F&& f) {
+  return WithPairLanes(change.lanes, f);
 }
-template <typename Change>
-inline const FactorChange* PairLanesOf(const Change&) {
-  return nullptr;
+template <typename Change, typename F>
+bool WithPairLanes(const Change& change, F&& f) {
+  f(change);
+  return true;
 }
 
-#if defined(__SSE2__)
 // Eight units of storage S from `p` as words.
 template <typename S>
 PXKT_ALWAYS_INLINE __m128i LoadEightUnits(const uint8_t* p) {
@@ -107,33 +110,42 @@ PXKT_ALWAYS_INLINE __m128i LoadEightUnits(const uint8_t* p) {
   }
 }
 
-// Four pairs as StorePair writes them from the unchanged values in 32-bit lanes: the means of the
-// changed 32-bit values first, then each result cut to its word.
+// Four pairs of storage D as StorePair writes them from the unchanged values in 32-bit lanes: the
+// means of the changed 32-bit values first, then each result cut to its unit.
+template <typename D, typename Lanes>
 PXKT_ALWAYS_INLINE void StoreFourPairs(uint8_t* out, __m128i y0, __m128i y1, __m128i cb0,
-                                       __m128i cb1, __m128i cr0, __m128i cr1,
-                                       const FactorChange& lanes) {
-  const __m128i low = _mm_set1_epi32(0xFFFF);
-  const __m128i cb = _mm_srli_epi32(_mm_add_epi32(lanes.Lanes(cb0), lanes.Lanes(cb1)), 1);
-  const __m128i cr = _mm_srli_epi32(_mm_add_epi32(lanes.Lanes(cr0), lanes.Lanes(cr1)), 1);
-  const __m128i first = _mm_or_si128(_mm_and_si128(cb, low), _mm_slli_epi32(lanes.Lanes(y0), 16));
-  const __m128i second = _mm_or_si128(_mm_and_si128(cr, low), _mm_slli_epi32(lanes.Lanes(y1), 16));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(first, second));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi32(first, second));
+                                       __m128i cb1, __m128i cr0, __m128i cr1, const Lanes& change) {
+  const __m128i cb = _mm_srli_epi32(_mm_add_epi32(change.Lanes(cb0), change.Lanes(cb1)), 1);
+  const __m128i cr = _mm_srli_epi32(_mm_add_epi32(change.Lanes(cr0), change.Lanes(cr1)), 1);
+  if constexpr (sizeof(D) == 1) {
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i first = _mm_or_si128(_mm_and_si128(cb, low),
+                                       _mm_slli_epi32(_mm_and_si128(change.Lanes(y0), low), 8));
+    const __m128i second = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(cr, low), 16),
+                                        _mm_slli_epi32(change.Lanes(y1), 24));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(first, second));
+  } else {
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i first =
+        _mm_or_si128(_mm_and_si128(cb, low), _mm_slli_epi32(change.Lanes(y0), 16));
+    const __m128i second =
+        _mm_or_si128(_mm_and_si128(cr, low), _mm_slli_epi32(change.Lanes(y1), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(first, second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi32(first, second));
+  }
 }
-#endif
 
-// PairRuns's pairs to 16-bit units four at a time through the lanes; returns how many it took.
-// Packed pixels (Step 6) load as three registers of four pairs' 32-bit halves (Y0 Cb0, Cr0 Y1,
-// Cb1 Cr1), sorted with shuffles; planes (Step 2) hold each value's pair in one 32-bit lane.
-template <typename S, uint32_t Step, uint32_t Next>
+// PairRuns's pairs four at a time through the lanes; returns how many it took. Packed pixels
+// (Step 6) load as three registers of four pairs' 32-bit halves (Y0 Cb0, Cr0 Y1, Cb1 Cr1), sorted
+// with shuffles; planes (Step 2) hold each value's pair in one 32-bit lane.
+template <typename S, typename D, uint32_t Step, typename Lanes>
 uint64_t FourPairBlocks(const uint8_t* in, uint64_t y, uint64_t cb, uint64_t cr, uint8_t* out,
-                        uint64_t pairs, const FactorChange& lanes) {
-  static_assert((Step == 6 && Next == 3) || (Step == 2 && Next == 1), "packed or planar pairs");
-  uint64_t p = 0;
-#if defined(__SSE2__)
+                        uint64_t pairs, const Lanes& change) {
+  static_assert(Step == 6 || Step == 2, "packed or planar pairs");
   const __m128i low = _mm_set1_epi32(0xFFFF);
+  uint64_t p = 0;
   for (; p + 4 <= pairs; p += 4) {
-    uint8_t* const o = out + 8 * p;
+    uint8_t* const o = out + 4 * sizeof(D) * p;
     if constexpr (Step == 6) {
       const uint8_t* const at = in + (y + 6 * p) * sizeof(S);
       const __m128 r0 = _mm_castsi128_ps(LoadEightUnits<S>(at));
@@ -146,22 +158,21 @@ uint64_t FourPairBlocks(const uint8_t* in, uint64_t y, uint64_t cb, uint64_t cr,
                          _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0)));
       const __m128i c = _mm_castps_si128(_mm_shuffle_ps(
           _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 1, 2, 2)), r2, _MM_SHUFFLE(3, 0, 2, 0)));
-      StoreFourPairs(o, _mm_and_si128(a, low), _mm_srli_epi32(b, 16), _mm_srli_epi32(a, 16),
-                     _mm_and_si128(c, low), _mm_and_si128(b, low), _mm_srli_epi32(c, 16), lanes);
+      StoreFourPairs<D>(o, _mm_and_si128(a, low), _mm_srli_epi32(b, 16), _mm_srli_epi32(a, 16),
+                        _mm_and_si128(c, low), _mm_and_si128(b, low), _mm_srli_epi32(c, 16),
+                        change);
     } else {
       const __m128i ys = LoadEightUnits<S>(in + (y + 2 * p) * sizeof(S));
       const __m128i cbs = LoadEightUnits<S>(in + (cb + 2 * p) * sizeof(S));
       const __m128i crs = LoadEightUnits<S>(in + (cr + 2 * p) * sizeof(S));
-      StoreFourPairs(o, _mm_and_si128(ys, low), _mm_srli_epi32(ys, 16), _mm_and_si128(cbs, low),
-                     _mm_srli_epi32(cbs, 16), _mm_and_si128(crs, low), _mm_srli_epi32(crs, 16),
-                     lanes);
+      StoreFourPairs<D>(o, _mm_and_si128(ys, low), _mm_srli_epi32(ys, 16), _mm_and_si128(cbs, low),
+                        _mm_srli_epi32(cbs, 16), _mm_and_si128(crs, low), _mm_srli_epi32(crs, 16),
+                        change);
     }
   }
-#else
-  (void)in, (void)y, (void)cb, (void)cr, (void)out, (void)pairs, (void)lanes;
-#endif
   return p;
 }
+#endif
 
 // StorePair for every pixel pair: pair p's first pixel has its Y, Cb and Cr at units
 // y + Step * p, cb + Step * p and cr + Step * p of the source, its second pixel Next units
@@ -169,14 +180,14 @@ uint64_t FourPairBlocks(const uint8_t* in, uint64_t y, uint64_t cb, uint64_t cr,
 template <typename S, typename D, uint32_t Step, uint32_t Next, typename Change>
 void PairRuns(const uint8_t* in, uint64_t y, uint64_t cb, uint64_t cr, uint8_t* out, uint64_t pairs,
               const Change& change) {
-  if constexpr (sizeof(D) == 2) {
-    if (const FactorChange* lanes = PairLanesOf(change)) {
-      const uint64_t done = FourPairBlocks<S, Step, Next>(in, y, cb, cr, out, pairs, *lanes);
-      y += Step * done, cb += Step * done, cr += Step * done;
-      out += 4 * sizeof(D) * done;
-      pairs -= done;
-    }
-  }
+#if defined(__SSE2__)
+  WithPairLanes(change, [&](const auto& lanes) {
+    const uint64_t done = FourPairBlocks<S, D, Step>(in, y, cb, cr, out, pairs, lanes);
+    y += Step * done, cb += Step * done, cr += Step * done;
+    out += 4 * sizeof(D) * done;
+    pairs -= done;
+  });
+#endif
   if (const FactorChange* lanes = LanesOf(change)) {
     // A widening takes a few instructions a value: whole arrays go through the lanes.
     uint32_t y0[kUnitRun], y1[kUnitRun], cb0[kUnitRun], cb1[kUnitRun], cr0[kUnitRun], cr1[kUnitRun];
