@@ -1,5 +1,6 @@
 #include "convert/ycbcr444/ycbcr444_repack.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "convert/common/colour_rows.h"
@@ -110,65 +111,146 @@ PXKT_ALWAYS_INLINE __m128i LoadEightUnits(const uint8_t* p) {
   }
 }
 
-// Four pairs of storage D as StorePair writes them from the unchanged values in 32-bit lanes: the
-// means of the changed 32-bit values first, then each result cut to its unit.
+// The unchanged values of four pixel pairs, one pair a 32-bit lane: the first pixel's Y, Cb, Cr
+// and the second's.
+struct FourPairs {
+  __m128i y0, y1, cb0, cb1, cr0, cr1;
+};
+
+// Four pairs of packed pixels (24 units) from `at`: three registers of the pairs' 32-bit halves
+// (Y0 Cb0, Cr0 Y1, Cb1 Cr1), sorted with shuffles.
+template <typename S>
+PXKT_ALWAYS_INLINE FourPairs LoadPackedPairs(const uint8_t* at) {
+  const __m128i low = _mm_set1_epi32(0xFFFF);
+  const __m128 r0 = _mm_castsi128_ps(LoadEightUnits<S>(at));
+  const __m128 r1 = _mm_castsi128_ps(LoadEightUnits<S>(at + 8 * sizeof(S)));
+  const __m128 r2 = _mm_castsi128_ps(LoadEightUnits<S>(at + 16 * sizeof(S)));
+  const __m128i a = _mm_castps_si128(
+      _mm_shuffle_ps(r0, _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0)));
+  const __m128i b = _mm_castps_si128(_mm_shuffle_ps(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 1, 1)),
+                                                    _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(2, 2, 3, 3)),
+                                                    _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i c = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 1, 2, 2)), r2, _MM_SHUFFLE(3, 0, 2, 0)));
+  return {_mm_and_si128(a, low), _mm_srli_epi32(b, 16), _mm_srli_epi32(a, 16),
+          _mm_and_si128(c, low), _mm_and_si128(b, low), _mm_srli_epi32(c, 16)};
+}
+
+// Four pairs of three planes: each plane's eight units hold a value's pair in each lane.
+template <typename S>
+PXKT_ALWAYS_INLINE FourPairs LoadPlanarPairs(const uint8_t* y, const uint8_t* cb,
+                                             const uint8_t* cr) {
+  const __m128i low = _mm_set1_epi32(0xFFFF);
+  const __m128i ys = LoadEightUnits<S>(y), cbs = LoadEightUnits<S>(cb);
+  const __m128i crs = LoadEightUnits<S>(cr);
+  return {_mm_and_si128(ys, low),  _mm_srli_epi32(ys, 16),  _mm_and_si128(cbs, low),
+          _mm_srli_epi32(cbs, 16), _mm_and_si128(crs, low), _mm_srli_epi32(crs, 16)};
+}
+
+// Two values a lane (first in the low half) as units of storage D, each cut to its unit: eight
+// units at `out`.
+template <typename D>
+PXKT_ALWAYS_INLINE void StoreLanePairs(uint8_t* out, __m128i first, __m128i second) {
+  if constexpr (sizeof(D) == 1) {
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i words =
+        _mm_or_si128(_mm_and_si128(first, low), _mm_slli_epi32(_mm_and_si128(second, low), 16));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+  } else {
+    const __m128i words =
+        _mm_or_si128(_mm_and_si128(first, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(second, 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+  }
+}
+
+// The four lanes of `a` at `first` and those of `b` at `second` as units of storage D, each cut
+// to its unit. The low 16 bits sign-extended survive the signed pack.
+template <typename D>
+PXKT_ALWAYS_INLINE void StoreLaneQuads(uint8_t* first, uint8_t* second, __m128i a, __m128i b) {
+  if constexpr (sizeof(D) == 1) {
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i words = _mm_packs_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low));
+    const __m128i bytes = _mm_packus_epi16(words, words);
+    const uint32_t lo = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+    const uint32_t hi = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+    std::memcpy(first, &lo, 4);
+    std::memcpy(second, &hi, 4);
+  } else {
+    const __m128i words = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                          _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(first), words);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(second), _mm_unpackhi_epi64(words, words));
+  }
+}
+
+// Four pairs of storage D as StorePair writes them: the means of the changed 32-bit values first,
+// then each result cut to its unit.
 template <typename D, typename Lanes>
-PXKT_ALWAYS_INLINE void StoreFourPairs(uint8_t* out, __m128i y0, __m128i y1, __m128i cb0,
-                                       __m128i cb1, __m128i cr0, __m128i cr1, const Lanes& change) {
-  const __m128i cb = _mm_srli_epi32(_mm_add_epi32(change.Lanes(cb0), change.Lanes(cb1)), 1);
-  const __m128i cr = _mm_srli_epi32(_mm_add_epi32(change.Lanes(cr0), change.Lanes(cr1)), 1);
+PXKT_ALWAYS_INLINE void StoreCbY0CrY1(uint8_t* out, const FourPairs& v, const Lanes& change) {
+  const __m128i cb = _mm_srli_epi32(_mm_add_epi32(change.Lanes(v.cb0), change.Lanes(v.cb1)), 1);
+  const __m128i cr = _mm_srli_epi32(_mm_add_epi32(change.Lanes(v.cr0), change.Lanes(v.cr1)), 1);
   if constexpr (sizeof(D) == 1) {
     const __m128i low = _mm_set1_epi32(0xFF);
     const __m128i first = _mm_or_si128(_mm_and_si128(cb, low),
-                                       _mm_slli_epi32(_mm_and_si128(change.Lanes(y0), low), 8));
+                                       _mm_slli_epi32(_mm_and_si128(change.Lanes(v.y0), low), 8));
     const __m128i second = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(cr, low), 16),
-                                        _mm_slli_epi32(change.Lanes(y1), 24));
+                                        _mm_slli_epi32(change.Lanes(v.y1), 24));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(first, second));
   } else {
     const __m128i low = _mm_set1_epi32(0xFFFF);
     const __m128i first =
-        _mm_or_si128(_mm_and_si128(cb, low), _mm_slli_epi32(change.Lanes(y0), 16));
+        _mm_or_si128(_mm_and_si128(cb, low), _mm_slli_epi32(change.Lanes(v.y0), 16));
     const __m128i second =
-        _mm_or_si128(_mm_and_si128(cr, low), _mm_slli_epi32(change.Lanes(y1), 16));
+        _mm_or_si128(_mm_and_si128(cr, low), _mm_slli_epi32(change.Lanes(v.y1), 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(first, second));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi32(first, second));
   }
 }
 
-// PairRuns's pairs four at a time through the lanes; returns how many it took. Packed pixels
-// (Step 6) load as three registers of four pairs' 32-bit halves (Y0 Cb0, Cr0 Y1, Cb1 Cr1), sorted
-// with shuffles; planes (Step 2) hold each value's pair in one 32-bit lane.
+// PairRuns's pairs four at a time through the lanes; returns how many it took.
 template <typename S, typename D, uint32_t Step, typename Lanes>
 uint64_t FourPairBlocks(const uint8_t* in, uint64_t y, uint64_t cb, uint64_t cr, uint8_t* out,
                         uint64_t pairs, const Lanes& change) {
   static_assert(Step == 6 || Step == 2, "packed or planar pairs");
-  const __m128i low = _mm_set1_epi32(0xFFFF);
   uint64_t p = 0;
   for (; p + 4 <= pairs; p += 4) {
-    uint8_t* const o = out + 4 * sizeof(D) * p;
-    if constexpr (Step == 6) {
-      const uint8_t* const at = in + (y + 6 * p) * sizeof(S);
-      const __m128 r0 = _mm_castsi128_ps(LoadEightUnits<S>(at));
-      const __m128 r1 = _mm_castsi128_ps(LoadEightUnits<S>(at + 8 * sizeof(S)));
-      const __m128 r2 = _mm_castsi128_ps(LoadEightUnits<S>(at + 16 * sizeof(S)));
-      const __m128i a = _mm_castps_si128(_mm_shuffle_ps(
-          r0, _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0)));
-      const __m128i b = _mm_castps_si128(
-          _mm_shuffle_ps(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 1, 1)),
-                         _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0)));
-      const __m128i c = _mm_castps_si128(_mm_shuffle_ps(
-          _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 1, 2, 2)), r2, _MM_SHUFFLE(3, 0, 2, 0)));
-      StoreFourPairs<D>(o, _mm_and_si128(a, low), _mm_srli_epi32(b, 16), _mm_srli_epi32(a, 16),
-                        _mm_and_si128(c, low), _mm_and_si128(b, low), _mm_srli_epi32(c, 16),
-                        change);
-    } else {
-      const __m128i ys = LoadEightUnits<S>(in + (y + 2 * p) * sizeof(S));
-      const __m128i cbs = LoadEightUnits<S>(in + (cb + 2 * p) * sizeof(S));
-      const __m128i crs = LoadEightUnits<S>(in + (cr + 2 * p) * sizeof(S));
-      StoreFourPairs<D>(o, _mm_and_si128(ys, low), _mm_srli_epi32(ys, 16), _mm_and_si128(cbs, low),
-                        _mm_srli_epi32(cbs, 16), _mm_and_si128(crs, low), _mm_srli_epi32(crs, 16),
-                        change);
-    }
+    const FourPairs v =
+        Step == 6 ? LoadPackedPairs<S>(in + (y + 6 * p) * sizeof(S))
+                  : LoadPlanarPairs<S>(in + (y + 2 * p) * sizeof(S), in + (cb + 2 * p) * sizeof(S),
+                                       in + (cr + 2 * p) * sizeof(S));
+    StoreCbY0CrY1<D>(out + 4 * sizeof(D) * p, v, change);
+  }
+  return p;
+}
+
+// Packed pixels [first, first + count) to three planes of storage D eight at a time, each value
+// changed; returns how many it took.
+template <typename S, typename D, typename Lanes>
+uint64_t EightPixelPlanes(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr, uint64_t first,
+                          uint64_t count, const Lanes& change) {
+  uint64_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint64_t k = first + i;
+    const FourPairs v = LoadPackedPairs<S>(in + 3 * k * sizeof(S));
+    StoreLanePairs<D>(y + k * sizeof(D), change.Lanes(v.y0), change.Lanes(v.y1));
+    StoreLanePairs<D>(cb + k * sizeof(D), change.Lanes(v.cb0), change.Lanes(v.cb1));
+    StoreLanePairs<D>(cr + k * sizeof(D), change.Lanes(v.cr0), change.Lanes(v.cr1));
+  }
+  return i;
+}
+
+// Packed pixel pairs [first, first + count) to planar 4:2:2 of storage D four at a time: both
+// lumas and the even pixel's chroma, each changed; returns how many pairs it took.
+template <typename S, typename D, typename Lanes>
+uint64_t FourPairPlanes422(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr, uint64_t first,
+                           uint64_t count, const Lanes& change) {
+  uint64_t p = 0;
+  for (; p + 4 <= count; p += 4) {
+    const uint64_t c = first + p;
+    const FourPairs v = LoadPackedPairs<S>(in + 6 * c * sizeof(S));
+    StoreLanePairs<D>(y + 2 * c * sizeof(D), change.Lanes(v.y0), change.Lanes(v.y1));
+    StoreLaneQuads<D>(cb + c * sizeof(D), cr + c * sizeof(D), change.Lanes(v.cb0),
+                      change.Lanes(v.cr0));
   }
   return p;
 }
@@ -230,6 +312,16 @@ int32_t Packed444ToPlanar444(const PXKT_Image& source, PXKT_Image& destination) 
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
     RunInPixelBands(source.width, source.height, [&](uint64_t first, uint64_t count) {
+#if defined(__SSE2__)
+      WithPairLanes(change, [&](const auto& lanes) {
+        uint8_t* const y = destination.data;
+        const uint64_t done =
+            EightPixelPlanes<S, D>(source.data, y, y + pixels * sizeof(D),
+                                   y + 2 * pixels * sizeof(D), first, count, lanes);
+        first += done;
+        count -= done;
+      });
+#endif
       if constexpr (!std::is_same<std::decay_t<decltype(change)>, FactorChange>::value) {
         // One pass, each pixel's three units read together.
         const uint8_t* const in = source.data;
@@ -335,6 +427,16 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
     // Pixel pairs: the luma of both, the chroma of the even one (an odd width puts pairs
     // across lines, so the pairs are shared out by lines).
     RunInShareBands(chroma, source.height, [&](uint64_t first, uint64_t count) {
+#if defined(__SSE2__)
+      WithPairLanes(change, [&](const auto& lanes) {
+        uint8_t* const y = destination.data;
+        uint8_t* const cb = y + pixels * sizeof(D);
+        const uint64_t done = FourPairPlanes422<S, D>(source.data, y, cb, cb + chroma * sizeof(D),
+                                                      first, count, lanes);
+        first += done;
+        count -= done;
+      });
+#endif
       ForEachRun<kUnitRun / 2>(count, [&](uint64_t c, uint32_t n) {
         c += first;
         MoveUnits<S, D, 3, 1>(source.data, 6 * c, destination.data, 2 * c, 2 * n, change);
