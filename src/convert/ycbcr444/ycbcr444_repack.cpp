@@ -239,18 +239,20 @@ uint64_t EightPixelPlanes(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* c
   return i;
 }
 
-// Packed pixel pairs [first, first + count) to planar 4:2:2 of storage D four at a time: both
-// lumas and the even pixel's chroma, each changed; returns how many pairs it took.
-template <typename S, typename D, typename Lanes>
-uint64_t FourPairPlanes422(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr, uint64_t first,
-                           uint64_t count, const Lanes& change) {
+// `pairs` packed pixel pairs from `in` to planes of storage D four at a time, each value changed:
+// both lumas at `y`, and unless `cb` is null the chroma of each pair's even (or with OddChroma its
+// odd) pixel at `cb` and `cr`; returns how many pairs it took.
+template <typename S, typename D, bool OddChroma, typename Lanes>
+uint64_t FourPairPlanes(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr, uint64_t pairs,
+                        const Lanes& change) {
   uint64_t p = 0;
-  for (; p + 4 <= count; p += 4) {
-    const uint64_t c = first + p;
-    const FourPairs v = LoadPackedPairs<S>(in + 6 * c * sizeof(S));
-    StoreLanePairs<D>(y + 2 * c * sizeof(D), change.Lanes(v.y0), change.Lanes(v.y1));
-    StoreLaneQuads<D>(cb + c * sizeof(D), cr + c * sizeof(D), change.Lanes(v.cb0),
-                      change.Lanes(v.cr0));
+  for (; p + 4 <= pairs; p += 4) {
+    const FourPairs v = LoadPackedPairs<S>(in + 6 * p * sizeof(S));
+    StoreLanePairs<D>(y + 2 * p * sizeof(D), change.Lanes(v.y0), change.Lanes(v.y1));
+    if (cb == nullptr) continue;
+    StoreLaneQuads<D>(cb + p * sizeof(D), cr + p * sizeof(D),
+                      change.Lanes(OddChroma ? v.cb1 : v.cb0),
+                      change.Lanes(OddChroma ? v.cr1 : v.cr0));
   }
   return p;
 }
@@ -431,8 +433,9 @@ int32_t Packed444ToPlanar422(const PXKT_Image& source, PXKT_Image& destination) 
       WithPairLanes(change, [&](const auto& lanes) {
         uint8_t* const y = destination.data;
         uint8_t* const cb = y + pixels * sizeof(D);
-        const uint64_t done = FourPairPlanes422<S, D>(source.data, y, cb, cb + chroma * sizeof(D),
-                                                      first, count, lanes);
+        const uint64_t done = FourPairPlanes<S, D, false>(
+            source.data + 6 * first * sizeof(S), y + 2 * first * sizeof(D), cb + first * sizeof(D),
+            cb + (chroma + first) * sizeof(D), count, lanes);
         first += done;
         count -= done;
       });
@@ -487,13 +490,25 @@ int32_t Packed444ToPlanar420(const PXKT_Image& source, PXKT_Image& destination) 
     RunInLineBands(source.height, true, [&](uint64_t line, uint64_t lines) {
       for (uint64_t y = line; y < line + lines; ++y) {
         const uint8_t* row = source.data + y * stride;
-        ForEachRun(width, [&](uint64_t x, uint32_t n) {
+        // Each chroma sample is that of the last pixel of its square: the odd row's odd column.
+        const uint64_t at = pixels + (y / 2) * chromaWidth;
+        uint64_t done = 0;
+#if defined(__SSE2__)
+        WithPairLanes(change, [&](const auto& lanes) {
+          // Even rows hold luma only.
+          uint8_t* const cb = IsOdd(y) ? destination.data + at * sizeof(D) : nullptr;
+          uint8_t* const cr = IsOdd(y) ? cb + chroma * sizeof(D) : nullptr;
+          done = FourPairPlanes<S, D, true>(row, destination.data + y * width * sizeof(D), cb, cr,
+                                            chromaWidth, lanes);
+        });
+#endif
+        ForEachRun(width - 2 * done, [&](uint64_t x, uint32_t n) {
+          x += 2 * done;
           MoveUnits<S, D, 3, 1>(row, 3 * x, destination.data, y * width + x, n, change);
         });
         if (!IsOdd(y)) continue;
-        // Each chroma sample is that of the last pixel of its square: the odd row's odd column.
-        const uint64_t at = pixels + (y / 2) * chromaWidth;
-        ForEachRun(chromaWidth, [&](uint64_t c, uint32_t n) {
+        ForEachRun(chromaWidth - done, [&](uint64_t c, uint32_t n) {
+          c += done;
           MoveUnits<S, D, 6, 1>(row, 6 * c + 4, destination.data, at + c, n, change);
           MoveUnits<S, D, 6, 1>(row, 6 * c + 5, destination.data, at + chroma + c, n, change);
         });
