@@ -81,9 +81,8 @@ void MeanInto(uint32_t* a, const uint32_t* b, uint32_t count) {
 }
 
 #if defined(__SSE2__)
-// Calls f(lanes) with the form of the change whose Lanes() four pairs at a time go through, and
-// returns whether there is one: a byte table's lanes give its values, a factor fits its lanes or
-// has none.
+// Calls f(lanes) with a form of the change that has Lanes() and returns true, false for a factor
+// too large for its lanes. A byte table goes through its factor's lanes, which give its values.
 template <typename F>
 bool WithPairLanes(const FactorChange& change, F&& f) {
   if (!change.FitsLanes()) return false;
