@@ -238,6 +238,51 @@ uint64_t EightPixelPlanes(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* c
   return i;
 }
 
+// Four pairs as 24 packed units of storage D from their changed values, each cut to its unit: the
+// pairs' 32-bit halves (Y0 Cb0, Cr0 Y1, Cb1 Cr1) put in order with shuffles.
+template <typename D, typename Lanes>
+PXKT_ALWAYS_INLINE void StorePackedPairs(uint8_t* out, const FourPairs& v, const Lanes& change) {
+  const __m128i low = _mm_set1_epi32(sizeof(D) == 1 ? 0xFF : 0xFFFF);
+  const auto half = [&](__m128i first, __m128i second) {
+    return _mm_castsi128_ps(
+        _mm_or_si128(_mm_and_si128(change.Lanes(first), low),
+                     _mm_slli_epi32(_mm_and_si128(change.Lanes(second), low), 16)));
+  };
+  const __m128 a = half(v.y0, v.cb0), b = half(v.cr0, v.y1), c = half(v.cb1, v.cr1);
+  const auto pick = [](__m128 first, __m128 second) {
+    return _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  const __m128i r0 = pick(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 0, 0)),
+                          _mm_shuffle_ps(c, a, _MM_SHUFFLE(1, 1, 0, 0)));
+  const __m128i r1 = pick(_mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 1, 1)),
+                          _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 2, 2, 2)));
+  const __m128i r2 = pick(_mm_shuffle_ps(c, a, _MM_SHUFFLE(3, 3, 2, 2)),
+                          _mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 3, 3, 3)));
+  __m128i* o = reinterpret_cast<__m128i*>(out);
+  if constexpr (sizeof(D) == 1) {
+    _mm_storeu_si128(o, _mm_packus_epi16(r0, r1));
+    _mm_storel_epi64(o + 1, _mm_packus_epi16(r2, r2));
+  } else {
+    _mm_storeu_si128(o, r0);
+    _mm_storeu_si128(o + 1, r1);
+    _mm_storeu_si128(o + 2, r2);
+  }
+}
+
+// Pixels [first, first + count) of three planes to packed pixels of storage D eight at a time,
+// each value changed; returns how many it took.
+template <typename S, typename D, typename Lanes>
+uint64_t EightPixelsPacked(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+                           uint64_t first, uint64_t count, const Lanes& change) {
+  uint64_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint64_t k = (first + i) * sizeof(S);
+    StorePackedPairs<D>(out + 3 * (first + i) * sizeof(D),
+                        LoadPlanarPairs<S>(y + k, cb + k, cr + k), change);
+  }
+  return i;
+}
+
 // `pairs` packed pixel pairs from `in` to planes of storage D four at a time, each value changed:
 // both lumas at `y`, and unless `cb` is null the chroma of each pair's even (or with OddChroma its
 // odd) pixel at `cb` and `cr`; returns how many pairs it took.
@@ -372,6 +417,16 @@ int32_t Planar444ToPacked444(const PXKT_Image& source, PXKT_Image& destination) 
     using S = typename decltype(s)::type;
     using D = typename decltype(d)::type;
     RunInPixelBands(source.width, source.height, [&](uint64_t first, uint64_t count) {
+#if defined(__SSE2__)
+      WithPairLanes(change, [&](const auto& lanes) {
+        const uint8_t* const y = source.data;
+        const uint64_t done =
+            EightPixelsPacked<S, D>(y, y + pixels * sizeof(S), y + 2 * pixels * sizeof(S),
+                                    destination.data, first, count, lanes);
+        first += done;
+        count -= done;
+      });
+#endif
       if constexpr (!std::is_same<std::decay_t<decltype(change)>, FactorChange>::value) {
         // One pass, each pixel's three units stored together.
         const uint8_t* const y = source.data;
