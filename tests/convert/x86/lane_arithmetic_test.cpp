@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "convert/common/colour_arithmetic.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/ycbcr8_lanes.h"
+#include "convert/ycbcr444/unit_runs.h"
 #include "engine/fast_paths.h"
 
 namespace pxkt_test {
@@ -39,6 +41,41 @@ TEST(LaneArithmetic, FixedPointOffsetsGiveThePixelFormulaForEverySample) {
     EXPECT_EQ(mismatches, 0u) << "coefficient set " << set + 1;
   }
 }
+
+#if defined(__SSE2__)
+// The form of a change whose Lanes() the 4:4:4 pair walks run: a byte table through its factor.
+const pxkt::FactorChange& ChangeLanes(const pxkt::TableChange& change) { return change.lanes; }
+template <typename Change>
+const Change& ChangeLanes(const Change& change) {
+  return change;
+}
+
+// Every depth change's four-lane form equals RescaleDepth on every value of its storage, those
+// beyond the depth included, which random frames of 16-bit units nearly always hold.
+TEST(LaneArithmetic, DepthChangeLanesGiveRescaleDepthForEveryValue) {
+  for (int from : {6, 8, 10, 12, 16}) {
+    for (int to : {6, 8, 10, 12, 16}) {
+      uint64_t mismatches = 0;
+      const auto check = [&](const auto& change, uint32_t values) {
+        const auto& lanes = ChangeLanes(change);
+        for (uint32_t v = 0; v < values; v += 4) {
+          alignas(16) uint32_t out[4];
+          const __m128i in = _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + 1),
+                                            static_cast<int>(v + 2), static_cast<int>(v + 3));
+          _mm_store_si128(reinterpret_cast<__m128i*>(out), lanes.Lanes(in));
+          for (uint32_t k = 0; k < 4; ++k)
+            mismatches += out[k] != pxkt::RescaleDepth(v + k, from, to);
+        }
+      };
+      const bool ran =
+          from <= 8 ? pxkt::WithChange<uint8_t>(from, to, [&](const auto& c) { check(c, 256); })
+                    : pxkt::WithChange<uint16_t>(from, to, [&](const auto& c) { check(c, 65536); });
+      EXPECT_TRUE(ran);
+      EXPECT_EQ(mismatches, 0u) << from << " to " << to << " bits";
+    }
+  }
+}
+#endif
 
 // YCbCrToRgbPixel at 8 bits equals its lane form (expanded luma plus the pair's offsets, clamped)
 // for every luma and every (Cb, Cr) pair outside the listed exceptions, in each colorimetry and
