@@ -80,11 +80,25 @@ struct FactorChange {
 };
 
 // Byte sources only: the table holds the results of all 256 values, which are the lanes'.
+// `halfUp` says whether the product plus a half, truncated, gives them too (HalfUpLanes).
 struct TableChange {
   const uint32_t* table;
   FactorChange lanes;
+  bool halfUp;
   PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const { return table[v]; }
 };
+
+#if defined(__SSE2__)
+// A byte table's factor in four lanes as the float product plus a half, truncated: fewer steps
+// than the factor's rounding, and the table's value for every byte where its halfUp says so.
+struct HalfUpLanes {
+  float factor;
+  PXKT_ALWAYS_INLINE __m128i Lanes(__m128i v) const {
+    const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(factor));
+    return _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f)));
+  }
+};
+#endif
 
 // The lanes of the factor's widening, for walks that convert whole arrays; null for the other
 // forms (a byte table's lookups cost less than a strided walk through the lanes).
@@ -105,7 +119,7 @@ inline bool WithChange(int fromBits, int toBits, F&& f) {
   } else if (!r.up()) {
     f(SameChange{});
   } else if (const uint32_t* table = sizeof(S) == 1 ? RescaleTable8(fromBits, toBits) : nullptr) {
-    f(TableChange{table, FactorChange{r.factor()}});
+    f(TableChange{table, FactorChange{r.factor()}, RescaleTable8HalfUp(fromBits, toBits)});
   } else {
     f(FactorChange{r.factor()});
   }

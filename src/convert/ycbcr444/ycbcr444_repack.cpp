@@ -82,7 +82,8 @@ void MeanInto(uint32_t* a, const uint32_t* b, uint32_t count) {
 
 #if defined(__SSE2__)
 // Calls f(lanes) with a form of the change that has Lanes() and returns true, false for a factor
-// too large for its lanes. A byte table goes through its factor's lanes, which give its values.
+// too large for its lanes. A byte table goes through the half-up lanes where they give its values,
+// else through its factor's lanes, which always do.
 template <typename F>
 bool WithPairLanes(const FactorChange& change, F&& f) {
   if (!change.FitsLanes()) return false;
@@ -91,7 +92,9 @@ bool WithPairLanes(const FactorChange& change, F&& f) {
 }
 template <typename F>
 bool WithPairLanes(const TableChange& change, F&& f) {
-  return WithPairLanes(change.lanes, f);
+  if (!change.halfUp) return WithPairLanes(change.lanes, f);
+  f(HalfUpLanes{change.lanes.factor});
+  return true;
 }
 template <typename Change, typename F>
 bool WithPairLanes(const Change& change, F&& f) {

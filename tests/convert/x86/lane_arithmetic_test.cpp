@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "convert/common/colour_arithmetic.h"
@@ -43,21 +44,26 @@ TEST(LaneArithmetic, FixedPointOffsetsGiveThePixelFormulaForEverySample) {
 }
 
 #if defined(__SSE2__)
-// The form of a change whose Lanes() the 4:4:4 pair walks run: a byte table through its factor.
-const pxkt::FactorChange& ChangeLanes(const pxkt::TableChange& change) { return change.lanes; }
-template <typename Change>
-const Change& ChangeLanes(const Change& change) {
-  return change;
+// Calls f with each lane form the 4:4:4 pair walks may run for a change: a byte table's factor
+// lanes, and its half-up lanes where it says they hold.
+template <typename F>
+void EachLaneForm(const pxkt::TableChange& change, F&& f) {
+  f(change.lanes);
+  if (change.halfUp) f(pxkt::HalfUpLanes{change.lanes.factor});
+}
+template <typename Change, typename F>
+void EachLaneForm(const Change& change, F&& f) {
+  f(change);
 }
 
-// Every depth change's four-lane form equals RescaleDepth on every value of its storage, those
+// Every depth change's four-lane forms equal RescaleDepth on every value of its storage, those
 // beyond the depth included, which random frames of 16-bit units nearly always hold.
 TEST(LaneArithmetic, DepthChangeLanesGiveRescaleDepthForEveryValue) {
+  uint32_t halfUp = 0;
   for (int from : {6, 8, 10, 12, 16}) {
     for (int to : {6, 8, 10, 12, 16}) {
       uint64_t mismatches = 0;
-      const auto check = [&](const auto& change, uint32_t values) {
-        const auto& lanes = ChangeLanes(change);
+      const auto check = [&](const auto& lanes, uint32_t values) {
         for (uint32_t v = 0; v < values; v += 4) {
           alignas(16) uint32_t out[4];
           const __m128i in = _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + 1),
@@ -67,13 +73,22 @@ TEST(LaneArithmetic, DepthChangeLanesGiveRescaleDepthForEveryValue) {
             mismatches += out[k] != pxkt::RescaleDepth(v + k, from, to);
         }
       };
-      const bool ran =
-          from <= 8 ? pxkt::WithChange<uint8_t>(from, to, [&](const auto& c) { check(c, 256); })
-                    : pxkt::WithChange<uint16_t>(from, to, [&](const auto& c) { check(c, 65536); });
+      const auto bytes = [&](const auto& c) {
+        if constexpr (std::is_same<std::decay_t<decltype(c)>, pxkt::TableChange>::value)
+          halfUp += c.halfUp;
+        EachLaneForm(c, [&](const auto& lanes) { check(lanes, 256); });
+      };
+      const bool ran = from <= 8
+                           ? pxkt::WithChange<uint8_t>(from, to, bytes)
+                           : pxkt::WithChange<uint16_t>(from, to, [&](const auto& c) {
+                               EachLaneForm(c, [&](const auto& lanes) { check(lanes, 65536); });
+                             });
       EXPECT_TRUE(ran);
       EXPECT_EQ(mismatches, 0u) << from << " to " << to << " bits";
     }
   }
+  // The half-up form is checked above wherever a table claims it; some tables must.
+  EXPECT_GT(halfUp, 0u);
 }
 #endif
 
