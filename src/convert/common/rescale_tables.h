@@ -10,4 +10,8 @@ namespace pxkt {
 // null outside those depths, and while the fast paths are switched off.
 const uint32_t* RescaleTable8(int fromBits, int toBits);
 
+// Whether that table widens (fromBits < toBits) and float(v) x factor + 0.5f, truncated, gives its
+// value for every v, so that a vector form of those three steps is exact on any byte.
+bool RescaleTable8HalfUp(int fromBits, int toBits);
+
 }  // namespace pxkt

@@ -24,13 +24,22 @@ inline constexpr uint32_t kUnitRun = 256;
 // DepthRescale's three forms as separate types, so a walk instantiated for one holds no branch on
 // the depth pair: unchanged, narrowed by a shift, widened through the byte table, or widened by
 // the factor with rounding. WithChange picks the form once per frame.
+// Each form's Lanes(v), where it has one, is operator() on four values in 32-bit lanes.
 struct SameChange {
   PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const { return v; }
+#if defined(__SSE2__)
+  PXKT_ALWAYS_INLINE __m128i Lanes(__m128i v) const { return v; }
+#endif
 };
 
 struct ShiftChange {
   int shift;
   PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const { return v >> shift; }
+#if defined(__SSE2__)
+  PXKT_ALWAYS_INLINE __m128i Lanes(__m128i v) const {
+    return _mm_srl_epi32(v, _mm_cvtsi32_si128(shift));
+  }
+#endif
 };
 
 struct FactorChange {
@@ -39,25 +48,30 @@ struct FactorChange {
     return static_cast<uint32_t>(RoundNonNegative(static_cast<float>(v) * factor));
   }
 
-  // The same on v[0, count) in place, four lanes at a time: the float multiply, the add of a half
-  // below 2^23 and the truncation. Every value is below 2^16.
+#if defined(__SSE2__)
+  // The truncation takes 32-bit lanes: the largest product must stay below 2^31.
+  bool FitsLanes() const { return factor * 65535.0f < 2147483648.0f; }
+
+  // Four values below 2^16 in 32-bit lanes, as operator() gives them: the float multiply, the add
+  // of a half below 2^23 and the truncation. Only where FitsLanes().
+  PXKT_ALWAYS_INLINE __m128i Lanes(__m128i v) const {
+    const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(factor));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 below = _mm_cmplt_ps(x, _mm_set1_ps(8388608.0f));
+    const __m128 lifted =
+        _mm_or_ps(_mm_and_ps(below, _mm_add_ps(x, half)), _mm_andnot_ps(below, x));
+    return _mm_and_si128(_mm_cvttps_epi32(lifted), _mm_castps_si128(_mm_cmpge_ps(x, half)));
+  }
+#endif
+
+  // The same on v[0, count) in place, four lanes at a time. Every value is below 2^16.
   void Run(uint32_t* v, uint32_t count) const {
     uint32_t i = 0;
 #if defined(__SSE2__)
-    // The truncation takes 32-bit lanes: the largest product must stay below 2^31.
-    if (factor * 65535.0f < 2147483648.0f) {
-      const __m128 f = _mm_set1_ps(factor);
-      const __m128 half = _mm_set1_ps(0.5f);
-      const __m128 exact = _mm_set1_ps(8388608.0f);
+    if (FitsLanes()) {
       for (; i + 4 <= count; i += 4) {
         __m128i* at = reinterpret_cast<__m128i*>(v + i);
-        const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(_mm_loadu_si128(at)), f);
-        const __m128 below = _mm_cmplt_ps(x, exact);
-        const __m128 lifted =
-            _mm_or_ps(_mm_and_ps(below, _mm_add_ps(x, half)), _mm_andnot_ps(below, x));
-        const __m128i r =
-            _mm_and_si128(_mm_cvttps_epi32(lifted), _mm_castps_si128(_mm_cmpge_ps(x, half)));
-        _mm_storeu_si128(at, r);
+        _mm_storeu_si128(at, Lanes(_mm_loadu_si128(at)));
       }
     }
 #endif
@@ -66,11 +80,25 @@ struct FactorChange {
 };
 
 // Byte sources only: the table holds the results of all 256 values, which are the lanes'.
+// `halfUp` says whether the product plus a half, truncated, gives them too (HalfUpLanes).
 struct TableChange {
   const uint32_t* table;
   FactorChange lanes;
+  bool halfUp;
   PXKT_ALWAYS_INLINE uint32_t operator()(uint32_t v) const { return table[v]; }
 };
+
+#if defined(__SSE2__)
+// A byte table's factor in four lanes as the float product plus a half, truncated: fewer steps
+// than the factor's rounding, and the table's value for every byte where its halfUp says so.
+struct HalfUpLanes {
+  float factor;
+  PXKT_ALWAYS_INLINE __m128i Lanes(__m128i v) const {
+    const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(factor));
+    return _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f)));
+  }
+};
+#endif
 
 // The lanes of the factor's widening, for walks that convert whole arrays; null for the other
 // forms (a byte table's lookups cost less than a strided walk through the lanes).
@@ -91,7 +119,7 @@ inline bool WithChange(int fromBits, int toBits, F&& f) {
   } else if (!r.up()) {
     f(SameChange{});
   } else if (const uint32_t* table = sizeof(S) == 1 ? RescaleTable8(fromBits, toBits) : nullptr) {
-    f(TableChange{table, FactorChange{r.factor()}});
+    f(TableChange{table, FactorChange{r.factor()}, RescaleTable8HalfUp(fromBits, toBits)});
   } else {
     f(FactorChange{r.factor()});
   }

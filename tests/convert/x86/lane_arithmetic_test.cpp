@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
+#include "convert/common/colour_arithmetic.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_lanes.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/ycbcr8_lanes.h"
+#include "convert/ycbcr444/unit_runs.h"
 #include "engine/fast_paths.h"
 
 namespace pxkt_test {
@@ -39,6 +42,55 @@ TEST(LaneArithmetic, FixedPointOffsetsGiveThePixelFormulaForEverySample) {
     EXPECT_EQ(mismatches, 0u) << "coefficient set " << set + 1;
   }
 }
+
+#if defined(__SSE2__)
+// Calls f with each lane form the 4:4:4 pair walks may run for a change: a byte table's factor
+// lanes, and its half-up lanes where it says they hold.
+template <typename F>
+void EachLaneForm(const pxkt::TableChange& change, F&& f) {
+  f(change.lanes);
+  if (change.halfUp) f(pxkt::HalfUpLanes{change.lanes.factor});
+}
+template <typename Change, typename F>
+void EachLaneForm(const Change& change, F&& f) {
+  f(change);
+}
+
+// Every depth change's four-lane forms equal RescaleDepth on every value of its storage, those
+// beyond the depth included, which random frames of 16-bit units nearly always hold.
+TEST(LaneArithmetic, DepthChangeLanesGiveRescaleDepthForEveryValue) {
+  uint32_t halfUp = 0;
+  for (int from : {6, 8, 10, 12, 16}) {
+    for (int to : {6, 8, 10, 12, 16}) {
+      uint64_t mismatches = 0;
+      const auto check = [&](const auto& lanes, uint32_t values) {
+        for (uint32_t v = 0; v < values; v += 4) {
+          alignas(16) uint32_t out[4];
+          const __m128i in = _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + 1),
+                                            static_cast<int>(v + 2), static_cast<int>(v + 3));
+          _mm_store_si128(reinterpret_cast<__m128i*>(out), lanes.Lanes(in));
+          for (uint32_t k = 0; k < 4; ++k)
+            mismatches += out[k] != pxkt::RescaleDepth(v + k, from, to);
+        }
+      };
+      const auto bytes = [&](const auto& c) {
+        if constexpr (std::is_same<std::decay_t<decltype(c)>, pxkt::TableChange>::value)
+          halfUp += c.halfUp;
+        EachLaneForm(c, [&](const auto& lanes) { check(lanes, 256); });
+      };
+      const bool ran = from <= 8
+                           ? pxkt::WithChange<uint8_t>(from, to, bytes)
+                           : pxkt::WithChange<uint16_t>(from, to, [&](const auto& c) {
+                               EachLaneForm(c, [&](const auto& lanes) { check(lanes, 65536); });
+                             });
+      EXPECT_TRUE(ran);
+      EXPECT_EQ(mismatches, 0u) << from << " to " << to << " bits";
+    }
+  }
+  // The half-up form is checked above wherever a table claims it; some tables must.
+  EXPECT_GT(halfUp, 0u);
+}
+#endif
 
 // YCbCrToRgbPixel at 8 bits equals its lane form (expanded luma plus the pair's offsets, clamped)
 // for every luma and every (Cb, Cr) pair outside the listed exceptions, in each colorimetry and
