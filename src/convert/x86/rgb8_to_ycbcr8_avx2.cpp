@@ -519,27 +519,56 @@ PXKT_AVX2_INLINE void StoreOddChroma(__m256i c0, __m256i c1, uint8_t* cb, uint8_
   _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), High(split));
 }
 
+// Eight pixels of a block, the first of a row read without the bytes before it.
+template <bool First>
+PXKT_AVX2_INLINE PixelWords LoadBlockEight(const uint8_t* in, int j) {
+  return First && j == 0 ? LoadFirstEight(in) : LoadEight(in + 24 * j);
+}
+
+// The fixed-point luma of eight pixels, through the four-decimal factors or the formula.
+template <bool Formula>
+PXKT_AVX2_INLINE __m256i FullLumaFixedOf(const FullLanes& k, const PixelWords& p) {
+  if constexpr (Formula) {
+    return FullLumaFormulaFixed(k, p);
+  } else {
+    return FullLumaFixed(k, p);
+  }
+}
+
 // 32 pixels of a full-range row to planar 4:2:0: the luma of each and, with Chroma, the chroma
-// of the odd ones. A block with a luma ending in one half takes the formula's luma.
+// of the odd ones. Chroma is formed per sixteen pixels so that little stays in registers.
+// Returns the least fixed-point luma of the block.
+template <bool Chroma, bool Exceptions, bool First, bool Formula>
+PXKT_AVX2_INLINE __m256i FullBlockFrom(const FullLanes& k, const uint8_t* in, uint8_t* y,
+                                       uint8_t* cb, uint8_t* cr) {
+  const PixelWords p0 = LoadBlockEight<First>(in, 0), p1 = LoadBlockEight<First>(in, 1);
+  const __m256i w0 = FullLumaFixedOf<Formula>(k, p0), w1 = FullLumaFixedOf<Formula>(k, p1);
+  __m256i c0 = w0;
+  if constexpr (Chroma) c0 = FullOddChroma<Exceptions>(k, p0, p1, w0, w1);
+  const PixelWords p2 = LoadBlockEight<First>(in, 2), p3 = LoadBlockEight<First>(in, 3);
+  const __m256i w2 = FullLumaFixedOf<Formula>(k, p2), w3 = FullLumaFixedOf<Formula>(k, p3);
+  const __m256i w[4] = {w0, w1, w2, w3};
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), HighWordBytes(w));
+  if constexpr (Chroma) {
+    StoreOddChroma(c0, FullOddChroma<Exceptions>(k, p2, p3, w2, w3), cb, cr);
+  }
+  return _mm256_min_epu16(_mm256_min_epu16(w0, w1), _mm256_min_epu16(w2, w3));
+}
+
+// The block again through the formula's luma, for the rare block where one ends in one half.
+template <bool Chroma, bool Exceptions, bool First>
+__attribute__((noinline)) PXKT_AVX2 void FullBlockFormula(const FullLanes& k, const uint8_t* in,
+                                                          uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  FullBlockFrom<Chroma, Exceptions, First, true>(k, in, y, cb, cr);
+}
+
+// 32 pixels through the four-decimal luma, done again through the formula where one ends in one
+// half.
 template <bool Chroma, bool Exceptions, bool First>
 PXKT_AVX2_INLINE void FullBlock(const FullLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
                                 uint8_t* cr) {
-  PixelWords p[4];
-  __m256i w[4];
-#pragma GCC unroll 4
-  for (int j = 0; j < 4; ++j) {
-    p[j] = First && j == 0 ? LoadFirstEight(in) : LoadEight(in + 24 * j);
-    w[j] = FullLumaFixed(k, p[j]);
-  }
-  if (AnyHalf(_mm256_min_epu16(_mm256_min_epu16(w[0], w[1]), _mm256_min_epu16(w[2], w[3])))) {
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) w[j] = FullLumaFormulaFixed(k, p[j]);
-  }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), HighWordBytes(w));
-  if constexpr (Chroma) {
-    StoreOddChroma(FullOddChroma<Exceptions>(k, p[0], p[1], w[0], w[1]),
-                   FullOddChroma<Exceptions>(k, p[2], p[3], w[2], w[3]), cb, cr);
-  }
+  const __m256i near = FullBlockFrom<Chroma, Exceptions, First, false>(k, in, y, cb, cr);
+  if (AnyHalf(near)) FullBlockFormula<Chroma, Exceptions, First>(k, in, y, cb, cr);
 }
 
 // One full-range row to planar 4:2:0, 32 pixels at a time; the first block reads nothing before
