@@ -509,14 +509,12 @@ PXKT_AVX2_INLINE __m256i FullOddChroma(const FullLanes& k, const PixelWords& a, 
 PXKT_AVX2_INLINE void StoreOddChroma(__m256i c0, __m256i c1, uint8_t* cb, uint8_t* cr) {
   // Signed saturation then the sign flipped is the unsigned clamp of the value plus 128.
   const __m256i bytes = _mm256_xor_si256(_mm256_packs_epi16(c0, c1), _mm256_set1_epi8(-128));
-  // (Cb, Cr) byte pairs of pixels 1..15 (lane 0) and 17..31 (lane 1) in order, then per lane
-  // eight Cb and eight Cr, then all Cb in lane 0.
-  const __m256i pairs =
-      _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  // Per lane eight Cb, then eight Cr: pixels 1, 3, 9, 11, 17, 19, 25, 27 in lane 0 and the
+  // pixels four on in lane 1, whose pairs of bytes interleave into order.
   constexpr ByteMask kSplit = MakeByteMask([](int i) { return 2 * (i % 8) + i / 8; });
-  const __m256i split = _mm256_permute4x64_epi64(Shuffle(pairs, kSplit), _MM_SHUFFLE(3, 1, 2, 0));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), Low(split));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), High(split));
+  const __m256i split = Shuffle(bytes, kSplit);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), _mm_unpacklo_epi16(Low(split), High(split)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm_unpackhi_epi16(Low(split), High(split)));
 }
 
 // Eight pixels of a block, the first of a row read without the bytes before it.
