@@ -480,26 +480,33 @@ PXKT_AVX2_INLINE __m256i FullLumaFormulaFixed(const FullLanes& k, const PixelWor
   return _mm256_slli_epi32(y, 16);
 }
 
-// The high words of four registers of eight fixed-point values, pixels 0..31 in order, as bytes.
-PXKT_AVX2_INLINE __m256i HighWordBytes(const __m256i* w) {
-  // Words (w0, w1) and (w2, w3) of each lane, then their bytes back in pixel order per lane.
-  const __m256i low = _mm256_blend_epi16(_mm256_srli_epi32(w[0], 16), w[1], 0xAA);
-  const __m256i high = _mm256_blend_epi16(_mm256_srli_epi32(w[2], 16), w[3], 0xAA);
+// The luma of sixteen pixels (0..7 in fixed point in `wa`, 8..15 in `wb`) as words: pixels k and
+// 8 + k in lane k.
+PXKT_AVX2_INLINE __m256i LumaWords(__m256i wa, __m256i wb) {
+  return _mm256_blend_epi16(_mm256_srli_epi32(wa, 16), wb, 0xAA);
+}
+
+// Pixels 0..31 in order as bytes, from the LumaWords of pixels 0..15 and 16..31.
+PXKT_AVX2_INLINE __m256i LumaBytes(__m256i low, __m256i high) {
+  // Per lane the bytes of pixels 0, 8, 1, 9, .. then 16, 24, 17, 25, .., back in pixel order.
   constexpr ByteMask kOrder =
       MakeByteMask([](int i) { return i / 8 * 8 + 2 * (i % 4) + i / 4 % 2; });
   const __m256i bytes = Shuffle(_mm256_packus_epi16(low, high), kOrder);
   return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-// Full-range Cb and Cr of the odd pixels of 16 (pixels 0..7 in `a`, 8..15 in `b`) from their
-// fixed-point luma, as (Cb, Cr) word pairs less 128, unclamped: round(d / scale) of each
+// Full-range Cb and Cr of the odd pixels of 16 (pixels 0..7 in `a`, 8..15 in `b`, their
+// LumaWords `luma`), as (Cb, Cr) word pairs less 128, unclamped: round(d / scale) of each
 // difference d, in the order pixels 1, 3, 9, 11 | 5, 7, 13, 15.
 template <bool Exceptions>
 PXKT_AVX2_INLINE __m256i FullOddChroma(const FullLanes& k, const PixelWords& a, const PixelWords& b,
-                                       __m256i wa, __m256i wb) {
-  constexpr ByteMask kLumaTwice =
-      MakeByteMask([](int i) { return i % 2 == 1 ? kZero : i / 4 * 4 + 2; });
-  const __m256i y = Shuffle(PairHalves<1>(wa, wb), kLumaTwice);
+                                       __m256i luma) {
+  // Each odd pixel's luma twice, from the low and high words of lanes 1 and 3.
+  constexpr ByteMask kOddLumaTwice = MakeByteMask([](int i) {
+    constexpr int kFrom[4] = {4, 12, 6, 14};
+    return i % 2 == 1 ? kZero : kFrom[i / 4];
+  });
+  const __m256i y = Shuffle(luma, kOddLumaTwice);
   // Words (B, R) less (Y, Y): both differences lie within -255..255.
   const __m256i d = _mm256_sub_epi16(PairHalves<1>(a.br, b.br), y);
   return Rounding<Exceptions>(d, k.pairSlope, k.pairPlus, k.pairMinus);
@@ -541,15 +548,14 @@ PXKT_AVX2_INLINE __m256i FullBlockFrom(const FullLanes& k, const uint8_t* in, ui
                                        uint8_t* cb, uint8_t* cr) {
   const PixelWords p0 = LoadBlockEight<First>(in, 0), p1 = LoadBlockEight<First>(in, 1);
   const __m256i w0 = FullLumaFixedOf<Formula>(k, p0), w1 = FullLumaFixedOf<Formula>(k, p1);
-  __m256i c0 = w0;
-  if constexpr (Chroma) c0 = FullOddChroma<Exceptions>(k, p0, p1, w0, w1);
+  const __m256i low = LumaWords(w0, w1);
+  __m256i c0 = low;
+  if constexpr (Chroma) c0 = FullOddChroma<Exceptions>(k, p0, p1, low);
   const PixelWords p2 = LoadBlockEight<First>(in, 2), p3 = LoadBlockEight<First>(in, 3);
   const __m256i w2 = FullLumaFixedOf<Formula>(k, p2), w3 = FullLumaFixedOf<Formula>(k, p3);
-  const __m256i w[4] = {w0, w1, w2, w3};
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), HighWordBytes(w));
-  if constexpr (Chroma) {
-    StoreOddChroma(c0, FullOddChroma<Exceptions>(k, p2, p3, w2, w3), cb, cr);
-  }
+  const __m256i high = LumaWords(w2, w3);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), LumaBytes(low, high));
+  if constexpr (Chroma) StoreOddChroma(c0, FullOddChroma<Exceptions>(k, p2, p3, high), cb, cr);
   return _mm256_min_epu16(_mm256_min_epu16(w0, w1), _mm256_min_epu16(w2, w3));
 }
 
