@@ -53,7 +53,6 @@ struct ForwardLanes {
   __m256d kr, kg, kb;
   __m256i decimalRg, decimalB;
   __m256i cbSlope, cbPlus, cbMinus, crSlope, crPlus, crMinus;
-  __m256i pairSlope, pairPlus, pairMinus;  // (Cb, Cr) word pairs
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB;
   // Limited range from the four-decimal factors: 2N, 20000 x B - 2N and 20000 x R - 2N to 16.16.
   __m256 decimalLuma, decimalBlue, decimalRed;
@@ -79,9 +78,6 @@ PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
           _mm256_set1_epi16(k.cr.slope),
           _mm256_set1_epi16(k.cr.plus),
           _mm256_set1_epi16(k.cr.minus),
-          _mm256_set1_epi32(Words(k.cb.slope, k.cr.slope)),
-          _mm256_set1_epi32(Words(k.cb.plus, k.cr.plus)),
-          _mm256_set1_epi32(Words(k.cb.minus, k.cr.minus)),
           _mm256_set1_ps(f.kr),
           _mm256_set1_ps(f.kg),
           _mm256_set1_ps(f.kb),
@@ -590,41 +586,35 @@ PXKT_AVX2 void FullToPlanar420(const RgbToYCbCr8Lanes& lanes, const uint8_t* in,
   }
 }
 
-// One row to planar 4:2:0: the luma of every pixel, and on odd rows (cb non-null) the chroma of
-// the odd pixels, the bottom-right ones of their blocks. Sixteen pixels at a time, so their
-// values stay in registers.
-template <bool Limited, bool Exceptions>
-struct ToPlanar420Loop {
-  PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
-                            uint8_t* cr, uint64_t blocks) {
-    for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, y += 16) {
-      const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
-      const __m256i la = ForwardLuma<Limited>(k, a), lb = ForwardLuma<Limited>(k, b);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(y), PackBytes16(la, lb));
-      if (cb == nullptr) continue;
-      __m256i blue, red;
-      ForwardChroma<Limited, Exceptions>(k, EveryOther(1, a, b), EveryOther<1>(la, lb), blue, red);
-      // Blue's eight bytes, then red's.
-      const __m128i both = PackBytes16(blue, red);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 8 * i), both);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + 8 * i), _mm_srli_si128(both, 8));
-    }
+// One limited-range row to planar 4:2:0: the luma of every pixel, and on odd rows (cb non-null)
+// the chroma of the odd pixels, the bottom-right ones of their blocks. Sixteen pixels at a time,
+// so their values stay in registers.
+PXKT_AVX2 void LimitedToPlanar420(const ForwardLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
+                                  uint8_t* cr, uint64_t blocks) {
+  for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, y += 16) {
+    const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
+    const __m256i la = ForwardLuma<true>(k, a), lb = ForwardLuma<true>(k, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y), PackBytes16(la, lb));
+    if (cb == nullptr) continue;
+    __m256i blue, red;
+    ForwardChroma<true, false>(k, EveryOther(1, a, b), EveryOther<1>(la, lb), blue, red);
+    // Blue's eight bytes, then red's.
+    const __m128i both = PackBytes16(blue, red);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 8 * i), both);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + 8 * i), _mm_srli_si128(both, 8));
   }
-};
+}
 
 PXKT_AVX2 uint64_t RGB8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr,
                                            uint64_t pairs, const RgbToYCbCr8Lanes& lanes) {
   const uint64_t blocks = pairs / 16;
   if (lanes.limited) {
-    RunForwardBlocks<ToPlanar420Loop>(lanes, in, y, cb, cr, blocks);
-  } else if (HasExceptions(lanes)) {
-    if (cb == nullptr) {
-      FullToPlanar420<false, true>(lanes, in, y, cb, cr, blocks);
-    } else {
-      FullToPlanar420<true, true>(lanes, in, y, cb, cr, blocks);
-    }
+    LimitedToPlanar420(LoadForwardLanes(lanes), in, y, cb, cr, blocks);
   } else if (cb == nullptr) {
+    // The chroma's exceptions do not touch the luma.
     FullToPlanar420<false, false>(lanes, in, y, cb, cr, blocks);
+  } else if (HasExceptions(lanes)) {
+    FullToPlanar420<true, true>(lanes, in, y, cb, cr, blocks);
   } else {
     FullToPlanar420<true, false>(lanes, in, y, cb, cr, blocks);
   }
