@@ -447,10 +447,10 @@ PXKT_AVX2_INLINE FullLanes LoadFullLanes(const RgbToYCbCr8Lanes& k) {
 // Full-range luma of eight pixels in 16.16 fixed point through the four-decimal factors: the
 // multiply-adds give t = 2N + 10001, odd and below 2^23, and the luma floor((N + 5000) / 10^4) is
 // floor(t / 20000). w = trunc(t x 2^16 / 20000), the factor and the product each rounded once to
-// single precision, stays within 2 units of t x 2^16 / 20000, whose fraction is a multiple of
-// 1/20000 (3.3 units) that is odd: so w's high word is the luma and its low word lies between 1
-// and 6 exactly where N / 10^4 ends in one half (the fraction 1/20000), and at 7 or more (the
-// fraction 3/20000 and up) everywhere else.
+// single precision, stays within 2 units of t x 2^16 / 20000, whose fraction is an odd multiple
+// of 1/20000 (3.3 units): so no fraction carries, w's high word is the luma, and its low word lies
+// between 1 and 6 exactly where N / 10^4 ends in one half (the fraction 1/20000) and at 7 or more
+// (the fraction 3/20000 and up) everywhere else.
 PXKT_AVX2_INLINE __m256i FullLumaFixed(const FullLanes& k, const PixelWords& p) {
   const __m256i t = _mm256_add_epi32(
       _mm256_add_epi32(_mm256_madd_epi16(p.rg, k.decimalRg), _mm256_madd_epi16(p.br, k.decimalB)),
