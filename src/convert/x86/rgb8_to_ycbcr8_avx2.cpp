@@ -53,7 +53,6 @@ struct ForwardLanes {
   __m256d kr, kg, kb;
   __m256i decimalRg, decimalB;
   __m256i cbSlope, cbPlus, cbMinus, crSlope, crPlus, crMinus;
-  __m256i pairSlope, pairPlus, pairMinus;  // (Cb, Cr) word pairs
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB;
   // Limited range from the four-decimal factors: 2N, 20000 x B - 2N and 20000 x R - 2N to 16.16.
   __m256 decimalLuma, decimalBlue, decimalRed;
@@ -79,9 +78,6 @@ PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
           _mm256_set1_epi16(k.cr.slope),
           _mm256_set1_epi16(k.cr.plus),
           _mm256_set1_epi16(k.cr.minus),
-          _mm256_set1_epi32(Words(k.cb.slope, k.cr.slope)),
-          _mm256_set1_epi32(Words(k.cb.plus, k.cr.plus)),
-          _mm256_set1_epi32(Words(k.cb.minus, k.cr.minus)),
           _mm256_set1_ps(f.kr),
           _mm256_set1_ps(f.kg),
           _mm256_set1_ps(f.kb),
@@ -108,8 +104,9 @@ PXKT_AVX2_INLINE __m128i RoundNonNegative(__m256d s) {
 }
 
 // Full-range luma of four pixels: (G x kg + R x kr) + B x kb in double precision, rounded. Every
-// term is non-negative.
-PXKT_AVX2_INLINE __m128i FullLuma4(const ForwardLanes& k, __m128i r, __m128i g, __m128i b) {
+// term is non-negative. `k` holds the factors kr, kg and kb.
+template <typename Factors>
+PXKT_AVX2_INLINE __m128i FullLuma4(const Factors& k, __m128i r, __m128i g, __m128i b) {
   const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(g), k.kg),
                                                   _mm256_mul_pd(_mm256_cvtepi32_pd(r), k.kr)),
                                     _mm256_mul_pd(_mm256_cvtepi32_pd(b), k.kb));
@@ -384,106 +381,243 @@ PXKT_AVX2_INLINE __m256i PairHalves(__m256i a, __m256i b) {
   return _mm256_castps_si256(PairHalves<First>(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
 }
 
-// Full-range Cb and Cr of the odd pixels of 16 (`a` and `b` as PairHalves takes them) from their
-// unclamped luma, as (Cb, Cr) word pairs, unclamped: round(d / scale) + 128 of each difference d.
+// A pshufb control whose lanes differ: byte i of lane l takes source byte pick(l, i), or zero.
+template <typename Pick>
+constexpr ByteMask MakeLaneByteMask(Pick pick) {
+  ByteMask m{};
+  for (int i = 0; i < 32; ++i) m.bytes[i] = static_cast<uint8_t>(pick(i / 16, i % 16));
+  return m;
+}
+
+// Pixels 0..7 from 32 bytes read 4 before them: lane 0 holds pixels 0..3 from its byte 4, lane 1
+// pixels 4..7 from its byte 0. So one load gives eight pixels, the byte of each a mask picks.
+constexpr int EightPixelByte(int lane, int pixel, int component) {
+  return (lane == 0 ? 4 : 0) + 3 * pixel + component;
+}
+
+// R and G as the words of each lane, and B and R, the operands of the four-decimal sums and of
+// the chroma differences.
+constexpr ByteMask kEightRg = MakeLaneByteMask(
+    [](int lane, int i) { return i % 2 == 1 ? kZero : EightPixelByte(lane, i / 4, i % 4 / 2); });
+constexpr ByteMask kEightBr = MakeLaneByteMask([](int lane, int i) {
+  return i % 2 == 1 ? kZero : EightPixelByte(lane, i / 4, i % 4 == 0 ? 2 : 0);
+});
+
+struct PixelWords {
+  __m256i rg, br;
+};
+
+// Eight pixels at `p`; reads 4 bytes before p and 28 from p.
+PXKT_AVX2_INLINE PixelWords LoadEight(const uint8_t* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 4));
+  return {Shuffle(v, kEightRg), Shuffle(v, kEightBr)};
+}
+
+// The same for a row's first pixels, reading nothing before p: lane 0 is shifted into place.
+PXKT_AVX2_INLINE PixelWords LoadFirstEight(const uint8_t* p) {
+  const __m128i low = _mm_slli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 4);
+  const __m256i v = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(low), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+  return {Shuffle(v, kEightRg), Shuffle(v, kEightBr)};
+}
+
+PXKT_AVX2_INLINE Rgb32 FromWords(const PixelWords& p) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  return {_mm256_and_si256(p.rg, low), _mm256_srli_epi32(p.rg, 16), _mm256_and_si256(p.br, low)};
+}
+
+// The full-range constants of the planar 4:2:0 row.
+struct FullLanes {
+  __m256d kr, kg, kb;
+  __m256i decimalRg, decimalB;
+  __m256i pairSlope, pairPlus, pairMinus;  // (Cb, Cr) word pairs
+};
+
+PXKT_AVX2_INLINE FullLanes LoadFullLanes(const RgbToYCbCr8Lanes& k) {
+  return {_mm256_set1_pd(k.kr),
+          _mm256_set1_pd(k.kg),
+          _mm256_set1_pd(k.kb),
+          _mm256_set1_epi32(Words(2 * k.decimalR, 2 * k.decimalG)),
+          _mm256_set1_epi32(Words(2 * k.decimalB, 0)),
+          _mm256_set1_epi32(Words(k.cb.slope, k.cr.slope)),
+          _mm256_set1_epi32(Words(k.cb.plus, k.cr.plus)),
+          _mm256_set1_epi32(Words(k.cb.minus, k.cr.minus))};
+}
+
+// Full-range luma of eight pixels in 16.16 fixed point through the four-decimal factors: the
+// multiply-adds give t = 2N + 10001, odd and below 2^23, and the luma floor((N + 5000) / 10^4) is
+// floor(t / 20000). w = trunc(t x 2^16 / 20000), the factor and the product each rounded once to
+// single precision, stays within 2 units of t x 2^16 / 20000, whose fraction is an odd multiple
+// of 1/20000 (3.3 units): so no fraction carries, w's high word is the luma, and its low word lies
+// between 1 and 6 exactly where N / 10^4 ends in one half (the fraction 1/20000) and at 7 or more
+// (the fraction 3/20000 and up) everywhere else.
+PXKT_AVX2_INLINE __m256i FullLumaFixed(const FullLanes& k, const PixelWords& p) {
+  const __m256i t = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(p.rg, k.decimalRg), _mm256_madd_epi16(p.br, k.decimalB)),
+      _mm256_set1_epi32(10001));
+  const __m256 q =
+      _mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(static_cast<float>(65536.0 / 20000.0)));
+  return _mm256_cvttps_epi32(q);
+}
+
+// True when a low word of `near` (the least of the fixed-point lumas) marks a luma ending in
+// one half.
+PXKT_AVX2_INLINE bool AnyHalf(__m256i near) {
+  const __m256i atMost =
+      _mm256_cmpeq_epi16(_mm256_min_epu16(near, _mm256_set1_epi32(Words(6, -1))), near);
+  return _mm256_testz_si256(atMost, _mm256_set1_epi32(0xFFFF)) == 0;
+}
+
+// The formula's full-range luma of eight pixels in the fixed-point place.
+PXKT_AVX2_INLINE __m256i FullLumaFormulaFixed(const FullLanes& k, const PixelWords& p) {
+  const Rgb32 c = FromWords(p);
+  const __m256i y = _mm256_set_m128i(FullLuma4(k, High(c.r), High(c.g), High(c.b)),
+                                     FullLuma4(k, Low(c.r), Low(c.g), Low(c.b)));
+  return _mm256_slli_epi32(y, 16);
+}
+
+// The luma of sixteen pixels (0..7 in fixed point in `wa`, 8..15 in `wb`) as words: pixels k and
+// 8 + k in lane k.
+PXKT_AVX2_INLINE __m256i LumaWords(__m256i wa, __m256i wb) {
+  return _mm256_blend_epi16(_mm256_srli_epi32(wa, 16), wb, 0xAA);
+}
+
+// Pixels 0..31 in order as bytes, from the LumaWords of pixels 0..15 and 16..31.
+PXKT_AVX2_INLINE __m256i LumaBytes(__m256i low, __m256i high) {
+  // Per lane the bytes of pixels 0, 8, 1, 9, .. then 16, 24, 17, 25, .., back in pixel order.
+  constexpr ByteMask kOrder =
+      MakeByteMask([](int i) { return i / 8 * 8 + 2 * (i % 4) + i / 4 % 2; });
+  const __m256i bytes = Shuffle(_mm256_packus_epi16(low, high), kOrder);
+  return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// Full-range Cb and Cr of the odd pixels of 16 (pixels 0..7 in `a`, 8..15 in `b`, their
+// LumaWords `luma`), as (Cb, Cr) word pairs less 128, unclamped: round(d / scale) of each
+// difference d, in the order pixels 1, 3, 9, 11 | 5, 7, 13, 15.
 template <bool Exceptions>
-PXKT_AVX2_INLINE __m256i FullOddChroma(const ForwardLanes& k, const RgWords& a, const RgWords& b,
-                                       __m256i la, __m256i lb) {
-  const __m256i rg = PairHalves<1>(a.rg, b.rg);
-  const __m256i y = PairHalves<1>(la, lb);
+PXKT_AVX2_INLINE __m256i FullOddChroma(const FullLanes& k, const PixelWords& a, const PixelWords& b,
+                                       __m256i luma) {
+  // Each odd pixel's luma twice, from the low and high words of lanes 1 and 3.
+  constexpr ByteMask kOddLumaTwice = MakeByteMask([](int i) {
+    constexpr int kFrom[4] = {4, 12, 6, 14};
+    return i % 2 == 1 ? kZero : kFrom[i / 4];
+  });
+  const __m256i y = Shuffle(luma, kOddLumaTwice);
   // Words (B, R) less (Y, Y): both differences lie within -255..255.
-  const __m256i br = _mm256_blend_epi16(PairHalves<1>(a.b, b.b), _mm256_slli_epi32(rg, 16), 0xAA);
-  const __m256i d = _mm256_sub_epi16(br, _mm256_or_si256(y, _mm256_slli_epi32(y, 16)));
-  return _mm256_add_epi16(Rounding<Exceptions>(d, k.pairSlope, k.pairPlus, k.pairMinus),
-                          _mm256_set1_epi16(128));
+  const __m256i d = _mm256_sub_epi16(PairHalves<1>(a.br, b.br), y);
+  return Rounding<Exceptions>(d, k.pairSlope, k.pairPlus, k.pairMinus);
 }
 
-// Sixteen pixels of a full-range row, loaded as pixels 0..3 and 8..11, then 4..7 and 12..15, so
-// their luma packs in order and PairHalves picks the odd pixels: the luma through the decimal
-// factors (ties marked) or the formula, and with Chroma the odd pixels' chroma words.
-struct FullHalf {
-  __m256i la, lb, chroma;
-};
+// Cb and Cr of 16 odd pixels (two FullOddChroma registers) to 16 bytes each.
+PXKT_AVX2_INLINE void StoreOddChroma(__m256i c0, __m256i c1, uint8_t* cb, uint8_t* cr) {
+  // Signed saturation then the sign flipped is the unsigned clamp of the value plus 128.
+  const __m256i bytes = _mm256_xor_si256(_mm256_packs_epi16(c0, c1), _mm256_set1_epi8(-128));
+  // Per lane eight Cb, then eight Cr: pixels 1, 3, 9, 11, 17, 19, 25, 27 in lane 0 and the
+  // pixels four on in lane 1, whose pairs of bytes interleave into order.
+  constexpr ByteMask kSplit = MakeByteMask([](int i) { return 2 * (i % 8) + i / 8; });
+  const __m256i split = Shuffle(bytes, kSplit);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), _mm_unpacklo_epi16(Low(split), High(split)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm_unpackhi_epi16(Low(split), High(split)));
+}
 
-template <bool Chroma, bool Exceptions, bool Formula>
-PXKT_AVX2_INLINE FullHalf FullHalfAt(const ForwardLanes& k, const uint8_t* in, __m256i& ties) {
-  const RgWords a = LoadRgWords(in, in + 24), b = LoadRgWords(in + 12, in + 36);
-  FullHalf h{};
+// Eight pixels of a block, the first of a row read without the bytes before it.
+template <bool First>
+PXKT_AVX2_INLINE PixelWords LoadBlockEight(const uint8_t* in, int j) {
+  return First && j == 0 ? LoadFirstEight(in) : LoadEight(in + 24 * j);
+}
+
+// The fixed-point luma of eight pixels, through the four-decimal factors or the formula.
+template <bool Formula>
+PXKT_AVX2_INLINE __m256i FullLumaFixedOf(const FullLanes& k, const PixelWords& p) {
   if constexpr (Formula) {
-    h.la = FullLumaFormula(k, FromWords(a));
-    h.lb = FullLumaFormula(k, FromWords(b));
+    return FullLumaFormulaFixed(k, p);
   } else {
-    h.la = FullLumaOf(k, a.rg, a.b, ties);
-    h.lb = FullLumaOf(k, b.rg, b.b, ties);
+    return FullLumaFixed(k, p);
   }
-  if constexpr (Chroma) h.chroma = FullOddChroma<Exceptions>(k, a, b, h.la, h.lb);
-  return h;
 }
 
-// One full-range row to planar 4:2:0, 32 pixels at a time; a block with a tie is done again
-// through the formula.
+// 32 pixels of a full-range row to planar 4:2:0: the luma of each and, with Chroma, the chroma
+// of the odd ones. Chroma is formed per sixteen pixels so that little stays in registers.
+// Returns the least fixed-point luma of the block.
+template <bool Chroma, bool Exceptions, bool First, bool Formula>
+PXKT_AVX2_INLINE __m256i FullBlockFrom(const FullLanes& k, const uint8_t* in, uint8_t* y,
+                                       uint8_t* cb, uint8_t* cr) {
+  const PixelWords p0 = LoadBlockEight<First>(in, 0), p1 = LoadBlockEight<First>(in, 1);
+  const __m256i w0 = FullLumaFixedOf<Formula>(k, p0), w1 = FullLumaFixedOf<Formula>(k, p1);
+  const __m256i low = LumaWords(w0, w1);
+  __m256i c0 = low;
+  if constexpr (Chroma) c0 = FullOddChroma<Exceptions>(k, p0, p1, low);
+  const PixelWords p2 = LoadBlockEight<First>(in, 2), p3 = LoadBlockEight<First>(in, 3);
+  const __m256i w2 = FullLumaFixedOf<Formula>(k, p2), w3 = FullLumaFixedOf<Formula>(k, p3);
+  const __m256i high = LumaWords(w2, w3);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), LumaBytes(low, high));
+  if constexpr (Chroma) StoreOddChroma(c0, FullOddChroma<Exceptions>(k, p2, p3, high), cb, cr);
+  return _mm256_min_epu16(_mm256_min_epu16(w0, w1), _mm256_min_epu16(w2, w3));
+}
+
+// The block again through the formula's luma, for the rare block where one ends in one half.
+template <bool Chroma, bool Exceptions, bool First>
+__attribute__((noinline)) PXKT_AVX2 void FullBlockFormula(const FullLanes& k, const uint8_t* in,
+                                                          uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  FullBlockFrom<Chroma, Exceptions, First, true>(k, in, y, cb, cr);
+}
+
+// 32 pixels through the four-decimal luma, done again through the formula where one ends in one
+// half.
+template <bool Chroma, bool Exceptions, bool First>
+PXKT_AVX2_INLINE void FullBlock(const FullLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
+                                uint8_t* cr) {
+  const __m256i near = FullBlockFrom<Chroma, Exceptions, First, false>(k, in, y, cb, cr);
+  if (AnyHalf(near)) FullBlockFormula<Chroma, Exceptions, First>(k, in, y, cb, cr);
+}
+
+// One full-range row to planar 4:2:0, 32 pixels at a time; the first block reads nothing before
+// the row.
 template <bool Chroma, bool Exceptions>
-PXKT_AVX2_INLINE void FullToPlanar420(const ForwardLanes& k, const uint8_t* in, uint8_t* y,
-                                      uint8_t* cb, uint8_t* cr, uint64_t blocks) {
-  for (uint64_t i = 0; i < blocks; ++i, in += 96, y += 32) {
-    __m256i ties = _mm256_setzero_si256();
-    FullHalf h0 = FullHalfAt<Chroma, Exceptions, false>(k, in, ties);
-    FullHalf h1 = FullHalfAt<Chroma, Exceptions, false>(k, in + 48, ties);
-    if (AnyTie(ties)) {
-      h0 = FullHalfAt<Chroma, Exceptions, true>(k, in, ties);
-      h1 = FullHalfAt<Chroma, Exceptions, true>(k, in + 48, ties);
-    }
-    const __m256i luma =
-        _mm256_packus_epi16(_mm256_packs_epi32(h0.la, h0.lb), _mm256_packs_epi32(h1.la, h1.lb));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y),
-                        _mm256_permute4x64_epi64(luma, _MM_SHUFFLE(3, 1, 2, 0)));
-    if constexpr (Chroma) {
-      // Per lane four (Cb, Cr) byte pairs of each half, into four Cb of each, then four Cr.
-      constexpr ByteMask kSplit =
-          MakeByteMask([](int i) { return 8 * (i / 4 % 2) + 2 * (i % 4) + i / 8; });
-      const __m256i split =
-          _mm256_permutevar8x32_epi32(Shuffle(_mm256_packus_epi16(h0.chroma, h1.chroma), kSplit),
-                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + 16 * i), Low(split));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + 16 * i), High(split));
-    }
+PXKT_AVX2 void FullToPlanar420(const RgbToYCbCr8Lanes& lanes, const uint8_t* in, uint8_t* y,
+                               uint8_t* cb, uint8_t* cr, uint64_t blocks) {
+  if (blocks == 0) return;
+  const FullLanes k = LoadFullLanes(lanes);
+  FullBlock<Chroma, Exceptions, true>(k, in, y, cb, cr);
+  for (uint64_t i = 1; i < blocks; ++i) {
+    uint8_t* const blue = Chroma ? cb + 16 * i : nullptr;
+    uint8_t* const red = Chroma ? cr + 16 * i : nullptr;
+    FullBlock<Chroma, Exceptions, false>(k, in + 96 * i, y + 32 * i, blue, red);
   }
 }
 
-// One row to planar 4:2:0: the luma of every pixel, and on odd rows (cb non-null) the chroma of
-// the odd pixels, the bottom-right ones of their blocks. Sixteen pixels at a time, so their
-// values stay in registers.
-template <bool Limited, bool Exceptions>
-struct ToPlanar420Loop {
-  PXKT_AVX2 static void Run(const ForwardLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
-                            uint8_t* cr, uint64_t blocks) {
-    if constexpr (!Limited) {
-      if (cb == nullptr) {
-        FullToPlanar420<false, Exceptions>(k, in, y, cb, cr, blocks);
-      } else {
-        FullToPlanar420<true, Exceptions>(k, in, y, cb, cr, blocks);
-      }
-      return;
-    }
-    for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, y += 16) {
-      const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
-      const __m256i la = ForwardLuma<Limited>(k, a), lb = ForwardLuma<Limited>(k, b);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(y), PackBytes16(la, lb));
-      if (cb == nullptr) continue;
-      __m256i blue, red;
-      ForwardChroma<Limited, Exceptions>(k, EveryOther(1, a, b), EveryOther<1>(la, lb), blue, red);
-      // Blue's eight bytes, then red's.
-      const __m128i both = PackBytes16(blue, red);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 8 * i), both);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + 8 * i), _mm_srli_si128(both, 8));
-    }
+// One limited-range row to planar 4:2:0: the luma of every pixel, and on odd rows (cb non-null)
+// the chroma of the odd pixels, the bottom-right ones of their blocks. Sixteen pixels at a time,
+// so their values stay in registers.
+PXKT_AVX2 void LimitedToPlanar420(const ForwardLanes& k, const uint8_t* in, uint8_t* y, uint8_t* cb,
+                                  uint8_t* cr, uint64_t blocks) {
+  for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, y += 16) {
+    const Rgb32 a = LoadRgb8(in), b = LoadRgb8(in + 24);
+    const __m256i la = ForwardLuma<true>(k, a), lb = ForwardLuma<true>(k, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y), PackBytes16(la, lb));
+    if (cb == nullptr) continue;
+    __m256i blue, red;
+    ForwardChroma<true, false>(k, EveryOther(1, a, b), EveryOther<1>(la, lb), blue, red);
+    // Blue's eight bytes, then red's.
+    const __m128i both = PackBytes16(blue, red);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + 8 * i), both);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + 8 * i), _mm_srli_si128(both, 8));
   }
-};
+}
 
 PXKT_AVX2 uint64_t RGB8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr,
                                            uint64_t pairs, const RgbToYCbCr8Lanes& lanes) {
   const uint64_t blocks = pairs / 16;
-  RunForwardBlocks<ToPlanar420Loop>(lanes, in, y, cb, cr, blocks);
+  if (lanes.limited) {
+    LimitedToPlanar420(LoadForwardLanes(lanes), in, y, cb, cr, blocks);
+  } else if (cb == nullptr) {
+    // The chroma's exceptions do not touch the luma.
+    FullToPlanar420<false, false>(lanes, in, y, cb, cr, blocks);
+  } else if (HasExceptions(lanes)) {
+    FullToPlanar420<true, true>(lanes, in, y, cb, cr, blocks);
+  } else {
+    FullToPlanar420<true, false>(lanes, in, y, cb, cr, blocks);
+  }
   return 16 * blocks;
 }
 

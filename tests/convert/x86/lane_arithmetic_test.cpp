@@ -122,7 +122,7 @@ TEST(LaneArithmetic, DoublePrecisionLanesGiveThePixelFormulaForEverySample) {
 // full range's four-decimal luma) against the C rows on all 2^24 RGB triples, in each
 // colorimetry and range: every triple gives its luma and chroma in 4:4:4, and lies once on each
 // side of a pair, so it also gives the chroma of the 4:2:0 (odd pixel) and "CbY0CrY1" (even
-// pixel) rows.
+// pixel) rows; the 4:2:0 rows also run without chroma, as on even lines.
 TEST(LaneArithmetic, RowsFromRgb8GiveTheCRowsForEveryTriple) {
   if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2";
   const pxkt::FastKernels fast = pxkt::Avx2FastKernels();
@@ -162,6 +162,10 @@ TEST(LaneArithmetic, RowsFromRgb8GiveTheCRowsForEveryTriple) {
                                   pairs - n, *lanes);
           });
           compare([&](const pxkt::FastKernels& k, uint8_t* out) {
+            const uint64_t n = k.RGB8ToPlanar420(in, out, nullptr, nullptr, pairs, *lanes);
+            plain.RGB8ToPlanar420(in + 6 * n, out + 2 * n, nullptr, nullptr, pairs - n, *lanes);
+          });
+          compare([&](const pxkt::FastKernels& k, uint8_t* out) {
             const uint64_t n = k.RGB8ToCbY0CrY1(in, out, pairs, *lanes);
             plain.RGB8ToCbY0CrY1(in + 6 * n, out + 4 * n, pairs - n, *lanes);
           });
@@ -175,6 +179,55 @@ TEST(LaneArithmetic, RowsFromRgb8GiveTheCRowsForEveryTriple) {
         });
       }
       EXPECT_EQ(mismatches, 0u);
+    }
+  }
+}
+
+// A full-range luma ending in exactly one half sends its block of 32 pixels to the formula: at
+// the start of a row (whose first block reads nothing before it) and further on, with chroma and
+// without, for half-way triples of many kinds among other pixels.
+TEST(LaneArithmetic, HalfWayLumaBlocksGiveTheCRows) {
+  if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2";
+  const pxkt::FastKernels fast = pxkt::Avx2FastKernels();
+  const pxkt::FastKernels plain = pxkt::CFastKernels();
+  constexpr uint64_t kPairs = 32;
+  for (uint32_t colorimetry : {1u, 2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "colorimetry " << colorimetry);
+    const pxkt::RgbToYCbCr8Lanes* lanes = pxkt::RgbToYCbCr8LanesFor(colorimetry, true);
+    ASSERT_NE(lanes, nullptr);
+    // Every 64th half-way triple (N + 5000 a multiple of 10^4), as R | G << 8 | B << 16.
+    std::vector<uint32_t> halves;
+    uint64_t found = 0;
+    for (uint32_t v = 0; v < (1u << 24); ++v) {
+      const int64_t n = int64_t{v & 0xFF} * lanes->decimalR +
+                        int64_t{(v >> 8) & 0xFF} * lanes->decimalG +
+                        int64_t{v >> 16} * lanes->decimalB;
+      if ((n + 5000) % 10000 == 0 && found++ % 64 == 0) halves.push_back(v);
+    }
+    ASSERT_FALSE(halves.empty());
+    uint32_t seed = 1;
+    for (uint32_t half : halves) {
+      for (uint64_t at : {0u, 1u, 17u, 31u, 32u, 63u}) {
+        std::vector<uint8_t> rgb(6 * kPairs + 4);
+        for (uint8_t& c : rgb) c = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+        rgb[3 * at] = static_cast<uint8_t>(half);
+        rgb[3 * at + 1] = static_cast<uint8_t>(half >> 8);
+        rgb[3 * at + 2] = static_cast<uint8_t>(half >> 16);
+        for (bool chroma : {true, false}) {
+          std::vector<uint8_t> a(4 * kPairs), b(4 * kPairs);
+          const auto run = [&](const pxkt::FastKernels& k, std::vector<uint8_t>& out) {
+            uint8_t* const cb = chroma ? out.data() + 2 * kPairs : nullptr;
+            uint8_t* const cr = chroma ? out.data() + 3 * kPairs : nullptr;
+            const uint64_t n = k.RGB8ToPlanar420(rgb.data(), out.data(), cb, cr, kPairs, *lanes);
+            plain.RGB8ToPlanar420(rgb.data() + 6 * n, out.data() + 2 * n, chroma ? cb + n : nullptr,
+                                  chroma ? cr + n : nullptr, kPairs - n, *lanes);
+          };
+          run(fast, a);
+          run(plain, b);
+          EXPECT_EQ(a, b) << "half-way triple " << std::hex << half << std::dec << " at " << at
+                          << (chroma ? ", with chroma" : ", luma only");
+        }
+      }
     }
   }
 }
