@@ -53,8 +53,7 @@ TEST(LaneRescale, BytesTakeRescaleDepthAtEveryDepth) {
 
 // Each depth the converters reach has a vector form that gives the table's values.
 TEST(LaneRescale, TheConvertersDepthsTakeTheVectorForm) {
-  for (int toBits : {6, 10, 12, 16}) EXPECT_TRUE(pxkt::ByteRescale(toBits).vector) << toBits;
-  EXPECT_FALSE(pxkt::ByteRescale(8).vector);
+  for (int toBits : {6, 8, 10, 12, 16}) EXPECT_TRUE(pxkt::ByteRescale(toBits).vector) << toBits;
 }
 
 }  // namespace
