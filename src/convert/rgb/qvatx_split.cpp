@@ -25,6 +25,7 @@ int32_t Split16(const PXKT_Image& source, PXKT_Image& destination) {
   if (!Covers(source, ExtentOf(pixels, 6)) || !Covers(destination, ExtentOf(pixels, partBytes))) {
     return PxktResult::kErrMismatch;
   }
+  // The addresses as values: a byte store may alias the records.
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
   const bool lanes = FastPathsEnabled();

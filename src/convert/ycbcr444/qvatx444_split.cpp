@@ -19,6 +19,7 @@ int32_t Split16(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = source.data == nullptr ? 0 : source.size / 6;
   const uint64_t outBytes = QVATXPartBytes(Part);
   if (!Covers(destination, ExtentOf(pixels, outBytes))) return PxktResult::kErrMismatch;
+  // The addresses as values: a byte store may alias the records.
   const uint8_t* const in = source.data;
   uint8_t* const out = destination.data;
   const bool lanes = FastPathsEnabled();
