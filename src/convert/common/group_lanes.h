@@ -37,25 +37,32 @@ inline uint64_t ExpandGroupLanes(const uint8_t* in, uint8_t* out, uint64_t group
   return k;
 }
 
+#if defined(__SSE2__)
+// The low three bytes of each 32-bit lane of `v` as 12 bytes at `out`, in two 8-byte stores: the
+// last two bytes written belong to whatever follows, which must be in the buffer.
+inline void StoreThreeByteLanes(__m128i v, uint8_t* out) {
+  // The first lane's three bytes of each 64-bit half, then the second's beside them.
+  const __m128i first = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
+  const __m128i second =
+      _mm_set_epi32(0xFFFF, static_cast<int>(0xFF000000u), 0xFFFF, static_cast<int>(0xFF000000u));
+  const __m128i packed =
+      _mm_or_si128(_mm_and_si128(v, first), _mm_and_si128(_mm_srli_epi64(v, 8), second));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_srli_si128(packed, 8));
+}
+#endif
+
 // The same to three bytes a group: `lanes(v)` gives, for each 32-bit group, its bytes in the low
-// 24 bits of the lane (the top byte is dropped). Two groups are stored as 8 bytes whose last two
-// the next pair overwrites, so the walk stops while a full store still fits. Returns where it
+// 24 bits of the lane (the top byte is dropped). The walk stops while a group follows the last
+// one it writes, which takes the two bytes StoreThreeByteLanes writes past it. Returns where it
 // stopped.
 template <typename Lanes>
 inline uint64_t NarrowGroupLanes(const uint8_t* in, uint8_t* out, uint64_t groups, Lanes lanes) {
   uint64_t k = 0;
 #if defined(__SSE2__)
-  // The first group's three bytes of each 64-bit half, then the second's beside them.
-  const __m128i first = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
-  const __m128i second =
-      _mm_set_epi32(0xFFFF, static_cast<int>(0xFF000000u), 0xFFFF, static_cast<int>(0xFF000000u));
   for (; k + 5 <= groups; k += 4) {
-    const __m128i v = lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k)));
-    const __m128i packed =
-        _mm_or_si128(_mm_and_si128(v, first), _mm_and_si128(_mm_srli_epi64(v, 8), second));
-    uint8_t* q = out + 3 * k;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(q), packed);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 6), _mm_srli_si128(packed, 8));
+    StoreThreeByteLanes(lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k))),
+                        out + 3 * k);
   }
 #else
   (void)in;
