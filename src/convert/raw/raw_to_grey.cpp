@@ -202,8 +202,9 @@ class ExactDivision {
 };
 
 // TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes, in bands of `lines`
-// lines: byte samples through a table of their grey pixels, wider ones through a table of the
-// grey value of every sample value. The tables are made once and only read by the bands.
+// lines: byte samples through a table of their grey pixels, wider ones eight at a time through
+// the exact division in lanes and the rest through a table of the grey value of every sample
+// value. The tables are made once and only read by the bands.
 void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxValue, uint64_t count,
                        uint8_t* out, uint64_t lines) {
   const ExactDivision divide(maxValue);
