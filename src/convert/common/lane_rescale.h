@@ -19,9 +19,9 @@ namespace pxkt {
 // Pairs a lane run converts into its byte buffer at a time.
 inline constexpr uint64_t kLaneRunPairs = 128;
 
-// The rescale of bytes from 8 bits to `toBits`: the table, and for three-unit pixels a vector
-// form where one gives the table's value for every byte (checked on all 256 here, so it is exact
-// on any input): a shift right below 8 bits, else the float product plus a half, truncated.
+// The rescale of bytes from 8 bits to `toBits`: the table, and a vector form where one gives the
+// table's value for every byte (checked on all 256 here, so it is exact on any input): a shift
+// right up to 8 bits, else the float product plus a half, truncated.
 struct ByteRescale {
   const uint32_t* table = nullptr;
   bool vector = false;
@@ -29,7 +29,7 @@ struct ByteRescale {
   float factor = 1.0f;
 
   explicit ByteRescale(int toBits) : table(RescaleTable8(8, toBits)) {
-    if (table == nullptr || toBits == 8) return;
+    if (table == nullptr) return;
     shift = toBits < 8 ? 8 - toBits : 0;
     factor = toBits > 8 ? detail::Factors().factor[8][toBits] : 1.0f;
     vector = true;
@@ -56,6 +56,22 @@ inline __m128i Words(__m128i a, __m128i b) {
   return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias)),
                        _mm_set1_epi16(static_cast<short>(0x8000)));
 }
+// 16 bytes through the vector form: 16 units of storage D, all in `lo` for bytes, else the first
+// eight in `lo` and the rest in `hi`.
+template <typename D>
+inline void RescaledUnits(__m128i b, __m128 factor, __m128i shift, __m128i& lo, __m128i& hi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i l = _mm_unpacklo_epi8(b, zero), h = _mm_unpackhi_epi8(b, zero);
+  if constexpr (sizeof(D) == 1) {
+    lo = _mm_packus_epi16(_mm_srl_epi16(l, shift), _mm_srl_epi16(h, shift));
+    hi = zero;
+  } else {
+    lo = Words(ScaledLanes(_mm_unpacklo_epi16(l, zero), factor),
+               ScaledLanes(_mm_unpackhi_epi16(l, zero), factor));
+    hi = Words(ScaledLanes(_mm_unpacklo_epi16(h, zero), factor),
+               ScaledLanes(_mm_unpackhi_epi16(h, zero), factor));
+  }
+}
 }  // namespace detail
 #endif
 
@@ -67,34 +83,42 @@ inline void RescaleRgbBytes(const uint8_t* rgb8, uint64_t pixels, const ByteResc
   static_assert(Units == 3 || Units == 4, "three components, or three and an alpha");
   uint64_t i = 0;
 #if defined(__SSE2__)
+  const __m128 factor = _mm_set1_ps(rescale.factor);
+  const __m128i shift = _mm_cvtsi32_si128(rescale.shift);
   if constexpr (Units == 3) {
     // Three units a pixel: the bytes map one to one onto the units.
     const uint64_t count = 3 * pixels;
     uint64_t u = 0;
     if (rescale.vector) {
-      const __m128i zero = _mm_setzero_si128();
-      const __m128 factor = _mm_set1_ps(rescale.factor);
-      const __m128i shift = _mm_cvtsi32_si128(rescale.shift);
       for (; u + 16 <= count; u += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb8 + u));
-        const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
-        if constexpr (sizeof(D) == 1) {
-          const __m128i v = _mm_packus_epi16(_mm_srl_epi16(lo, shift), _mm_srl_epi16(hi, shift));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + u), v);
-        } else {
-          const __m128i w0 =
-              detail::Words(detail::ScaledLanes(_mm_unpacklo_epi16(lo, zero), factor),
-                            detail::ScaledLanes(_mm_unpackhi_epi16(lo, zero), factor));
-          const __m128i w1 =
-              detail::Words(detail::ScaledLanes(_mm_unpacklo_epi16(hi, zero), factor),
-                            detail::ScaledLanes(_mm_unpackhi_epi16(hi, zero), factor));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * u), w0);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * u + 16), w1);
+        __m128i lo, hi;
+        detail::RescaledUnits<D>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb8 + u)),
+                                 factor, shift, lo, hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + sizeof(D) * u), lo);
+        if constexpr (sizeof(D) == 2) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * u + 16), hi);
         }
       }
     }
     for (; u < count; ++u) StoreUnit<D>(out, u, rescale.table[rgb8[u]]);
     return;
+  } else if (rescale.vector) {
+    // Four pixels a step, each moved to a 32-bit lane of its own whose fourth byte, rescaled with
+    // the rest, the alpha then overwrites; the load takes 4 bytes past the fourth pixel.
+    const __m128i alpha = sizeof(D) == 1 ? _mm_set1_epi32(static_cast<int>(0xFF000000u))
+                                         : _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    for (; 3 * i + 16 <= 3 * pixels; i += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb8 + 3 * i));
+      const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+      const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+      __m128i lo, hi;
+      detail::RescaledUnits<D>(_mm_unpacklo_epi64(p01, p23), factor, shift, lo, hi);
+      uint8_t* const o = out + 4 * sizeof(D) * i;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(lo, alpha));
+      if constexpr (sizeof(D) == 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_or_si128(hi, alpha));
+      }
+    }
   }
 #endif
   for (; i < pixels; ++i) {

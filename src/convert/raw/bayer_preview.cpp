@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/raw/grey_runs.h"
 #include "convert/raw/raw_qvarx_walk.h"
 #include "engine/fast_paths.h"
@@ -12,27 +16,53 @@ namespace pxkt {
 
 namespace {
 
-// Samples [x, x + count) of a line as RawQVARXSample's MSB-aligned words shifted down by Down.
-template <uint32_t Kind, uint32_t Down>
-void ReadWords(const uint8_t* line, uint64_t x, uint32_t count, uint32_t* out) {
-  ReadRawQVARXRun<Kind>(line, x, count, out);
-  constexpr uint32_t kUp = Kind == 8 ? 8 : (Kind == 10 ? 6 : 0);
-  if constexpr (kUp != Down) {
-    for (uint32_t i = 0; i < count; ++i) out[i] = out[i] << kUp >> Down;
-  }
+// The 8-bit values of a preview from the words a run holds: value(v) = v >> VS, and the mean of
+// two greens ((a >> Pre) + (b >> Pre)) >> Post.
+template <uint32_t VS, uint32_t Pre, uint32_t Post>
+struct BayerValues {
+  static constexpr int kValueShift = VS, kPre = Pre, kPost = Post;
+  static uint32_t Value(uint32_t v) { return v >> VS; }
+  static uint32_t Green(uint32_t a, uint32_t b) { return ((a >> Pre) + (b >> Pre)) >> Post; }
+};
+
+#if defined(__SSE2__)
+// Four pixels from pixel i of a run on: the even lanes take the first form, the odd the second.
+template <typename Values>
+inline void BayerLanes(const uint32_t* e, const uint32_t* o, uint32_t i, uint8_t* out) {
+  const auto load = [](const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i even = _mm_set_epi32(0, -1, 0, -1);
+  const auto pick = [&](__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(even, a), _mm_andnot_si128(even, b));
+  };
+  const __m128i e0 = load(e + i), e1 = load(e + i + 1), o0 = load(o + i), o1 = load(o + i + 1);
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const auto value = [&](__m128i v) {
+    return _mm_and_si128(_mm_srli_epi32(v, Values::kValueShift), byte);
+  };
+  const __m128i ga = _mm_srli_epi32(pick(o0, o1), Values::kPre);
+  const __m128i gb = _mm_srli_epi32(pick(e1, e0), Values::kPre);
+  const __m128i g = _mm_and_si128(_mm_srli_epi32(_mm_add_epi32(ga, gb), Values::kPost), byte);
+  const __m128i word = _mm_or_si128(_mm_or_si128(value(pick(o1, o0)), _mm_slli_epi32(g, 8)),
+                                    _mm_slli_epi32(value(pick(e0, e1)), 16));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), word);
 }
+#endif
 
 // The walk below a run of a line at a time: each run reads its samples and the next one of the
 // row pair's two lines, then forms the pixels from the arrays. `t` of a pixel is the parity of
 // its index in the frame. With an even width both lines of a pair start at the same parity and
 // read the same two lines, so the second line's pixels are the first's.
-template <uint32_t Kind, uint32_t Down, typename Value, typename Green>
-void BayerRuns(const PXKT_Image& source, uint8_t* out, Value value, Green green) {
+template <uint32_t Kind, typename Values>
+void BayerRuns(const PXKT_Image& source, uint8_t* out) {
   constexpr uint32_t kRun = kRawQVARXRun;
   uint32_t e[kRun + 1], o[kRun + 1];
   const uint64_t width = source.width;
   const uint64_t lineBytes = RawQVARXLineBytes(source.width, source.bitsPerComponent);
   const uint64_t outLine = 4 * width;
+  const auto value = [](uint32_t v) { return Values::Value(v); };
+  const auto green = [](uint32_t a, uint32_t b) { return Values::Green(a, b); };
   const auto pixel = [](uint8_t* at, uint32_t b, uint32_t g, uint32_t r) {
     if constexpr (kGreyWords) {
       // One little-endian word B, G, R, 0.
@@ -60,8 +90,8 @@ void BayerRuns(const PXKT_Image& source, uint8_t* out, Value value, Green green)
       const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kRun, width - x));
       // The last sample of a row is its own right-hand neighbour.
       const uint32_t m = x + n < width ? n + 1 : n;
-      ReadWords<Kind, Down>(el, x, m, e);
-      ReadWords<Kind, Down>(ol, x, m, o);
+      ReadRawQVARXRun<Kind>(el, x, m, e);
+      ReadRawQVARXRun<Kind>(ol, x, m, o);
       if (m == n) {
         e[n] = e[n - 1];
         o[n] = o[n - 1];
@@ -73,6 +103,10 @@ void BayerRuns(const PXKT_Image& source, uint8_t* out, Value value, Green green)
         i = 1;
         out += 4;
       }
+#if defined(__SSE2__)
+      // Each lane reads its pixel's sample and the next, all within the run's n + 1.
+      for (; i + 4 <= n; i += 4, out += 16) BayerLanes<Values>(e, o, i, out);
+#endif
       for (; i + 2 <= n; i += 2, out += 8) {
         pixel(out, value(o[i + 1]), green(o[i], e[i + 1]), value(e[i]));
         pixel(out + 4, value(o[i + 1]), green(o[i + 2], e[i + 1]), value(e[i + 2]));
@@ -106,23 +140,19 @@ int32_t BayerToBGRA8(const PXKT_Image& source, PXKT_Image& destination) {
   };
   if (FastPathsEnabled() && Covers(destination, FrameExtent(source, 4))) {
     // The destination takes every pixel, so no group can stop the walk.
-    // The depth's branches taken once. Up to 10 bits the runs hold the 8-bit values themselves.
-    const auto same = [](uint32_t v) { return v; };
-    const auto mean = [](uint32_t a, uint32_t b) { return (a + b) / 2; };
+    // The depth's branches taken once. Up to 10 bits the runs hold the group bytes (a 10-bit
+    // sample's top byte), whose top six bits are a 6-bit sample.
     // Bands of whole row pairs: each starts at an even line and an even pixel index.
-    return RawQVARXInRowBands(
-        source, destination, 4, true, [&](const PXKT_Image& band, uint8_t* out) {
-          if (n > 10) {
-            BayerRuns<16, 0>(
-                band, out, [](uint32_t word) { return word >> 8; },
-                [](uint32_t a, uint32_t b) { return (a + b) >> 9; });
-          } else if (n > 6) {
-            // A 10-bit sample's top byte is its group byte.
-            BayerRuns<8, 8>(band, out, same, mean);
-          } else {
-            BayerRuns<8, 10>(band, out, same, mean);
-          }
-        });
+    return RawQVARXInRowBands(source, destination, 4, true,
+                              [&](const PXKT_Image& band, uint8_t* out) {
+                                if (n > 10) {
+                                  BayerRuns<16, BayerValues<8, 0, 9>>(band, out);
+                                } else if (n > 6) {
+                                  BayerRuns<8, BayerValues<0, 0, 1>>(band, out);
+                                } else {
+                                  BayerRuns<8, BayerValues<2, 2, 1>>(band, out);
+                                }
+                              });
   }
   uint32_t t = 1;
   return WalkRawQVARX(source, destination, 4, [&](uint32_t y, uint32_t x, uint8_t* out) {

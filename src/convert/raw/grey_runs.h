@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/common/group_lanes.h"
 #include "layout/units.h"
 
 #if defined(__SSE2__)
@@ -21,10 +22,19 @@ inline constexpr bool kGreyWords = true;
 inline constexpr bool kGreyWords = false;
 #endif
 
-// out[3i], out[3i + 1], out[3i + 2] = the low byte of g[i], for i < count. Each pixel but the
+// out[3i], out[3i + 1], out[3i + 2] = the low byte of g[i], for i < count. Four values a step
+// through the group lanes, each value's lane its pixel's three bytes; then each pixel but the
 // last is one 4-byte store whose fourth byte the next pixel overwrites.
 inline void WriteGreyBytes(uint8_t* out, const uint32_t* g, uint32_t count) {
   uint32_t i = 0;
+#if defined(__SSE2__)
+  i = static_cast<uint32_t>(
+      NarrowGroupLanes(reinterpret_cast<const uint8_t*>(g), out, count, [](__m128i v) {
+        const __m128i grey = _mm_and_si128(v, _mm_set1_epi32(0xFF));
+        return _mm_or_si128(_mm_or_si128(grey, _mm_slli_epi32(grey, 8)), _mm_slli_epi32(grey, 16));
+      }));
+  out += 3 * i;
+#endif
   if constexpr (kGreyWords) {
     for (; i + 1 < count; ++i, out += 3) {
       const uint32_t pixel = (g[i] & 0xFFu) * 0x010101u;

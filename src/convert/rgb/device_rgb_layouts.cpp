@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "convert/common/group_lanes.h"
 #include "convert/common/storage.h"
-#include "convert/rgb/group_lanes.h"
 #include "engine/fast_paths.h"
 #include "engine/row_bands.h"
 #include "layout/group_codecs.h"

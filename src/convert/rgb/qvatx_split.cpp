@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "convert/common/qvatx_lanes.h"
 #include "convert/common/storage.h"
+#include "engine/fast_paths.h"
 #include "engine/row_bands.h"
 #include "layout/group_codecs.h"
 
@@ -14,24 +16,21 @@ uint32_t BytesPerPixel8(const PXKT_Image& source) {
   return source.order == PixelOrder::RGBA ? 4 : 3;
 }
 
-// 16-bit sources hold words R, G, B per pixel; `encode` writes one pixel's part of `partBytes`.
-template <typename Encode>
-int32_t Split16(const PXKT_Image& source, PXKT_Image& destination, uint32_t partBytes,
-                Encode encode) {
+// 16-bit sources hold words R, G, B per pixel; each pixel is split on its own, so an odd last
+// pixel needs no partner.
+template <QVATXPart Part>
+int32_t Split16(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = source.size / 6;
+  const uint64_t partBytes = QVATXPartBytes(Part);
   if (!Covers(source, ExtentOf(pixels, 6)) || !Covers(destination, ExtentOf(pixels, partBytes))) {
     return PxktResult::kErrMismatch;
   }
-  // Pixels are independent, so an odd last pixel is split on its own.
+  // The addresses as values: a byte store may alias the records.
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
+  const bool lanes = FastPathsEnabled();
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
-    const uint64_t part = partBytes;
-    const uint8_t* const from = source.data + 6 * first;
-    uint8_t* const into = destination.data + part * first;
-    for (uint64_t i = 0; i < count; ++i) {
-      const uint8_t* p = from + 6 * i;
-      encode(LoadLe16(p), LoadLe16(p + 2), LoadLe16(p + 4), into + part * i);
-    }
+    SplitWordPixels<Part, 0, 1, 2>(in + 6 * first, out + partBytes * first, count, lanes);
   });
   return PxktResult::kOk;
 }
@@ -68,11 +67,11 @@ int32_t SplitLoFrom8(const PXKT_Image& source, PXKT_Image& destination) {
 }
 
 int32_t SplitHiFrom16(const PXKT_Image& source, PXKT_Image& destination) {
-  return Split16(source, destination, 4, EncodeQVATXHi);
+  return Split16<QVATXPart::Hi>(source, destination);
 }
 
 int32_t SplitLoFrom16(const PXKT_Image& source, PXKT_Image& destination) {
-  return Split16(source, destination, 2, EncodeQVATXLo);
+  return Split16<QVATXPart::Lo>(source, destination);
 }
 
 }  // namespace pxkt

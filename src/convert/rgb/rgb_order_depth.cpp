@@ -12,9 +12,9 @@
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/colour_rows.h"
 #include "convert/common/fast_kernels.h"
+#include "convert/common/group_lanes.h"
 #include "convert/common/rescale_tables.h"
 #include "convert/common/storage.h"
-#include "convert/rgb/group_lanes.h"
 #include "convert/rgb/rgb_rescale_runs.h"
 #include "engine/fast_paths.h"
 #include "engine/row_bands.h"
@@ -443,19 +443,15 @@ int32_t Repack(const PXKT_Image& source, PXKT_Image& destination, const RepackPl
 // DecodeGroup10 on four groups, each component shifted up by `count` into R, G words in `lo` and
 // the B word in `hi`; a shift of up to 6 keeps each within its word.
 inline void Group10RgbLanes(__m128i v, __m128i count, __m128i& lo, __m128i& hi) {
-  const __m128i top = _mm_set1_epi32(0x3FC), low = _mm_set1_epi32(3);
-  const __m128i c0 = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 2), top),
-                                  _mm_and_si128(_mm_srli_epi32(v, 24), low));
-  const __m128i c1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 6), top),
-                                  _mm_and_si128(_mm_srli_epi32(v, 26), low));
-  const __m128i c2 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 14), top),
-                                  _mm_and_si128(_mm_srli_epi32(v, 28), low));
-  lo = _mm_or_si128(_mm_sll_epi32(c2, count), _mm_slli_epi32(_mm_sll_epi32(c1, count), 16));
-  hi = _mm_sll_epi32(c0, count);
+  __m128i c[3];
+  GroupComponentLanes<false>(v, count, c);
+  lo = _mm_or_si128(c[2], _mm_slli_epi32(c[1], 16));
+  hi = c[0];
 }
 #endif
 
-// Groups from the first on to words of 10 to 16 bits through the lanes; returns where it stopped.
+// Groups from the first on to words of 10 to 16 bits, or to bytes of up to 8 bits, through the
+// lanes; returns where it stopped.
 template <typename D>
 uint64_t DecodeGroupLanes(const uint8_t* in, uint64_t groups, uint8_t* out, uint32_t depth) {
 #if defined(__SSE2__)
@@ -464,6 +460,12 @@ uint64_t DecodeGroupLanes(const uint8_t* in, uint64_t groups, uint8_t* out, uint
     return ExpandGroupLanes(in, out, groups, [count](__m128i v, __m128i& lo, __m128i& hi) {
       Group10RgbLanes(v, count, lo, hi);
     });
+  }
+  if (sizeof(D) == 1 && depth >= 1 && depth <= 8 && FastPathsEnabled()) {
+    // The shift by at least the two low bits leaves the stored byte shifted by the rest.
+    const GroupByteShift shift(8 - depth);
+    return NarrowGroupLanes(in, out, groups,
+                            [&shift](__m128i v) { return PickGroupBytes<2, 1, 0>(v, shift); });
   }
 #else
   (void)in;

@@ -1,5 +1,6 @@
 // Planar 4:2:0 frames to the two-buffer transmit layout: per pixel pair C, Y0, Y1 in the places
 // of B, G, R of the RGB split, C being Cb on even rows and Cr on odd rows.
+#include "convert/common/qvatx_lanes.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
@@ -12,8 +13,6 @@ namespace pxkt {
 
 namespace {
 
-enum class Split { Hi, Lo };
-
 // An 8-bit sample is the high byte of its 16-bit value, so its "QVATX Lo" part is all zeros,
 // as for 8-bit RGB frames.
 template <typename S>
@@ -21,9 +20,9 @@ uint32_t Value16(const uint8_t* base, uint64_t unit) {
   return LoadUnit<S>(base, unit) << (16 - kUnitBits<S>);
 }
 
-template <Split Part, typename S>
+template <QVATXPart Part, typename S>
 void SplitPairs(const PXKT_Image& source, PXKT_Image& destination, uint64_t pairs) {
-  constexpr uint64_t kOutBytes = Part == Split::Hi ? 4 : 2;
+  constexpr uint64_t kOutBytes = QVATXPartBytes(Part);
   const uint64_t pairsPerRow = source.width / 2;
   const Planar420Planes planes = Planar420Layout(source.width, source.height);
   uint64_t cb = planes.cbOffset;
@@ -35,24 +34,18 @@ void SplitPairs(const PXKT_Image& source, PXKT_Image& destination, uint64_t pair
     const uint32_t c = Value16<S>(source.data, evenRow ? cb++ : cr++);
     const uint32_t y0 = Value16<S>(source.data, 2 * k);
     const uint32_t y1 = Value16<S>(source.data, 2 * k + 1);
-    if constexpr (Part == Split::Hi) {
-      EncodeQVATXHi(y1, y0, c, out);
-    } else {
-      EncodeQVATXLo(y1, y0, c, out);
-    }
+    EncodeQVATX<Part>(y1, y0, c, out);
   }
 }
 
-// The encoders on eight pairs a step, from the 16-bit values lifted by `Lift`: the same bit
-// fields, taken with shifts and masks per lane. Returns the pairs done.
-template <Split Part, uint32_t Lift>
+// The encoders on eight pairs a step, from the 16-bit values lifted by `Lift`. Returns the pairs
+// done.
+template <QVATXPart Part, uint32_t Lift>
 uint64_t EncodeRun(const uint16_t* c, const uint16_t* y, uint64_t n, uint8_t* out) {
   uint64_t i = 0;
 #if defined(__SSE2__)
+  constexpr uint64_t kOutBytes = QVATXPartBytes(Part);
   const auto low = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
-  const auto mask = [](__m128i v, int m) {
-    return _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(m)));
-  };
   for (; i + 8 <= n; i += 8) {
     const __m128i cv =
         _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)), Lift);
@@ -62,24 +55,8 @@ uint64_t EncodeRun(const uint16_t* c, const uint16_t* y, uint64_t n, uint8_t* ou
         _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i + 8)), Lift);
     const __m128i y0 = _mm_packs_epi32(low(ya), low(yb));
     const __m128i y1 = _mm_packs_epi32(_mm_srai_epi32(ya, 16), _mm_srai_epi32(yb, 16));
-    if constexpr (Part == Split::Hi) {
-      // B = C, G = Y0, R = Y1: the three high bytes, then G5 G4 R7 R6 G7 G6 B7 B6.
-      const __m128i first = _mm_or_si128(_mm_srli_epi16(cv, 8), mask(y0, 0xFF00));
-      const __m128i fourth = _mm_or_si128(
-          _mm_or_si128(mask(_mm_slli_epi16(y0, 2), 0xC0), mask(_mm_srli_epi16(y1, 2), 0x30)),
-          _mm_or_si128(mask(_mm_srli_epi16(y0, 4), 0x0C), mask(_mm_srli_epi16(cv, 6), 0x03)));
-      const __m128i second = _mm_or_si128(_mm_srli_epi16(y1, 8), _mm_slli_epi16(fourth, 8));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(first, second));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16),
-                       _mm_unpackhi_epi16(first, second));
-    } else {
-      // G1 G0 B5..B0, then R5..R0 G3 G2.
-      const __m128i first = _mm_or_si128(mask(_mm_slli_epi16(y0, 6), 0xC0), mask(cv, 0x3F));
-      const __m128i second =
-          _mm_or_si128(mask(_mm_slli_epi16(y1, 2), 0xFC), mask(_mm_srli_epi16(y0, 2), 0x03));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
-                       _mm_or_si128(first, _mm_slli_epi16(second, 8)));
-    }
+    // B = C, G = Y0, R = Y1.
+    StoreQVATXLanes<Part>(y1, y0, cv, out + kOutBytes * i);
   }
 #endif
   return i;
@@ -87,9 +64,9 @@ uint64_t EncodeRun(const uint16_t* c, const uint16_t* y, uint64_t n, uint8_t* ou
 
 // The same walk a row at a time, with the fast paths on: each row's lumas and its chroma row
 // loaded a block at a time, encoded from the arrays, rows in bands.
-template <Split Part, typename S>
+template <QVATXPart Part, typename S>
 bool SplitRows(const PXKT_Image& source, PXKT_Image& destination, uint64_t pairs) {
-  constexpr uint64_t kOutBytes = Part == Split::Hi ? 4 : 2;
+  constexpr uint64_t kOutBytes = QVATXPartBytes(Part);
   constexpr uint32_t kLift = 16 - kUnitBits<S>;
   const uint64_t pairsPerRow = source.width / 2;
   const Planar420Planes planes = Planar420Layout(source.width, source.height);
@@ -104,16 +81,12 @@ bool SplitRows(const PXKT_Image& source, PXKT_Image& destination, uint64_t pairs
                                   const uint32_t cv = static_cast<uint32_t>(c[i]) << kLift;
                                   const uint32_t y0 = static_cast<uint32_t>(y[2 * i]) << kLift;
                                   const uint32_t y1 = static_cast<uint32_t>(y[2 * i + 1]) << kLift;
-                                  if constexpr (Part == Split::Hi) {
-                                    EncodeQVATXHi(y1, y0, cv, out);
-                                  } else {
-                                    EncodeQVATXLo(y1, y0, cv, out);
-                                  }
+                                  EncodeQVATX<Part>(y1, y0, cv, out);
                                 }
                               });
 }
 
-template <Split Part>
+template <QVATXPart Part>
 int32_t SplitPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t unitBytes = StorageBytes(source.bitsPerComponent);
   const uint64_t pairs = source.size / (3 * unitBytes);
@@ -123,7 +96,7 @@ int32_t SplitPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
   // The walk reads the Y plane and the chroma samples it consumes; both must be in the buffer.
   const Planar420Planes planes = Planar420Layout(source.width, source.height);
   const Extent units = Planar420WalkUnits(pairs, pairsPerRow, planes);
-  const uint32_t outBytes = Part == Split::Hi ? 4 : 2;
+  const uint32_t outBytes = QVATXPartBytes(Part);
   if (!Covers(source, units * unitBytes) || !Covers(destination, ExtentOf(pairs, outBytes))) {
     return PxktResult::kErrMismatch;
   }
@@ -143,11 +116,11 @@ int32_t SplitPlanar420(const PXKT_Image& source, PXKT_Image& destination) {
 }  // namespace
 
 int32_t Planar420ToQVATXHi(const PXKT_Image& source, PXKT_Image& destination) {
-  return SplitPlanar420<Split::Hi>(source, destination);
+  return SplitPlanar420<QVATXPart::Hi>(source, destination);
 }
 
 int32_t Planar420ToQVATXLo(const PXKT_Image& source, PXKT_Image& destination) {
-  return SplitPlanar420<Split::Lo>(source, destination);
+  return SplitPlanar420<QVATXPart::Lo>(source, destination);
 }
 
 }  // namespace pxkt

@@ -5,6 +5,7 @@
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/storage.h"
+#include "convert/common/word_triples.h"
 #include "convert/ycbcr420/ycbcr420_converters.h"
 #include "convert/ycbcr420/ycbcr420_layout.h"
 #include "convert/ycbcr422/pair_runs.h"
@@ -253,6 +254,17 @@ void DecodeHighBytes(const uint8_t* in, uint64_t n, uint8_t* c, uint8_t* y) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(c + k), _mm_packus_epi16(chroma, chroma));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 2 * k), _mm_packs_epi32(lumas(a), lumas(b)));
     }
+  } else {
+    // Eight groups a step while the step's loads, 4 bytes past its eighth group, stay in the run.
+    for (; k + 9 <= n; k += 8) {
+      __m128i w[3];
+      LoadWordTriples(in + 6 * k, w);
+      const __m128i chroma = _mm_srli_epi16(w[0], 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c + k), _mm_packus_epi16(chroma, chroma));
+      const __m128i lo = _mm_srli_epi16(_mm_unpacklo_epi16(w[1], w[2]), 8);
+      const __m128i hi = _mm_srli_epi16(_mm_unpackhi_epi16(w[1], w[2]), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 2 * k), _mm_packus_epi16(lo, hi));
+    }
   }
 #endif
   for (in += kGroupBytes<K> * k; k < n; ++k, in += kGroupBytes<K>) {
@@ -266,8 +278,27 @@ void DecodeHighBytes(const uint8_t* in, uint64_t n, uint8_t* c, uint8_t* y) {
 
 template <Groups K>
 void DecodeHighChroma(const uint8_t* in, uint64_t n, uint8_t* c) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  if constexpr (K == Groups::HighOfBytes) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    for (; k + 8 <= n; k += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k + 16));
+      const __m128i chroma = _mm_packs_epi32(_mm_and_si128(a, byte), _mm_and_si128(b, byte));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c + k), _mm_packus_epi16(chroma, chroma));
+    }
+  } else {
+    for (; k + 9 <= n; k += 8) {
+      __m128i w[3];
+      LoadWordTriples(in + 6 * k, w);
+      const __m128i chroma = _mm_srli_epi16(w[0], 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c + k), _mm_packus_epi16(chroma, chroma));
+    }
+  }
+#endif
   const int first = K == Groups::HighOfBytes ? 0 : 1;
-  for (uint64_t k = 0; k < n; ++k, in += kGroupBytes<K>) c[k] = in[first];
+  for (in += kGroupBytes<K> * k; k < n; ++k, in += kGroupBytes<K>) c[k] = in[first];
 }
 
 // 8-bit BGRA through the 8-bit lane kernel of planar 4:2:0 rows: the sample bytes of a block of

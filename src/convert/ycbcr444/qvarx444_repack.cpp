@@ -1,5 +1,7 @@
 #include "convert/ycbcr444/qvarx444_repack.h"
 
+#include <type_traits>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -7,6 +9,7 @@
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/colour_blocks.h"
 #include "convert/common/fast_kernels.h"
+#include "convert/common/group_lanes.h"
 #include "convert/common/storage.h"
 #include "convert/ycbcr444/frame_walk.h"
 #include "convert/ycbcr444/qvarx444_samples.h"
@@ -37,12 +40,51 @@ void QVARX444ToPackedAs(const uint8_t* in, uint8_t* out, uint64_t pixels, uint32
   }
 }
 
+// The 4-byte groups from the first on through the lanes, where each shifted value stays whole in
+// its unit: down to bytes, whose shift takes the low bits of a 10-bit group first and then the
+// group's bytes, or up to words. Returns where it stopped.
+template <typename Reader, typename D>
+uint64_t QVARX444ToPackedLanes(const uint8_t* in, uint8_t* out, uint64_t pixels, uint32_t from,
+                               uint32_t to) {
+#if defined(__SSE2__)
+  if constexpr (Reader::kPixelBytes == 4) {
+    constexpr bool kBytes = std::is_same_v<Reader, QVARX444Bytes>;
+    if (sizeof(D) == 1 && to >= 1 && to <= 8) {
+      // Y, Cb, Cr from the group's Cb, Y, Cr.
+      const GroupByteShift shift(8 - to);
+      return NarrowGroupLanes(in, out, pixels,
+                              [&shift](__m128i v) { return PickGroupBytes<1, 0, 2>(v, shift); });
+    }
+    if (sizeof(D) == 2 && to >= from && to <= 16) {
+      const __m128i count = _mm_cvtsi32_si128(static_cast<int>(to - from));
+      return ExpandGroupLanes(in, out, pixels, [count](__m128i v, __m128i& lo, __m128i& hi) {
+        __m128i c[3];
+        GroupComponentLanes<kBytes>(v, count, c);
+        lo = _mm_or_si128(c[1], _mm_slli_epi32(c[0], 16));
+        hi = c[2];
+      });
+    }
+  }
+#endif
+  (void)in;
+  (void)out;
+  (void)pixels;
+  (void)from;
+  (void)to;
+  return 0;
+}
+
 template <typename Reader, typename D>
 void QVARX444ToPacked(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels,
                       uint32_t from) {
   const uint32_t to = destination.bitsPerComponent;
   if (FastPathsEnabled()) {
     RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
+      const uint64_t k = QVARX444ToPackedLanes<Reader, D>(source.data + first * Reader::kPixelBytes,
+                                                          destination.data + 3 * sizeof(D) * first,
+                                                          count, from, to);
+      first += k;
+      count -= k;
       const uint8_t* in = source.data + first * Reader::kPixelBytes;
       uint8_t* out = destination.data + 3 * sizeof(D) * first;
       if (to >= from) {

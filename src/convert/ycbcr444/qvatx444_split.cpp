@@ -1,6 +1,8 @@
 #include "convert/ycbcr444/qvatx444_split.h"
 
+#include "convert/common/qvatx_lanes.h"
 #include "convert/common/storage.h"
+#include "engine/fast_paths.h"
 #include "engine/row_bands.h"
 #include "layout/group_codecs.h"
 
@@ -9,24 +11,20 @@ namespace pxkt {
 namespace {
 
 constexpr uint64_t kHiPixelBytes = 4;
-constexpr uint64_t kLoPixelBytes = 2;
 
-// Every pixel is encoded on its own, so an odd trailing pixel needs no partner.
-template <typename Encode>
-int32_t Split16(const PXKT_Image& source, PXKT_Image& destination, uint64_t outBytes,
-                Encode encode) {
+// Every pixel is encoded on its own, so an odd trailing pixel needs no partner. Source words Y,
+// Cb, Cr; the encoders take R, G, B, which are Cr, Y, Cb here.
+template <QVATXPart Part>
+int32_t Split16(const PXKT_Image& source, PXKT_Image& destination) {
   const uint64_t pixels = source.data == nullptr ? 0 : source.size / 6;
+  const uint64_t outBytes = QVATXPartBytes(Part);
   if (!Covers(destination, ExtentOf(pixels, outBytes))) return PxktResult::kErrMismatch;
+  // The addresses as values: a byte store may alias the records.
+  const uint8_t* const in = source.data;
+  uint8_t* const out = destination.data;
+  const bool lanes = FastPathsEnabled();
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
-    // Band-local addresses here and below: a byte store may alias what a band reads by reference.
-    const uint64_t part = outBytes;
-    const uint8_t* const from = source.data + 6 * first;
-    uint8_t* const into = destination.data + part * first;
-    for (uint64_t i = 0; i < count; ++i) {
-      const uint8_t* p = from + 6 * i;
-      // Source words Y, Cb, Cr; the encoders take R, G, B, which are Cr, Y, Cb here.
-      encode(LoadLe16(p + 4), LoadLe16(p), LoadLe16(p + 2), into + i * part);
-    }
+    SplitWordPixels<Part, 2, 0, 1>(in + 6 * first, out + outBytes * first, count, lanes);
   });
   return PxktResult::kOk;
 }
@@ -52,11 +50,11 @@ int32_t SplitYCbCrHiFrom8(const PXKT_Image& source, PXKT_Image& destination) {
 }
 
 int32_t SplitYCbCrHiFrom16(const PXKT_Image& source, PXKT_Image& destination) {
-  return Split16(source, destination, kHiPixelBytes, EncodeQVATXHi);
+  return Split16<QVATXPart::Hi>(source, destination);
 }
 
 int32_t SplitYCbCrLoFrom16(const PXKT_Image& source, PXKT_Image& destination) {
-  return Split16(source, destination, kLoPixelBytes, EncodeQVATXLo);
+  return Split16<QVATXPart::Lo>(source, destination);
 }
 
 }  // namespace pxkt

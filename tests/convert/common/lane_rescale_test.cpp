@@ -27,7 +27,8 @@ void CheckRescale(int toBits, uint64_t pixels) {
   for (uint64_t p = 0; p < pixels; ++p) {
     for (uint32_t c = 0; c < 3; ++c) {
       const uint32_t want = pxkt::RescaleDepth(bytes[3 * p + c], 8, toBits) & pxkt::kUnitAllOnes<D>;
-      ASSERT_EQ(pxkt::LoadUnit<D>(out.data(), Units * p + c), want) << "pixel " << p << " unit " << c;
+      ASSERT_EQ(pxkt::LoadUnit<D>(out.data(), Units * p + c), want)
+          << "pixel " << p << " unit " << c;
     }
     if (Units == 4) {
       ASSERT_EQ(pxkt::LoadUnit<D>(out.data(), Units * p + 3), pxkt::kUnitAllOnes<D>) << p;
@@ -53,8 +54,7 @@ TEST(LaneRescale, BytesTakeRescaleDepthAtEveryDepth) {
 
 // Each depth the converters reach has a vector form that gives the table's values.
 TEST(LaneRescale, TheConvertersDepthsTakeTheVectorForm) {
-  for (int toBits : {6, 10, 12, 16}) EXPECT_TRUE(pxkt::ByteRescale(toBits).vector) << toBits;
-  EXPECT_FALSE(pxkt::ByteRescale(8).vector);
+  for (int toBits : {6, 8, 10, 12, 16}) EXPECT_TRUE(pxkt::ByteRescale(toBits).vector) << toBits;
 }
 
 }  // namespace
