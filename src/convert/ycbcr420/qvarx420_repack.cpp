@@ -234,6 +234,21 @@ bool QVARXToWordPairs(const PXKT_Image& source, uint8_t* out, uint64_t groups, u
   });
 }
 
+#if defined(__SSE2__)
+// The chroma bytes of eight byte groups, C in the low byte of each 32-bit lane of a and b.
+inline void StoreByteGroupChroma(__m128i a, __m128i b, uint8_t* c) {
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i chroma = _mm_packs_epi32(_mm_and_si128(a, byte), _mm_and_si128(b, byte));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(c), _mm_packus_epi16(chroma, chroma));
+}
+
+// The chroma bytes of eight word groups: the high byte of each word of their first triple.
+inline void StoreWordGroupChroma(__m128i firstWords, uint8_t* c) {
+  const __m128i chroma = _mm_srli_epi16(firstWords, 8);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(c), _mm_packus_epi16(chroma, chroma));
+}
+#endif
+
 // The top bytes of n groups straight into byte rows: C, and Y0 Y1.
 template <Groups K>
 void DecodeHighBytes(const uint8_t* in, uint64_t n, uint8_t* c, uint8_t* y) {
@@ -242,7 +257,6 @@ void DecodeHighBytes(const uint8_t* in, uint64_t n, uint8_t* c, uint8_t* y) {
 #if defined(__SSE2__)
   if constexpr (K == Groups::HighOfBytes) {
     // Four groups a vector, a group a 32-bit lane C | Y0 << 8 | Y1 << 16 | X << 24.
-    const __m128i byte = _mm_set1_epi32(0xFF);
     const auto lumas = [](__m128i g) {
       // Y0 | Y1 << 8 in the low half, sign-extended so that the saturating pack keeps it.
       return _mm_srai_epi32(_mm_slli_epi32(_mm_srli_epi32(g, 8), 16), 16);
@@ -250,8 +264,7 @@ void DecodeHighBytes(const uint8_t* in, uint64_t n, uint8_t* c, uint8_t* y) {
     for (; k + 8 <= n; k += 8) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k + 16));
-      const __m128i chroma = _mm_packs_epi32(_mm_and_si128(a, byte), _mm_and_si128(b, byte));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(c + k), _mm_packus_epi16(chroma, chroma));
+      StoreByteGroupChroma(a, b, c + k);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 2 * k), _mm_packs_epi32(lumas(a), lumas(b)));
     }
   } else {
@@ -259,8 +272,7 @@ void DecodeHighBytes(const uint8_t* in, uint64_t n, uint8_t* c, uint8_t* y) {
     for (; k + 9 <= n; k += 8) {
       __m128i w[3];
       LoadWordTriples(in + 6 * k, w);
-      const __m128i chroma = _mm_srli_epi16(w[0], 8);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(c + k), _mm_packus_epi16(chroma, chroma));
+      StoreWordGroupChroma(w[0], c + k);
       const __m128i lo = _mm_srli_epi16(_mm_unpacklo_epi16(w[1], w[2]), 8);
       const __m128i hi = _mm_srli_epi16(_mm_unpackhi_epi16(w[1], w[2]), 8);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 2 * k), _mm_packus_epi16(lo, hi));
@@ -281,19 +293,16 @@ void DecodeHighChroma(const uint8_t* in, uint64_t n, uint8_t* c) {
   uint64_t k = 0;
 #if defined(__SSE2__)
   if constexpr (K == Groups::HighOfBytes) {
-    const __m128i byte = _mm_set1_epi32(0xFF);
     for (; k + 8 <= n; k += 8) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k + 16));
-      const __m128i chroma = _mm_packs_epi32(_mm_and_si128(a, byte), _mm_and_si128(b, byte));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(c + k), _mm_packus_epi16(chroma, chroma));
+      StoreByteGroupChroma(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k + 16)),
+                           c + k);
     }
   } else {
     for (; k + 9 <= n; k += 8) {
       __m128i w[3];
       LoadWordTriples(in + 6 * k, w);
-      const __m128i chroma = _mm_srli_epi16(w[0], 8);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(c + k), _mm_packus_epi16(chroma, chroma));
+      StoreWordGroupChroma(w[0], c + k);
     }
   }
 #endif
