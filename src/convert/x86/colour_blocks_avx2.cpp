@@ -1,9 +1,10 @@
 // AVX2 rows of the colour block kernels: the matrices and depth changes of YCbCrToRgbBlockForm
 // and RgbToYCbCrBlockForm on eight pixels at a time. Every double and single-precision product,
 // sum and quotient is the scalar code's own operation on the same operands in the same order,
-// four doubles or eight floats a register; the roundings and clamps take shorter forms, each
-// with the reason beside it that it gives the same integers. So each lane gives the C row's
-// result for any 16-bit input.
+// four doubles or eight floats a register, but for the full-range forward chroma, whose quotient
+// is a product by the reciprocal, tried on every difference whose result it could change; the
+// roundings and clamps take shorter forms, each with the reason beside it that it gives the same
+// integers. So each lane gives the C row's result for any 16-bit input.
 #include <type_traits>
 
 #include "convert/x86/avx2_common.h"
@@ -344,7 +345,7 @@ PXKT_AVX2 uint64_t YCbCrPairsToRgbBlockRow_Avx2(const uint16_t* y, const uint16_
 // ---- RGB to YCbCr ----
 
 struct ForwardConstants {
-  __m256d kr, kg, kb, cbScale, crScale, lumaOffset, maxValue;
+  __m256d kr, kg, kb, cbReciprocal, crReciprocal, lumaOffset, maxValue;
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf, maxValuef;
   __m256i halfValue32, maxValue32, lumaOffset32;
   bool integralOffset;
@@ -354,8 +355,8 @@ struct ForwardConstants {
       : kr(_mm256_set1_pd(k.kr)),
         kg(_mm256_set1_pd(k.kg)),
         kb(_mm256_set1_pd(k.kb)),
-        cbScale(_mm256_set1_pd(k.cbScale)),
-        crScale(_mm256_set1_pd(k.crScale)),
+        cbReciprocal(_mm256_set1_pd(k.cbReciprocal)),
+        crReciprocal(_mm256_set1_pd(k.crReciprocal)),
         lumaOffset(_mm256_set1_pd(k.lumaOffset)),
         maxValue(_mm256_set1_pd(k.maxValue)),
         fkr(_mm256_set1_ps(k.factors.kr)),
@@ -402,14 +403,18 @@ PXKT_AVX2_INLINE __m256d FullLuma(const ForwardConstants& k, __m256d r, __m256d 
                          _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
-// The truncation of a full-range chroma's rounded quotient, HalfAway(double(c - y) / scale): the
-// rescaled components are 32-bit and the luma an integer below 2^34, so the difference is exact
-// in double precision, and a nonzero difference over a scale below 2 is at least 1/2 in
-// magnitude, so the truncation is RoundToInteger. Quotients from 2^30 on are capped there, where
-// the result clamps to the maximum either way; those below -2^31 convert to INT32_MIN, which
-// stays negative with the half added and clamps to 0.
-PXKT_AVX2_INLINE __m128i FullChroma(__m256d c, __m256d y, __m256d scale) {
-  const __m256d q = HalfAway(_mm256_div_pd(_mm256_sub_pd(c, y), scale));
+// The truncation of a full-range chroma's rounded quotient, RoundToInteger(double(c - y) / scale),
+// from the product of the difference and 1 / scale: the rescaled components are 32-bit and the
+// luma an integer below 2^34, so the difference is an exact integer, and for every integer of
+// magnitude up to 2^20 the truncation of HalfAway of the product is the quotient's
+// RoundToInteger (ColourBlockRows.FullRangeChromaProductsRoundAsTheQuotients tries them all, for
+// each scale). Past 2^20 both the product and the quotient, monotonic in the difference, exceed
+// 2^19 in magnitude, where the result clamps to 0 or the maximum at any depth. A division here
+// would cost more than the rest of the pixel. Products from 2^30 on are capped there, where the
+// result clamps to the maximum either way; those below -2^31 convert to INT32_MIN, which stays
+// negative with the half added and clamps to 0.
+PXKT_AVX2_INLINE __m128i FullChroma(__m256d c, __m256d y, __m256d reciprocal) {
+  const __m256d q = HalfAway(_mm256_mul_pd(_mm256_sub_pd(c, y), reciprocal));
   return _mm256_cvttpd_epi32(_mm256_min_pd(q, _mm256_set1_pd(1073741824.0)));
 }
 
@@ -433,8 +438,10 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
     const __m256d yh = FullLuma<M>(k, rh, gh, bh);
     Store8(y + at, TruncateBelow(yl, yh, k.maxValue));
     if constexpr (Chroma) {
-      Store8(cb + at, ChromaBelow(FullChroma(bl, yl, k.cbScale), FullChroma(bh, yh, k.cbScale), k));
-      Store8(cr + at, ChromaBelow(FullChroma(rl, yl, k.crScale), FullChroma(rh, yh, k.crScale), k));
+      Store8(cb + at, ChromaBelow(FullChroma(bl, yl, k.cbReciprocal),
+                                  FullChroma(bh, yh, k.cbReciprocal), k));
+      Store8(cr + at, ChromaBelow(FullChroma(rl, yl, k.crReciprocal),
+                                  FullChroma(rh, yh, k.crReciprocal), k));
     }
   }
   return kPixels * blocks;
