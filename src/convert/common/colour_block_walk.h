@@ -102,6 +102,7 @@ namespace detail {
 template <typename S>
 PXKT_ALWAYS_INLINE uint64_t GatherThreeUnitPixels(const uint8_t* in, uint64_t n, uint16_t* a,
                                                   uint16_t* b, uint16_t* c);
+PXKT_ALWAYS_INLINE void CopyWords(void* out, const void* in, uint64_t n);
 }  // namespace detail
 
 // Interleaved pixels of `Units` (3 or 4) units: units 0, 1 and 2 of pixels [0, n) into a, b, c.
@@ -182,7 +183,7 @@ template <typename S>
 PXKT_ALWAYS_INLINE void GatherPlane(const uint8_t* __restrict in, uint64_t n,
                                     uint16_t* __restrict a) {
   if constexpr (sizeof(S) == 2 && kLittleEndianHost) {
-    std::memcpy(a, in, 2 * n);
+    detail::CopyWords(a, in, n);
     return;
   }
   uint64_t i = 0;
@@ -197,7 +198,7 @@ template <typename D>
 PXKT_ALWAYS_INLINE void ScatterPlane(uint8_t* __restrict out, uint64_t n,
                                      const uint16_t* __restrict a) {
   if constexpr (sizeof(D) == 2 && kLittleEndianHost) {
-    std::memcpy(out, a, 2 * n);
+    detail::CopyWords(out, a, n);
     return;
   }
   uint64_t i = 0;
@@ -297,6 +298,20 @@ PXKT_ALWAYS_INLINE uint64_t GatherThreeUnitPixels(const uint8_t* in, uint64_t n,
       static_cast<void>(c);
 #endif
   return i;
+}
+
+// `n` words from `in` to `out`, 16 bytes a move: the compiler makes a copy this short, of a size
+// it only bounds, a string move, slow to start.
+PXKT_ALWAYS_INLINE void CopyWords(void* out, const void* in, uint64_t n) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    Store16(static_cast<uint16_t*>(out) + i, Load16(static_cast<const uint16_t*>(in) + i));
+  }
+#endif
+  for (; i < n; ++i) {
+    std::memcpy(static_cast<uint16_t*>(out) + i, static_cast<const uint16_t*>(in) + i, 2);
+  }
 }
 }  // namespace detail
 
@@ -577,22 +592,9 @@ struct PlanarPairSource {
   const uint8_t* cr;
   PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* y, uint16_t* b,
                                  uint16_t* r) const {
-    Plane(luma + sizeof(S) * first, n, y);
-    Plane(cb + sizeof(S) * (first / 2), n / 2, b);
-    Plane(cr + sizeof(S) * (first / 2), n / 2, r);
-  }
-  // GatherPlane, but words go 16 bytes a move: the compiler makes a copy this short, of a size
-  // it only bounds, a string move, slow to start.
-  PXKT_ALWAYS_INLINE static void Plane(const uint8_t* in, uint64_t n, uint16_t* a) {
-#if defined(__SSE2__)
-    if constexpr (sizeof(S) == 2 && kLittleEndianHost) {
-      uint64_t i = 0;
-      for (; i + 8 <= n; i += 8) detail::Store16(a + i, detail::Load16(in + 2 * i));
-      for (; i < n; ++i) a[i] = GetUnit<S>(in, i);
-      return;
-    }
-#endif
-    GatherPlane<S>(in, n, a);
+    GatherPlane<S>(luma + sizeof(S) * first, n, y);
+    GatherPlane<S>(cb + sizeof(S) * (first / 2), n / 2, b);
+    GatherPlane<S>(cr + sizeof(S) * (first / 2), n / 2, r);
   }
 };
 
