@@ -381,15 +381,6 @@ PXKT_AVX2_INLINE __m256d FullLumaSum(const ForwardConstants& k, __m256d r, __m25
                        _mm256_mul_pd(b, k.kb));
 }
 
-// x plus a half of its sign, whose truncation is RoundToInteger(x) for |x| < 2^52 but for the
-// doubles just below a half in magnitude, whose sum rounds up to 1: from a half on, x + 0.5 can
-// round up to an integer only where x reaches a half of it, and below a quarter the sum stays
-// below 1.
-PXKT_AVX2_INLINE __m256d HalfAway(__m256d x) {
-  const __m256d sign = _mm256_and_pd(x, _mm256_set1_pd(-0.0));
-  return _mm256_add_pd(x, _mm256_or_pd(sign, _mm256_set1_pd(0.5)));
-}
-
 // The full-range luma, RoundToInteger of the sum. The rounding of the luma alone, RoundInRange,
 // gives the same clamped result. Components that are not negative give a sum that is not
 // negative, and never the double just below a half (the test
@@ -403,18 +394,19 @@ PXKT_AVX2_INLINE __m256d FullLuma(const ForwardConstants& k, __m256d r, __m256d 
                          _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
-// The truncation of a full-range chroma's rounded quotient, RoundToInteger(double(c - y) / scale),
-// from the product of the difference and 1 / scale: the rescaled components are 32-bit and the
-// luma an integer below 2^34, so the difference is an exact integer, and for every integer of
-// magnitude up to 2^20 the truncation of HalfAway of the product is the quotient's
-// RoundToInteger (ColourBlockRows.FullRangeChromaProductsRoundAsTheQuotients tries them all, for
-// each scale). Past 2^20 both the product and the quotient, monotonic in the difference, exceed
-// 2^19 in magnitude, where the result clamps to 0 or the maximum at any depth. A division here
-// would cost more than the rest of the pixel. Products from 2^30 on are capped there, where the
-// result clamps to the maximum either way; those below -2^31 convert to INT32_MIN, which stays
-// negative with the half added and clamps to 0.
+// A full-range chroma's rounded quotient, RoundToInteger(double(c - y) / scale), from the product
+// of the difference and 1 / scale rounded to the nearest integer: the rescaled components are
+// 32-bit and the luma an integer below 2^34, so the difference is an exact integer, and for every
+// integer of magnitude up to 2^20 that rounding of the product is the quotient's RoundToInteger
+// (ColourBlockRows.FullRangeChromaProductsRoundAsTheQuotients tries them all, for each scale).
+// Past 2^20 both the product and the quotient, monotonic in the difference, exceed 2^19 in
+// magnitude, where the result clamps to 0 or the maximum at any depth. A division here would cost
+// more than the rest of the pixel. Products from 2^30 on are capped there, where the result
+// clamps to the maximum either way; those below -2^31 convert to INT32_MIN, which stays negative
+// with the half added and clamps to 0.
 PXKT_AVX2_INLINE __m128i FullChroma(__m256d c, __m256d y, __m256d reciprocal) {
-  const __m256d q = HalfAway(_mm256_mul_pd(_mm256_sub_pd(c, y), reciprocal));
+  const __m256d q = _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(c, y), reciprocal),
+                                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   return _mm256_cvttpd_epi32(_mm256_min_pd(q, _mm256_set1_pd(1073741824.0)));
 }
 

@@ -307,9 +307,9 @@ TEST(ColourBlockRows, FullRangeLumaSumsNeverFallJustBelowAHalf) {
 }
 
 // The AVX2 forward row rounds a full-range chroma, the integral difference d of a component and
-// the luma over a scale, by truncating HalfAway of d x (1 / scale). Past 2^20 in magnitude both
-// that product and the quotient, monotonic in d, pass 2^19, where every depth clamps; every
-// difference up to there is tried against RoundToInteger of the quotient.
+// the luma over a scale, as d x (1 / scale) rounded to the nearest integer, ties to even. Past
+// 2^20 in magnitude both that product and the quotient, monotonic in d, pass 2^19, where every
+// depth clamps; every difference up to there is tried against RoundToInteger of the quotient.
 TEST(ColourBlockRows, FullRangeChromaProductsRoundAsTheQuotients) {
   constexpr int64_t kReach = int64_t{1} << 20;
   for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
@@ -324,8 +324,9 @@ TEST(ColourBlockRows, FullRangeChromaProductsRoundAsTheQuotients) {
       for (int64_t d = -kReach; d <= kReach; ++d) {
         const double x = static_cast<double>(d);
         const double product = x * reciprocal;
-        const int64_t rounded = static_cast<int64_t>(product + std::copysign(0.5, product));
-        misses += rounded != pxkt::RoundToInteger(x / scale);
+        const double below = std::floor(product), fraction = product - below;
+        const bool up = fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0);
+        misses += static_cast<int64_t>(below) + up != pxkt::RoundToInteger(x / scale);
       }
       EXPECT_EQ(misses, 0u) << "colorimetry " << colorimetry << ", scale " << scale;
     }
