@@ -386,12 +386,15 @@ PXKT_AVX2_INLINE __m256d FullLumaSum(const ForwardConstants& k, __m256d r, __m25
 // negative, and never the double just below a half (the test
 // ColourBlockRows.FullRangeLumaSumsNeverFallJustBelowAHalf tries every sum below 1); only the
 // wrapped products of 1-bit sources make components negative, and those take the full rounding.
-template <Rescale M>
+// `Truncated` leaves the truncation itself to TruncateBelow, which truncates what it is given
+// after a cap at an integer: that is for a luma no chroma is formed from.
+template <Rescale M, bool Truncated = true>
 PXKT_AVX2_INLINE __m256d FullLuma(const ForwardConstants& k, __m256d r, __m256d g, __m256d b) {
   const __m256d sum = FullLumaSum(k, r, g, b);
   if constexpr (M == Rescale::kUpWide) return RoundToInteger(sum);
-  return _mm256_round_pd(_mm256_add_pd(sum, _mm256_set1_pd(0.5)),
-                         _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __m256d lifted = _mm256_add_pd(sum, _mm256_set1_pd(0.5));
+  if constexpr (!Truncated) return lifted;
+  return _mm256_round_pd(lifted, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 // A full-range chroma's rounded quotient, RoundToInteger(double(c - y) / scale), from the product
@@ -426,8 +429,8 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
     const __m256i bv = RescaleValues<M>(Load8(b + at), k.in);
     const __m256d rl = LowDoubles(rv), gl = LowDoubles(gv), bl = LowDoubles(bv);
     const __m256d rh = HighDoubles(rv), gh = HighDoubles(gv), bh = HighDoubles(bv);
-    const __m256d yl = FullLuma<M>(k, rl, gl, bl);
-    const __m256d yh = FullLuma<M>(k, rh, gh, bh);
+    const __m256d yl = FullLuma<M, Chroma>(k, rl, gl, bl);
+    const __m256d yh = FullLuma<M, Chroma>(k, rh, gh, bh);
     Store8(y + at, TruncateBelow(yl, yh, k.maxValue));
     if constexpr (Chroma) {
       Store8(cb + at, ChromaBelow(FullChroma(bl, yl, k.cbReciprocal),
