@@ -301,12 +301,17 @@ PXKT_ALWAYS_INLINE uint64_t GatherThreeUnitPixels(const uint8_t* in, uint64_t n,
 }
 
 // `n` words from `in` to `out`, 16 bytes a move: the compiler makes a copy this short, of a size
-// it only bounds, a string move, slow to start.
+// it only bounds, a string move, slow to start, and so it would this loop, which it recognises as
+// a copy, but for the empty statement that hides the value from it.
 PXKT_ALWAYS_INLINE void CopyWords(void* out, const void* in, uint64_t n) {
   uint64_t i = 0;
 #if defined(__SSE2__)
   for (; i + 8 <= n; i += 8) {
-    Store16(static_cast<uint16_t*>(out) + i, Load16(static_cast<const uint16_t*>(in) + i));
+    __m128i v = Load16(static_cast<const uint16_t*>(in) + i);
+#if defined(__GNUC__)
+    __asm__("" : "+x"(v));
+#endif
+    Store16(static_cast<uint16_t*>(out) + i, v);
   }
 #endif
   for (; i < n; ++i) {
