@@ -404,12 +404,16 @@ PXKT_AVX2_INLINE __m256d FullLuma(const ForwardConstants& k, __m256d r, __m256d 
 // (ColourBlockRows.FullRangeChromaProductsRoundAsTheQuotients tries them all, for each scale).
 // Past 2^20 both the product and the quotient, monotonic in the difference, exceed 2^19 in
 // magnitude, where the result clamps to 0 or the maximum at any depth. A division here would cost
-// more than the rest of the pixel. Products from 2^30 on are capped there, where the result
-// clamps to the maximum either way; those below -2^31 convert to INT32_MIN, which stays negative
-// with the half added and clamps to 0.
+// more than the rest of the pixel. Where the rescaled components stay below 2^31 (all but the
+// wrapped products of 1-bit sources), so do the luma and the differences, and the products, at
+// most 0.72 of them, convert and take the half without overflow. Otherwise products from 2^30 on
+// are capped there, where the result clamps to the maximum either way; those below -2^31 convert
+// to INT32_MIN, which stays negative with the half added and clamps to 0.
+template <Rescale M>
 PXKT_AVX2_INLINE __m128i FullChroma(__m256d c, __m256d y, __m256d reciprocal) {
   const __m256d q = _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(c, y), reciprocal),
                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  if constexpr (M != Rescale::kUpWide) return _mm256_cvttpd_epi32(q);
   return _mm256_cvttpd_epi32(_mm256_min_pd(q, _mm256_set1_pd(1073741824.0)));
 }
 
@@ -433,10 +437,10 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
     const __m256d yh = FullLuma<M, Chroma>(k, rh, gh, bh);
     Store8(y + at, TruncateBelow(yl, yh, k.maxValue));
     if constexpr (Chroma) {
-      Store8(cb + at, ChromaBelow(FullChroma(bl, yl, k.cbReciprocal),
-                                  FullChroma(bh, yh, k.cbReciprocal), k));
-      Store8(cr + at, ChromaBelow(FullChroma(rl, yl, k.crReciprocal),
-                                  FullChroma(rh, yh, k.crReciprocal), k));
+      Store8(cb + at, ChromaBelow(FullChroma<M>(bl, yl, k.cbReciprocal),
+                                  FullChroma<M>(bh, yh, k.cbReciprocal), k));
+      Store8(cr + at, ChromaBelow(FullChroma<M>(rl, yl, k.crReciprocal),
+                                  FullChroma<M>(rh, yh, k.crReciprocal), k));
     }
   }
   return kPixels * blocks;
