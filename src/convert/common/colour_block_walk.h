@@ -301,8 +301,8 @@ PXKT_ALWAYS_INLINE uint64_t GatherThreeUnitPixels(const uint8_t* in, uint64_t n,
 }
 
 // `n` words from `in` to `out`, 16 bytes a move: the compiler makes a copy this short, of a size
-// it only bounds, a string move, slow to start, and so it would this loop, which it recognises as
-// a copy, but for the empty statement that hides the value from it.
+// it only bounds, a string move, slow to start. It takes this loop for such a copy too, but for
+// the empty statement that hides each value from it.
 PXKT_ALWAYS_INLINE void CopyWords(void* out, const void* in, uint64_t n) {
   uint64_t i = 0;
 #if defined(__SSE2__)
