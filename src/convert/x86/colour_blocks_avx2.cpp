@@ -347,7 +347,8 @@ PXKT_AVX2 uint64_t YCbCrPairsToRgbBlockRow_Avx2(const uint16_t* y, const uint16_
 struct ForwardConstants {
   __m256d kr, kg, kb, cbReciprocal, crReciprocal, lumaOffset, maxValue;
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf, maxValuef;
-  __m256i halfValue32, maxValue32, lumaOffset32;
+  __m256i maxValue32, lumaOffset32;
+  __m128i halfValue4, maxValue8;
   bool integralOffset;
   RescaleConstants in;
 
@@ -368,9 +369,10 @@ struct ForwardConstants {
         crB(_mm256_set1_ps(k.factors.crB)),
         chromaHalf(_mm256_set1_ps(k.chromaHalf)),
         maxValuef(_mm256_set1_ps(static_cast<float>(k.maxValue))),
-        halfValue32(_mm256_set1_epi32(k.halfValue)),
         maxValue32(_mm256_set1_epi32(k.maxValue)),
         lumaOffset32(_mm256_set1_epi32(static_cast<int32_t>(k.lumaOffset))),
+        halfValue4(_mm_set1_epi32(k.halfValue)),
+        maxValue8(_mm_set1_epi16(static_cast<int16_t>(k.maxValue))),
         integralOffset(k.lumaOffset >= 1.0),
         in(k.in) {}
 };
@@ -386,8 +388,8 @@ PXKT_AVX2_INLINE __m256d FullLumaSum(const ForwardConstants& k, __m256d r, __m25
 // negative, and never the double just below a half (the test
 // ColourBlockRows.FullRangeLumaSumsNeverFallJustBelowAHalf tries every sum below 1); only the
 // wrapped products of 1-bit sources make components negative, and those take the full rounding.
-// `Truncated` leaves the truncation itself to TruncateBelow, which truncates what it is given
-// after a cap at an integer: that is for a luma no chroma is formed from.
+// `Truncated` false leaves the truncation to the luma's store, which converts by truncating: that
+// is for a luma no chroma is formed from.
 template <Rescale M, bool Truncated = true>
 PXKT_AVX2_INLINE __m256d FullLuma(const ForwardConstants& k, __m256d r, __m256d g, __m256d b) {
   const __m256d sum = FullLumaSum(k, r, g, b);
@@ -417,9 +419,13 @@ PXKT_AVX2_INLINE __m128i FullChroma(__m256d c, __m256d y, __m256d reciprocal) {
   return _mm256_cvttpd_epi32(_mm256_min_pd(q, _mm256_set1_pd(1073741824.0)));
 }
 
-// RoundToInteger(...) + half of eight pixels, capped at maxValue (Store8 clamps at 0).
-PXKT_AVX2_INLINE __m256i ChromaBelow(__m128i low, __m128i high, const ForwardConstants& k) {
-  return _mm256_min_epi32(_mm256_add_epi32(Join(low, high), k.halfValue32), k.maxValue32);
+// Two registers of four signed 32-bit values as eight units clamped to [0, maxValue]: the unsigned
+// pack clamps at 0 and at 2^16 - 1, which is maxValue or above it, before the cap, so it stores
+// what the clamp of the 32-bit values and Store8 would.
+PXKT_AVX2_INLINE void StoreClamped(uint16_t* p, __m128i low, __m128i high,
+                                   const ForwardConstants& k) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                   _mm_min_epu16(_mm_packus_epi32(low, high), k.maxValue8));
 }
 
 template <bool Chroma, Rescale M>
@@ -435,12 +441,18 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
     const __m256d rh = HighDoubles(rv), gh = HighDoubles(gv), bh = HighDoubles(bv);
     const __m256d yl = FullLuma<M, Chroma>(k, rl, gl, bl);
     const __m256d yh = FullLuma<M, Chroma>(k, rh, gh, bh);
-    Store8(y + at, TruncateBelow(yl, yh, k.maxValue));
+    if constexpr (M == Rescale::kUpWide) {
+      Store8(y + at, TruncateBelow(yl, yh, k.maxValue));
+    } else {
+      // Components below 2^31 that are not negative give a luma from 0 to below 2^31, whose
+      // conversion is its truncation.
+      StoreClamped(y + at, _mm256_cvttpd_epi32(yl), _mm256_cvttpd_epi32(yh), k);
+    }
     if constexpr (Chroma) {
-      Store8(cb + at, ChromaBelow(FullChroma<M>(bl, yl, k.cbReciprocal),
-                                  FullChroma<M>(bh, yh, k.cbReciprocal), k));
-      Store8(cr + at, ChromaBelow(FullChroma<M>(rl, yl, k.crReciprocal),
-                                  FullChroma<M>(rh, yh, k.crReciprocal), k));
+      StoreClamped(cb + at, _mm_add_epi32(FullChroma<M>(bl, yl, k.cbReciprocal), k.halfValue4),
+                   _mm_add_epi32(FullChroma<M>(bh, yh, k.cbReciprocal), k.halfValue4), k);
+      StoreClamped(cr + at, _mm_add_epi32(FullChroma<M>(rl, yl, k.crReciprocal), k.halfValue4),
+                   _mm_add_epi32(FullChroma<M>(rh, yh, k.crReciprocal), k.halfValue4), k);
     }
   }
   return kPixels * blocks;
