@@ -98,6 +98,13 @@ PXKT_ALWAYS_INLINE void PutLe(uint8_t* out, uint64_t v) {
 // a remainder loop of its own (wider in the walk's AVX2 copy); the last pixels go one by one.
 inline constexpr uint64_t kWalkChunk = 32;
 
+namespace detail {
+template <typename S>
+PXKT_ALWAYS_INLINE uint64_t GatherThreeUnitPixels(const uint8_t* in, uint64_t n, uint16_t* a,
+                                                  uint16_t* b, uint16_t* c);
+PXKT_ALWAYS_INLINE void CopyWords(void* out, const void* in, uint64_t n);
+}  // namespace detail
+
 // Interleaved pixels of `Units` (3 or 4) units: units 0, 1 and 2 of pixels [0, n) into a, b, c.
 template <typename S, uint32_t Units>
 PXKT_ALWAYS_INLINE void GatherInterleaved(const uint8_t* __restrict in, uint64_t n,
@@ -105,6 +112,8 @@ PXKT_ALWAYS_INLINE void GatherInterleaved(const uint8_t* __restrict in, uint64_t
                                           uint16_t* __restrict c) {
   static_assert(Units == 3 || Units == 4, "three components, or three and one more");
   uint64_t i = 0;
+  // Three units a pixel do not vectorise as a loop: they go by the SSE2 split of SplitPixels.
+  if constexpr (Units == 3) i = detail::GatherThreeUnitPixels<S>(in, n, a, b, c);
   for (; i + kWalkChunk <= n; i += kWalkChunk) {
     const uint8_t* const p = in + Units * sizeof(S) * i;
     for (uint64_t j = 0; j < kWalkChunk; ++j) {
@@ -174,7 +183,7 @@ template <typename S>
 PXKT_ALWAYS_INLINE void GatherPlane(const uint8_t* __restrict in, uint64_t n,
                                     uint16_t* __restrict a) {
   if constexpr (sizeof(S) == 2 && kLittleEndianHost) {
-    std::memcpy(a, in, 2 * n);
+    detail::CopyWords(a, in, n);
     return;
   }
   uint64_t i = 0;
@@ -189,7 +198,7 @@ template <typename D>
 PXKT_ALWAYS_INLINE void ScatterPlane(uint8_t* __restrict out, uint64_t n,
                                      const uint16_t* __restrict a) {
   if constexpr (sizeof(D) == 2 && kLittleEndianHost) {
-    std::memcpy(out, a, 2 * n);
+    detail::CopyWords(out, a, n);
     return;
   }
   uint64_t i = 0;
@@ -199,10 +208,11 @@ PXKT_ALWAYS_INLINE void ScatterPlane(uint8_t* __restrict out, uint64_t n,
   for (; i < n; ++i) PutUnit<D>(out, i, a[i]);
 }
 
-// Pixel pairs sharing chroma. Their moves go 16 bytes at a time with SSE2 (part of every x86-64
-// processor) where the compiler targets it; each moves the very values its unit loop moves.
-#if defined(__SSE2__)
+// Pixel pairs sharing chroma, and pixels of three units. Their moves go 16 bytes at a time with
+// SSE2 (part of every x86-64 processor) where the compiler targets it; each moves the very values
+// its unit loop moves.
 namespace detail {
+#if defined(__SSE2__)
 inline __m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void Store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 inline __m128i LowBytes(__m128i v) { return _mm_and_si128(v, _mm_set1_epi16(0xFF)); }
@@ -255,8 +265,60 @@ inline void SplitPixels(const uint8_t* in, __m128i v[6]) {
     for (int j = 0; j < kRegisters; ++j) v[j] = t[j];
   }
 }
-}  // namespace detail
 #endif
+
+// The leading pixels of GatherInterleaved<S, 3>, 96 bytes at a time; returns how many it took.
+template <typename S>
+PXKT_ALWAYS_INLINE uint64_t GatherThreeUnitPixels(const uint8_t* in, uint64_t n, uint16_t* a,
+                                                  uint16_t* b, uint16_t* c) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  constexpr uint64_t kStep = 32 / sizeof(S);
+  uint16_t* const arrays[3] = {a, b, c};
+  for (; i + kStep <= n; i += kStep) {
+    __m128i v[6];
+    SplitPixels<S, 3>(in + 3 * sizeof(S) * i, v);
+    PXKT_UNROLL(3)
+    for (int k = 0; k < 3; ++k) {
+      uint16_t* const out = arrays[k] + i;
+      if constexpr (sizeof(S) == 1) {
+        const __m128i zero = _mm_setzero_si128();
+        Store16(out, _mm_unpacklo_epi8(v[2 * k], zero));
+        Store16(out + 8, _mm_unpackhi_epi8(v[2 * k], zero));
+        Store16(out + 16, _mm_unpacklo_epi8(v[2 * k + 1], zero));
+        Store16(out + 24, _mm_unpackhi_epi8(v[2 * k + 1], zero));
+      } else {
+        Store16(out, v[2 * k]);
+        Store16(out + 8, v[2 * k + 1]);
+      }
+    }
+  }
+#else
+  static_cast<void>(in), static_cast<void>(n), static_cast<void>(a), static_cast<void>(b),
+      static_cast<void>(c);
+#endif
+  return i;
+}
+
+// `n` words from `in` to `out`, 16 bytes a move: the compiler makes a copy this short, of a size
+// it only bounds, a string move, slow to start. It takes this loop for such a copy too, but for
+// the empty statement that hides each value from it.
+PXKT_ALWAYS_INLINE void CopyWords(void* out, const void* in, uint64_t n) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    __m128i v = Load16(static_cast<const uint16_t*>(in) + i);
+#if defined(__GNUC__)
+    __asm__("" : "+x"(v));
+#endif
+    Store16(static_cast<uint16_t*>(out) + i, v);
+  }
+#endif
+  for (; i < n; ++i) {
+    std::memcpy(static_cast<uint16_t*>(out) + i, static_cast<const uint16_t*>(in) + i, 2);
+  }
+}
+}  // namespace detail
 
 // Units [0, n) of a chroma plane into a[2i] and a[2i + 1]: a pair's chroma for both its pixels.
 template <typename S>
@@ -535,22 +597,9 @@ struct PlanarPairSource {
   const uint8_t* cr;
   PXKT_ALWAYS_INLINE void Gather(uint64_t first, uint64_t n, uint16_t* y, uint16_t* b,
                                  uint16_t* r) const {
-    Plane(luma + sizeof(S) * first, n, y);
-    Plane(cb + sizeof(S) * (first / 2), n / 2, b);
-    Plane(cr + sizeof(S) * (first / 2), n / 2, r);
-  }
-  // GatherPlane, but words go 16 bytes a move: the compiler makes a copy this short, of a size
-  // it only bounds, a string move, slow to start.
-  PXKT_ALWAYS_INLINE static void Plane(const uint8_t* in, uint64_t n, uint16_t* a) {
-#if defined(__SSE2__)
-    if constexpr (sizeof(S) == 2 && kLittleEndianHost) {
-      uint64_t i = 0;
-      for (; i + 8 <= n; i += 8) detail::Store16(a + i, detail::Load16(in + 2 * i));
-      for (; i < n; ++i) a[i] = GetUnit<S>(in, i);
-      return;
-    }
-#endif
-    GatherPlane<S>(in, n, a);
+    GatherPlane<S>(luma + sizeof(S) * first, n, y);
+    GatherPlane<S>(cb + sizeof(S) * (first / 2), n / 2, b);
+    GatherPlane<S>(cr + sizeof(S) * (first / 2), n / 2, r);
   }
 };
 

@@ -67,7 +67,10 @@ struct RgbToYCbCrBlockForm {
   RescaleLanes in;
   bool fullRange;
   double kr, kg, kb, cbScale, crScale;  // full range
-  detail::LimitedForward factors;       // limited range
+  // 1 / cbScale and 1 / crScale: a product by them rounds every difference to the integer the
+  // quotient rounds to (ColourBlockRows.FullRangeChromaProductsRoundAsTheQuotients).
+  double cbReciprocal, crReciprocal;
+  detail::LimitedForward factors;  // limited range
   double lumaOffset;
   float chromaHalf;
   int32_t maxValue, halfValue;
@@ -82,6 +85,8 @@ struct RgbToYCbCrBlockForm {
         kb(matrix.valid() ? matrix.coefficients().kb : 0),
         cbScale(matrix.valid() ? matrix.coefficients().cbScale : 0),
         crScale(matrix.valid() ? matrix.coefficients().crScale : 0),
+        cbReciprocal(matrix.valid() ? 1.0 / cbScale : 0),
+        crReciprocal(matrix.valid() ? 1.0 / crScale : 0),
         factors(matrix.valid() ? matrix.limited() : detail::LimitedForward{}),
         lumaOffset(matrix.valid() ? matrix.lumaOffset() : 0),
         chromaHalf(matrix.valid() ? matrix.chromaHalf() : 0),
@@ -143,8 +148,8 @@ inline void ConvertColourPairBlock(YCbCrPairsToRgbBlockRow row, const YCbCrToRgb
 }
 
 inline void ConvertColourBlock(RgbToYCbCrBlockRow row, const RgbToYCbCrBlockForm& k,
-                               const uint16_t* r, const uint16_t* g, const uint16_t* b,
-                               uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t count) {
+                               const uint16_t* r, const uint16_t* g, const uint16_t* b, uint16_t* y,
+                               uint16_t* cb, uint16_t* cr, uint64_t count) {
   uint64_t i = row(r, g, b, y, cb, cr, count, k);
   if (cb == nullptr || cr == nullptr) {
     for (; i < count; ++i) y[i] = k.Luma(r[i], g[i], b[i]);

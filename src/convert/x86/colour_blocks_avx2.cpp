@@ -1,9 +1,10 @@
 // AVX2 rows of the colour block kernels: the matrices and depth changes of YCbCrToRgbBlockForm
 // and RgbToYCbCrBlockForm on eight pixels at a time. Every double and single-precision product,
 // sum and quotient is the scalar code's own operation on the same operands in the same order,
-// four doubles or eight floats a register; the roundings and clamps take shorter forms, each
-// with the reason beside it that it gives the same integers. So each lane gives the C row's
-// result for any 16-bit input.
+// four doubles or eight floats a register, but for the full-range forward chroma, whose quotient
+// is a product by the reciprocal, tried on every difference whose result it could change; the
+// roundings and clamps take shorter forms, each with the reason beside it that it gives the same
+// integers. So each lane gives the C row's result for any 16-bit input.
 #include <type_traits>
 
 #include "convert/x86/avx2_common.h"
@@ -344,9 +345,10 @@ PXKT_AVX2 uint64_t YCbCrPairsToRgbBlockRow_Avx2(const uint16_t* y, const uint16_
 // ---- RGB to YCbCr ----
 
 struct ForwardConstants {
-  __m256d kr, kg, kb, cbScale, crScale, lumaOffset, maxValue;
+  __m256d kr, kg, kb, cbReciprocal, crReciprocal, lumaOffset, maxValue;
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf, maxValuef;
-  __m256i halfValue32, maxValue32, lumaOffset32;
+  __m256i maxValue32, lumaOffset32;
+  __m128i halfValue4, maxValue8;
   bool integralOffset;
   RescaleConstants in;
 
@@ -354,8 +356,8 @@ struct ForwardConstants {
       : kr(_mm256_set1_pd(k.kr)),
         kg(_mm256_set1_pd(k.kg)),
         kb(_mm256_set1_pd(k.kb)),
-        cbScale(_mm256_set1_pd(k.cbScale)),
-        crScale(_mm256_set1_pd(k.crScale)),
+        cbReciprocal(_mm256_set1_pd(k.cbReciprocal)),
+        crReciprocal(_mm256_set1_pd(k.crReciprocal)),
         lumaOffset(_mm256_set1_pd(k.lumaOffset)),
         maxValue(_mm256_set1_pd(k.maxValue)),
         fkr(_mm256_set1_ps(k.factors.kr)),
@@ -367,9 +369,10 @@ struct ForwardConstants {
         crB(_mm256_set1_ps(k.factors.crB)),
         chromaHalf(_mm256_set1_ps(k.chromaHalf)),
         maxValuef(_mm256_set1_ps(static_cast<float>(k.maxValue))),
-        halfValue32(_mm256_set1_epi32(k.halfValue)),
         maxValue32(_mm256_set1_epi32(k.maxValue)),
         lumaOffset32(_mm256_set1_epi32(static_cast<int32_t>(k.lumaOffset))),
+        halfValue4(_mm_set1_epi32(k.halfValue)),
+        maxValue8(_mm_set1_epi16(static_cast<int16_t>(k.maxValue))),
         integralOffset(k.lumaOffset >= 1.0),
         in(k.in) {}
 };
@@ -380,42 +383,49 @@ PXKT_AVX2_INLINE __m256d FullLumaSum(const ForwardConstants& k, __m256d r, __m25
                        _mm256_mul_pd(b, k.kb));
 }
 
-// x plus a half of its sign, whose truncation is RoundToInteger(x) for |x| < 2^52 but for the
-// doubles just below a half in magnitude, whose sum rounds up to 1: from a half on, x + 0.5 can
-// round up to an integer only where x reaches a half of it, and below a quarter the sum stays
-// below 1.
-PXKT_AVX2_INLINE __m256d HalfAway(__m256d x) {
-  const __m256d sign = _mm256_and_pd(x, _mm256_set1_pd(-0.0));
-  return _mm256_add_pd(x, _mm256_or_pd(sign, _mm256_set1_pd(0.5)));
-}
-
 // The full-range luma, RoundToInteger of the sum. The rounding of the luma alone, RoundInRange,
 // gives the same clamped result. Components that are not negative give a sum that is not
 // negative, and never the double just below a half (the test
 // ColourBlockRows.FullRangeLumaSumsNeverFallJustBelowAHalf tries every sum below 1); only the
 // wrapped products of 1-bit sources make components negative, and those take the full rounding.
-template <Rescale M>
+// `Truncated` false leaves the truncation to the luma's store, which converts by truncating: that
+// is for a luma no chroma is formed from.
+template <Rescale M, bool Truncated = true>
 PXKT_AVX2_INLINE __m256d FullLuma(const ForwardConstants& k, __m256d r, __m256d g, __m256d b) {
   const __m256d sum = FullLumaSum(k, r, g, b);
   if constexpr (M == Rescale::kUpWide) return RoundToInteger(sum);
-  return _mm256_round_pd(_mm256_add_pd(sum, _mm256_set1_pd(0.5)),
-                         _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __m256d lifted = _mm256_add_pd(sum, _mm256_set1_pd(0.5));
+  if constexpr (!Truncated) return lifted;
+  return _mm256_round_pd(lifted, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
-// The truncation of a full-range chroma's rounded quotient, HalfAway(double(c - y) / scale): the
-// rescaled components are 32-bit and the luma an integer below 2^34, so the difference is exact
-// in double precision, and a nonzero difference over a scale below 2 is at least 1/2 in
-// magnitude, so the truncation is RoundToInteger. Quotients from 2^30 on are capped there, where
-// the result clamps to the maximum either way; those below -2^31 convert to INT32_MIN, which
-// stays negative with the half added and clamps to 0.
-PXKT_AVX2_INLINE __m128i FullChroma(__m256d c, __m256d y, __m256d scale) {
-  const __m256d q = HalfAway(_mm256_div_pd(_mm256_sub_pd(c, y), scale));
+// A full-range chroma's rounded quotient, RoundToInteger(double(c - y) / scale), from the product
+// of the difference and 1 / scale rounded to the nearest integer: the rescaled components are
+// 32-bit and the luma an integer below 2^34, so the difference is an exact integer, and for every
+// integer of magnitude up to 2^20 that rounding of the product is the quotient's RoundToInteger
+// (ColourBlockRows.FullRangeChromaProductsRoundAsTheQuotients tries them all, for each scale).
+// Past 2^20 both the product and the quotient, monotonic in the difference, exceed 2^19 in
+// magnitude, where the result clamps to 0 or the maximum at any depth. A division here would cost
+// more than the rest of the pixel. Where the rescaled components stay below 2^31 (all but the
+// wrapped products of 1-bit sources), so do the luma and the differences, and the products, at
+// most 0.72 of them, convert and take the half without overflow. Otherwise products from 2^30 on
+// are capped there, where the result clamps to the maximum either way; those below -2^31 convert
+// to INT32_MIN, which stays negative with the half added and clamps to 0.
+template <Rescale M>
+PXKT_AVX2_INLINE __m128i FullChroma(__m256d c, __m256d y, __m256d reciprocal) {
+  const __m256d q = _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(c, y), reciprocal),
+                                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  if constexpr (M != Rescale::kUpWide) return _mm256_cvttpd_epi32(q);
   return _mm256_cvttpd_epi32(_mm256_min_pd(q, _mm256_set1_pd(1073741824.0)));
 }
 
-// RoundToInteger(...) + half of eight pixels, capped at maxValue (Store8 clamps at 0).
-PXKT_AVX2_INLINE __m256i ChromaBelow(__m128i low, __m128i high, const ForwardConstants& k) {
-  return _mm256_min_epi32(_mm256_add_epi32(Join(low, high), k.halfValue32), k.maxValue32);
+// Two registers of four signed 32-bit values as eight units clamped to [0, maxValue]: the unsigned
+// pack clamps at 0 and at 2^16 - 1, which is maxValue or above it, before the cap, so it stores
+// what the clamp of the 32-bit values and Store8 would.
+PXKT_AVX2_INLINE void StoreClamped(uint16_t* p, __m128i low, __m128i high,
+                                   const ForwardConstants& k) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                   _mm_min_epu16(_mm_packus_epi32(low, high), k.maxValue8));
 }
 
 template <bool Chroma, Rescale M>
@@ -429,12 +439,20 @@ PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, co
     const __m256i bv = RescaleValues<M>(Load8(b + at), k.in);
     const __m256d rl = LowDoubles(rv), gl = LowDoubles(gv), bl = LowDoubles(bv);
     const __m256d rh = HighDoubles(rv), gh = HighDoubles(gv), bh = HighDoubles(bv);
-    const __m256d yl = FullLuma<M>(k, rl, gl, bl);
-    const __m256d yh = FullLuma<M>(k, rh, gh, bh);
-    Store8(y + at, TruncateBelow(yl, yh, k.maxValue));
+    const __m256d yl = FullLuma<M, Chroma>(k, rl, gl, bl);
+    const __m256d yh = FullLuma<M, Chroma>(k, rh, gh, bh);
+    if constexpr (M == Rescale::kUpWide) {
+      Store8(y + at, TruncateBelow(yl, yh, k.maxValue));
+    } else {
+      // Components below 2^31 that are not negative give a luma from 0 to below 2^31, whose
+      // conversion is its truncation.
+      StoreClamped(y + at, _mm256_cvttpd_epi32(yl), _mm256_cvttpd_epi32(yh), k);
+    }
     if constexpr (Chroma) {
-      Store8(cb + at, ChromaBelow(FullChroma(bl, yl, k.cbScale), FullChroma(bh, yh, k.cbScale), k));
-      Store8(cr + at, ChromaBelow(FullChroma(rl, yl, k.crScale), FullChroma(rh, yh, k.crScale), k));
+      StoreClamped(cb + at, _mm_add_epi32(FullChroma<M>(bl, yl, k.cbReciprocal), k.halfValue4),
+                   _mm_add_epi32(FullChroma<M>(bh, yh, k.cbReciprocal), k.halfValue4), k);
+      StoreClamped(cr + at, _mm_add_epi32(FullChroma<M>(rl, yl, k.crReciprocal), k.halfValue4),
+                   _mm_add_epi32(FullChroma<M>(rh, yh, k.crReciprocal), k.halfValue4), k);
     }
   }
   return kPixels * blocks;

@@ -306,6 +306,33 @@ TEST(ColourBlockRows, FullRangeLumaSumsNeverFallJustBelowAHalf) {
   }
 }
 
+// The AVX2 forward row rounds a full-range chroma, the integral difference d of a component and
+// the luma over a scale, as d x (1 / scale) rounded to the nearest integer, ties to even. Past
+// 2^20 in magnitude both that product and the quotient, monotonic in d, pass 2^19, where every
+// depth clamps; every difference up to there is tried against RoundToInteger of the quotient.
+TEST(ColourBlockRows, FullRangeChromaProductsRoundAsTheQuotients) {
+  constexpr int64_t kReach = int64_t{1} << 20;
+  for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
+    const RgbToYCbCrBlockForm form(colorimetry, 8, 8, true);
+    const std::pair<double, double> scales[] = {{form.cbScale, form.cbReciprocal},
+                                                {form.crScale, form.crReciprocal}};
+    for (const auto& [scale, reciprocal] : scales) {
+      const double reach = static_cast<double>(kReach);
+      EXPECT_GT(reach * reciprocal, 524288.0);
+      EXPECT_GT(reach / scale, 524288.0);
+      uint64_t misses = 0;
+      for (int64_t d = -kReach; d <= kReach; ++d) {
+        const double x = static_cast<double>(d);
+        const double product = x * reciprocal;
+        const double below = std::floor(product), fraction = product - below;
+        const bool up = fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0);
+        misses += static_cast<int64_t>(below) + up != pxkt::RoundToInteger(x / scale);
+      }
+      EXPECT_EQ(misses, 0u) << "colorimetry " << colorimetry << ", scale " << scale;
+    }
+  }
+}
+
 // The AVX2 forward row floors a limited-range luma yf of components that are not negative as
 // floor(yf + 0.5f) in single precision, which parts from the double steps only for the float just
 // below a half. Every term of the sum is at most the sum, and yf < 1 needs a sum below 1.2, so
