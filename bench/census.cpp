@@ -161,15 +161,6 @@ Timings TimeInTurns(Convert&& convert, Memcpy& copy) {
   return t;
 }
 
-struct Row {
-  std::string name;
-  std::string function;
-  size_t bytes = 0;
-  double memcpyMs = 0, oneCoreMs = 0, bandedMs = 0;
-  double OneCoreRatio() const { return oneCoreMs / memcpyMs; }
-  double BandedRatio() const { return bandedMs / memcpyMs; }
-};
-
 double Quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   const size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
@@ -186,6 +177,69 @@ void PrintDistribution(const char* label, const std::vector<double>& ratios) {
               static_cast<ptrdiff_t>(ratios.size()) - within(4.0));
 }
 
+// Pairs above this ratio in the first pass are measured a second time at the end, when the
+// machine's load has moved on: a shared host can double a compute-bound pair's time for the few
+// tens of milliseconds one measurement takes, while the memcpy beside it suffers less.
+constexpr double kSecondPassAbove = 2.5;
+
+struct Row {
+  std::string name;
+  std::string function;
+  size_t bytes = 0;
+  double memcpyMs = 0, oneCoreMs = 0, bandedMs = 0;
+  double firstPassRatio = 0;  // the one-core ratio of the first pass, when measured twice
+  double OneCoreRatio() const { return oneCoreMs / memcpyMs; }
+  double BandedRatio() const { return bandedMs / memcpyMs; }
+};
+
+// One pair on fresh random frames: its row, or false with the reason in `failure`.
+bool MeasurePair(const pxkt::FormatKeyPair& key, bool fromRam, std::mt19937& rng, Memcpy& copy,
+                 Row& row, std::string& failure) {
+  row.name = KeyName(key.source) + " -> " + KeyName(key.destination);
+  LibraryFrame source(ParamsOf(key.source));
+  LibraryFrame destination(ParamsOf(key.destination));
+  if (!source.ok || !destination.ok) {
+    failure = row.name + " (no frame)";
+    return false;
+  }
+  for (uint64_t i = 0; i < source.image.size; ++i) source.image.data[i] = uint8_t(rng());
+  const int32_t rc = PXKT_Convert(&source.image, &destination.image);
+  if (rc != 0) {
+    failure = row.name + " (result " + std::to_string(rc) + ")";
+    return false;
+  }
+  row.bytes = static_cast<size_t>(source.image.size + destination.image.size);
+  // Further frame pairs for the rotation from RAM, each source a copy of the first.
+  std::vector<std::unique_ptr<LibraryFrame>> sources, destinations;
+  const size_t copies = CopiesFor(row.bytes, fromRam);
+  for (size_t c = 1; c < copies; ++c) {
+    sources.push_back(std::make_unique<LibraryFrame>(ParamsOf(key.source)));
+    destinations.push_back(std::make_unique<LibraryFrame>(ParamsOf(key.destination)));
+    if (!sources.back()->ok || !destinations.back()->ok) {
+      failure = row.name + " (no frames to rotate)";
+      return false;
+    }
+    std::memcpy(sources.back()->image.data, source.image.data, source.image.size);
+    // Written once before timing, so no timed run pays for the destination's first touch.
+    std::memset(destinations.back()->image.data, 0, destinations.back()->image.size);
+  }
+  size_t next = 0;
+  const auto convert = [&] {
+    if (next == 0) {
+      PXKT_Convert(&source.image, &destination.image);
+    } else {
+      PXKT_Convert(&sources[next - 1]->image, &destinations[next - 1]->image);
+    }
+    next = (next + 1) % copies;
+  };
+  copy.Prepare(row.bytes, fromRam);
+  const Timings t = TimeInTurns(convert, copy);
+  row.oneCoreMs = t.oneCoreMs;
+  row.bandedMs = t.bandedMs;
+  row.memcpyMs = t.memcpyMs;
+  return true;
+}
+
 }  // namespace
 
 int RunCensus(const char* dataPath, const char* filter, bool fromRam) {
@@ -197,6 +251,7 @@ int RunCensus(const char* dataPath, const char* filter, bool fromRam) {
                      KeyName(b.source) + KeyName(b.destination);
             });
   std::vector<Row> rows;
+  std::vector<pxkt::FormatKeyPair> measured;
   std::vector<std::string> failed;
   std::mt19937 rng(7);
   Memcpy copy;
@@ -209,56 +264,35 @@ int RunCensus(const char* dataPath, const char* filter, bool fromRam) {
         function.find(filter) == std::string::npos) {
       continue;
     }
-    LibraryFrame source(ParamsOf(key.source));
-    LibraryFrame destination(ParamsOf(key.destination));
-    if (!source.ok || !destination.ok) {
-      failed.push_back(name + " (no frame)");
-      continue;
-    }
-    for (uint64_t i = 0; i < source.image.size; ++i) source.image.data[i] = uint8_t(rng());
-    const int32_t rc = PXKT_Convert(&source.image, &destination.image);
-    if (rc != 0) {
-      failed.push_back(name + " (result " + std::to_string(rc) + ")");
-      continue;
-    }
     Row row;
-    row.name = name;
-    row.function = function;
-    row.bytes = static_cast<size_t>(source.image.size + destination.image.size);
-    // Further frame pairs for the rotation from RAM, each source a copy of the first.
-    std::vector<std::unique_ptr<LibraryFrame>> sources, destinations;
-    const size_t copies = CopiesFor(row.bytes, fromRam);
-    bool allocated = true;
-    for (size_t c = 1; c < copies && allocated; ++c) {
-      sources.push_back(std::make_unique<LibraryFrame>(ParamsOf(key.source)));
-      destinations.push_back(std::make_unique<LibraryFrame>(ParamsOf(key.destination)));
-      allocated = sources.back()->ok && destinations.back()->ok;
-      if (allocated) {
-        std::memcpy(sources.back()->image.data, source.image.data, source.image.size);
-        // Written once before timing, so no timed run pays for the destination's first touch.
-        std::memset(destinations.back()->image.data, 0, destinations.back()->image.size);
-      }
-    }
-    if (!allocated) {
-      failed.push_back(name + " (no frames to rotate)");
+    std::string failure;
+    if (!MeasurePair(key, fromRam, rng, copy, row, failure)) {
+      failed.push_back(failure);
       continue;
     }
-    size_t next = 0;
-    const auto convert = [&] {
-      if (next == 0) {
-        PXKT_Convert(&source.image, &destination.image);
-      } else {
-        PXKT_Convert(&sources[next - 1]->image, &destinations[next - 1]->image);
-      }
-      next = (next + 1) % copies;
-    };
-    copy.Prepare(row.bytes, fromRam);
-    const Timings t = TimeInTurns(convert, copy);
-    row.oneCoreMs = t.oneCoreMs;
-    row.bandedMs = t.bandedMs;
-    row.memcpyMs = t.memcpyMs;
+    row.function = function;
     rows.push_back(row);
+    measured.push_back(key);
     std::fprintf(stderr, "\r%zu/%zu", rows.size() + failed.size(), keys.size());
+  }
+  // The second pass: the lower of a pair's two one-core ratios counts, each ratio from one pass.
+  size_t again = 0;
+  double firstWorst = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    firstWorst = std::max(firstWorst, rows[i].OneCoreRatio());
+    if (rows[i].OneCoreRatio() <= kSecondPassAbove) continue;
+    Row second;
+    std::string failure;
+    ++again;
+    std::fprintf(stderr, "\rsecond pass %zu", again);
+    if (!MeasurePair(measured[i], fromRam, rng, copy, second, failure)) continue;
+    second.function = rows[i].function;
+    second.firstPassRatio = rows[i].OneCoreRatio();
+    if (second.OneCoreRatio() < rows[i].OneCoreRatio()) {
+      rows[i] = second;
+    } else {
+      rows[i].firstPassRatio = rows[i].OneCoreRatio();
+    }
   }
   std::fprintf(stderr, "\n");
   if (rows.empty()) return 1;
@@ -273,6 +307,10 @@ int RunCensus(const char* dataPath, const char* filter, bool fromRam) {
               fromRam ? "from RAM (frames rotating through 96 MB)" : "the same frames repeated");
   PrintDistribution("one core", oneCore);
   PrintDistribution("banded", banded);
+  std::printf(
+      "%zu pairs above %.1fx on one core were measured a second time and the lower ratio counts "
+      "(worst of the first pass %.2f)\n",
+      again, kSecondPassAbove, firstWorst);
   std::sort(rows.begin(), rows.end(),
             [](const Row& a, const Row& b) { return a.OneCoreRatio() > b.OneCoreRatio(); });
   std::printf("\n20 slowest pairs on one core:\n%8s %8s %9s  %s\n", "ratio", "ms", "memcpy ms",
@@ -289,11 +327,13 @@ int RunCensus(const char* dataPath, const char* filter, bool fromRam) {
     FILE* out = std::fopen(dataPath, "w");
     if (out == nullptr) return 1;
     std::fprintf(
-        out, "# one-core-ratio banded-ratio one-core-ms banded-ms memcpy-ms bytes pair function\n");
+        out,
+        "# one-core-ratio banded-ratio one-core-ms banded-ms memcpy-ms bytes pair function "
+        "first-pass-one-core-ratio (0 when measured once)\n");
     for (const Row& r : rows) {
-      std::fprintf(out, "%.3f\t%.3f\t%.4f\t%.4f\t%.4f\t%zu\t%s\t%s\n", r.OneCoreRatio(),
+      std::fprintf(out, "%.3f\t%.3f\t%.4f\t%.4f\t%.4f\t%zu\t%s\t%s\t%.3f\n", r.OneCoreRatio(),
                    r.BandedRatio(), r.oneCoreMs, r.bandedMs, r.memcpyMs, r.bytes, r.name.c_str(),
-                   r.function.c_str());
+                   r.function.c_str(), r.firstPassRatio);
     }
     std::fclose(out);
   }
