@@ -430,8 +430,16 @@ PXKT_AVX2_INLINE Rgb32 FromWords(const PixelWords& p) {
 struct FullLanes {
   __m256d kr, kg, kb;
   __m256i decimalRg, decimalB;
-  __m256i pairSlope, pairPlus, pairMinus;  // (Cb, Cr) word pairs
+  __m256i pairFactor, pairPlus, pairMinus;  // (Cb, Cr) word pairs
 };
+
+// The rounding form x + ((x x slope + 2^14) >> 15) is (x x (slope + 2^15) + 2^14) >> 15, one
+// rounding multiply, where slope + 2^15 is a word: true of the quotients' slopes, all below 0.
+inline bool FitsOneMultiply(const RoundingFit& f) { return f.slope < 0; }
+
+inline int16_t OneMultiplyFactor(const RoundingFit& f) {
+  return static_cast<int16_t>(f.slope + 32768);
+}
 
 PXKT_AVX2_INLINE FullLanes LoadFullLanes(const RgbToYCbCr8Lanes& k) {
   return {_mm256_set1_pd(k.kr),
@@ -439,7 +447,7 @@ PXKT_AVX2_INLINE FullLanes LoadFullLanes(const RgbToYCbCr8Lanes& k) {
           _mm256_set1_pd(k.kb),
           _mm256_set1_epi32(Words(2 * k.decimalR, 2 * k.decimalG)),
           _mm256_set1_epi32(Words(2 * k.decimalB, 0)),
-          _mm256_set1_epi32(Words(k.cb.slope, k.cr.slope)),
+          _mm256_set1_epi32(Words(OneMultiplyFactor(k.cb), OneMultiplyFactor(k.cr))),
           _mm256_set1_epi32(Words(k.cb.plus, k.cr.plus)),
           _mm256_set1_epi32(Words(k.cb.minus, k.cr.minus))};
 }
@@ -465,7 +473,8 @@ PXKT_AVX2_INLINE __m256i FullLumaFixed(const FullLanes& k, const PixelWords& p) 
 PXKT_AVX2_INLINE bool AnyHalf(__m256i near) {
   const __m256i atMost =
       _mm256_cmpeq_epi16(_mm256_min_epu16(near, _mm256_set1_epi32(Words(6, -1))), near);
-  return _mm256_testz_si256(atMost, _mm256_set1_epi32(0xFFFF)) == 0;
+  // The mask bits of the low words' bytes, two of every four.
+  return (_mm256_movemask_epi8(atMost) & 0x33333333) != 0;
 }
 
 // The formula's full-range luma of eight pixels in the fixed-point place.
@@ -505,7 +514,10 @@ PXKT_AVX2_INLINE __m256i FullOddChroma(const FullLanes& k, const PixelWords& a, 
   const __m256i y = Shuffle(luma, kOddLumaTwice);
   // Words (B, R) less (Y, Y): both differences lie within -255..255.
   const __m256i d = _mm256_sub_epi16(PairHalves<1>(a.br, b.br), y);
-  return Rounding<Exceptions>(d, k.pairSlope, k.pairPlus, k.pairMinus);
+  const __m256i f = _mm256_mulhrs_epi16(d, k.pairFactor);
+  if constexpr (!Exceptions) return f;
+  return _mm256_add_epi16(_mm256_sub_epi16(f, _mm256_cmpeq_epi16(d, k.pairPlus)),
+                          _mm256_cmpeq_epi16(d, k.pairMinus));
 }
 
 // Cb and Cr of 16 odd pixels (two FullOddChroma registers) to 16 bytes each.
@@ -610,6 +622,9 @@ PXKT_AVX2 uint64_t RGB8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_
   const uint64_t blocks = pairs / 16;
   if (lanes.limited) {
     LimitedToPlanar420(LoadForwardLanes(lanes), in, y, cb, cr, blocks);
+  } else if (!FitsOneMultiply(lanes.cb) || !FitsOneMultiply(lanes.cr)) {
+    // The C row takes any slope.
+    return 0;
   } else if (cb == nullptr) {
     // The chroma's exceptions do not touch the luma.
     FullToPlanar420<false, false>(lanes, in, y, cb, cr, blocks);

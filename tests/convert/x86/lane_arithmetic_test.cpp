@@ -137,6 +137,10 @@ TEST(LaneArithmetic, RowsFromRgb8GiveTheCRowsForEveryTriple) {
       SCOPED_TRACE(testing::Message() << "colorimetry " << colorimetry << ", full " << fullRange);
       const pxkt::RgbToYCbCr8Lanes* lanes = pxkt::RgbToYCbCr8LanesFor(colorimetry, fullRange);
       ASSERT_NE(lanes, nullptr);
+      // A fast row that left its pixels to the C row would only compare the C row with itself.
+      EXPECT_EQ(
+          fast.RGB8ToPlanar420(rgb.data(), a.data(), a.data() + 64, a.data() + 96, 32, *lanes),
+          32u);
       uint64_t mismatches = 0;
       const auto compare = [&](auto&& run) {
         std::fill(a.begin(), a.end(), 0);
