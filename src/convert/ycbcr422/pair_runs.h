@@ -519,4 +519,42 @@ inline void ConvertPairRows(const In<S>& in, const Out<D>& out, const Geometry& 
   });
 }
 
+// 8-bit RGB bytes of `pixels` pixels as B, G, R, 0 per pixel. Reads up to 4 bytes past the last
+// pixel's three, which `rgb` must hold; they never reach the output.
+inline void StoreRgbBytesAsBgra(const uint8_t* rgb, uint64_t pixels, uint8_t* out) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels a step: each pixel's three bytes moved to a lane of its own, then R and B
+  // swapped in every lane and the fourth byte cleared.
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i green = _mm_set1_epi32(0xFF00);
+  for (; i + 4 <= pixels; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 3 * i));
+    const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+    const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+    const __m128i p = _mm_unpacklo_epi64(p01, p23);
+    const __m128i bgra = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), byte), _mm_and_si128(p, green)),
+        _mm_slli_epi32(_mm_and_si128(p, byte), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), bgra);
+  }
+#endif
+  for (; i < pixels; ++i) {
+    const uint8_t* c = rgb + 3 * i;
+    uint8_t* o = out + 4 * i;
+    if constexpr (kWordsAreLittleEndian) {
+      // R | G << 8 | B << 16 | next << 24 becomes B | G << 8 | R << 16.
+      uint32_t v;
+      std::memcpy(&v, c, 4);
+      const uint32_t bgra = ((v >> 16) & 0xFFu) | (v & 0xFF00u) | ((v & 0xFFu) << 16);
+      std::memcpy(o, &bgra, 4);
+      continue;
+    }
+    o[0] = c[2];
+    o[1] = c[1];
+    o[2] = c[0];
+    o[3] = 0;
+  }
+}
+
 }  // namespace pxkt

@@ -7,6 +7,8 @@
 #include "convert/common/fast_kernels.h"
 #include "convert/common/fixed_point_ycbcr.h"
 #include "convert/common/storage.h"
+#include "convert/common/ycbcr8_lanes.h"
+#include "convert/ycbcr422/pair_runs.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 #include "engine/row_bands.h"
 
@@ -140,6 +142,54 @@ int32_t FloatingPointToRgb(const PXKT_Image& source, PXKT_Image& destination) {
   return PxktResult::kOk;
 }
 
+// The top bytes of n groups as "CbY0CrY1" byte pairs: the high byte of each of their words.
+void QVARX422HighBytes(const uint8_t* in, uint64_t n, uint8_t* pairs) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  // Four groups a step: the high bytes of their sixteen words, packed in order.
+  for (; k + 4 <= n; k += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + 4 * k),
+                     _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+  }
+#endif
+  for (uint64_t i = 4 * k; i < 4 * n; ++i) pairs[i] = in[2 * i + 1];
+}
+
+// 8-bit BGRA through the 8-bit lane kernel of "CbY0CrY1" rows, a block of pairs at a time: the
+// groups' top bytes as byte pairs, the kernel's RGB bytes, then B, G, R, 0 per pixel. Pairs the
+// kernel leaves (a lane exception, its tail) go through the pixel formula. Like the plain walk, it
+// takes every whole group of the buffer, rows or not.
+void QVARX422ToBGRALanes(const uint8_t* in, uint8_t* out, uint64_t pairs, uint32_t colorimetry,
+                         decltype(FastKernels::CbY0CrY1ToRGB8) kernel,
+                         const YCbCrToRgb8Lanes& lanes) {
+  const uint64_t lines = (pairs + kPairRun - 1) / kPairRun;
+  RunInLineBands(lines, false, [&](uint64_t first, uint64_t count) {
+    uint8_t ycc[4 * kPairRun];
+    // Zeroed once, so that the reads past the last pixel's three bytes find set bytes.
+    uint8_t rgb[6 * kPairRun + 4] = {};
+    const uint64_t end = (first + count) * kPairRun < pairs ? (first + count) * kPairRun : pairs;
+    for (uint64_t p = first * kPairRun; p < end; p += kPairRun) {
+      const uint64_t n = end - p < kPairRun ? end - p : kPairRun;
+      QVARX422HighBytes(in + p * kQVARX422GroupBytes, n, ycc);
+      RunKernel(
+          n, 16, [&](uint64_t i, uint64_t m) { return kernel(ycc + 4 * i, rgb + 6 * i, m, lanes); },
+          [&](uint64_t i) {
+            const uint8_t* s = ycc + 4 * i;
+            for (uint32_t j = 0; j < 2; ++j) {
+              const Rgb c = YCbCrToRgbPixel(s[1 + 2 * j], s[0], s[2], colorimetry, 8, true);
+              uint8_t* o = rgb + 6 * i + 3 * j;
+              o[0] = static_cast<uint8_t>(c.r);
+              o[1] = static_cast<uint8_t>(c.g);
+              o[2] = static_cast<uint8_t>(c.b);
+            }
+          });
+      StoreRgbBytesAsBgra(rgb, 2 * n, out + 8 * p);
+    }
+  });
+}
+
 }  // namespace
 
 int32_t ConvertQVARX422ToRGBInBands(const PXKT_Image& source, PXKT_Image& destination,
@@ -162,6 +212,13 @@ int32_t ConvertQVARX422ToBGRA8(const PXKT_Image& source, PXKT_Image& destination
   const uint64_t pairs = source.size / kQVARX422GroupBytes;
   const uint8_t* in = source.data;
   uint8_t* out = destination.data;
+  const auto lanesKernel = ActiveFastKernels().CbY0CrY1ToRGB8;
+  const YCbCrToRgb8Lanes* lanes =
+      lanesKernel != nullptr ? YCbCrToRgb8LanesFor(source.colorimetry, true) : nullptr;
+  if (lanes != nullptr) {
+    QVARX422ToBGRALanes(in, out, pairs, source.colorimetry, lanesKernel, *lanes);
+    return PxktResult::kOk;
+  }
   if (const YCbCrToRgbBlocks blocks(source.colorimetry, 8, 8, true); blocks) {
     // The walk follows the buffer's size, not its rows: bands of whole blocks.
     const uint64_t lines = (pairs + kColourBlockPairs - 1) / kColourBlockPairs;

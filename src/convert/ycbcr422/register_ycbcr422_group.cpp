@@ -20,7 +20,6 @@ constexpr DepthSet k10To16Out(10, 12, 16);
 
 // The colour block kernels, on the depth pairs no 8-bit lane kernel takes (a row's first kernel
 // is named where both sets cover a pair).
-constexpr const char* kToRgbBlock = "YCbCrToRgbBlockRow";
 constexpr const char* kPairsToRgbBlock = "YCbCrPairsToRgbBlockRow";
 constexpr const char* kFromRgbBlock = "RgbToYCbCrBlockRow";
 // 16-bit RGB to 8 bits rescales to bytes for the 8-bit rows (so do the other depths' runs within
@@ -74,7 +73,7 @@ const ConversionRow kRows[] = {
      k8,
      Pairing::All,
      PXKT_NAMED(ConvertQVARX422ToBGRA8),
-     {kToRgbBlock, k8To16, k8}},
+     {"CbY0CrY1ToRGB8Row", k8To16, k8}},
     // Capture and transmit repacking.
     {kQVARX422, k8To16, kCbY0CrY1Lsb, k8To16, Pairing::Equal,
      PXKT_NAMED(ConvertQVARX422ToCbY0CrY1)},

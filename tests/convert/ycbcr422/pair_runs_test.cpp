@@ -36,7 +36,8 @@ const std::set<std::string>& BlockWalkConverters() {
                                               "ConvertCbY0CrY1To444Packed",
                                               "Planar420ToQVATXHi",
                                               "Planar420ToQVATXLo",
-                                              "ConvertCbY0CrY1ToQVARX422"};
+                                              "ConvertCbY0CrY1ToQVARX422",
+                                              "ConvertQVARX422ToBGRA8"};
   return names;
 }
 
@@ -95,40 +96,64 @@ TEST(PairRuns, BlockWalksGiveThePerUnitResults) {
   EXPECT_GT(covered, 0u);
 }
 
-// 8-bit "QVARX" 4:2:0 to BGRA takes 8-bit lanes whose few exception chroma pairs must fall back
-// to the pixel formula: a frame whose row pairs hold every (Cb, Cr) once meets them all, in
-// every colorimetry.
-TEST(PairRuns, QVARX420ToBGRAMeetsEveryChromaPair) {
+// "QVARX" to 8-bit BGRA takes 8-bit lanes whose few exception chroma pairs must fall back to the
+// pixel formula: a frame whose pairs hold every (Cb, Cr) once meets them all, in every
+// colorimetry.
+TEST(PairRuns, QVARXToBGRAMeetsEveryChromaPair) {
+  struct ChromaFrame {
+    const char* converter;
+    uint8_t bits;
+    Geometry shape;  // 65536 chroma samples
+    void (*place)(uint8_t* data, uint32_t j);
+  };
+  const ChromaFrame frames[] = {
+      // 512 pairs a row, 128 row pairs; group (C, Y0, Y1, X): C is Cb on even rows, Cr on odd.
+      {"QVARX420ToBGRA8",
+       8,
+       {1024, 256},
+       [](uint8_t* d, uint32_t j) {
+         const uint64_t rowPair = j / 512, pair = j % 512;
+         d[4 * ((2 * rowPair) * 512 + pair)] = static_cast<uint8_t>(j);
+         d[4 * ((2 * rowPair + 1) * 512 + pair)] = static_cast<uint8_t>(j >> 8);
+       }},
+      // Words Cb, Y0, Cr, Y1 a pair, each read through its high byte.
+      {"ConvertQVARX422ToBGRA8",
+       10,
+       {512, 256},
+       [](uint8_t* d, uint32_t j) {
+         d[8 * j + 1] = static_cast<uint8_t>(j);
+         d[8 * j + 5] = static_cast<uint8_t>(j >> 8);
+       }},
+  };
   const pxkt::ConverterRegistry registry = pxkt::ConverterRegistry::Build();
-  const Geometry g{1024, 256};  // 512 pairs a row, 128 row pairs
-  bool found = false;
-  for (const pxkt::FormatKeyPair& k : registry.ConversionKeys()) {
-    const pxkt::RegisteredConversion* r = registry.FindRegistration(k.source, k.destination);
-    if (r == nullptr || r->name == nullptr || std::string(r->name) != "QVARX420ToBGRA8" ||
-        k.source.bitsPerComponent != 8) {
-      continue;
-    }
-    found = true;
-    for (uint32_t colorimetry : {1u, 2u, 3u}) {
-      const PXKT_ImageParameters sp = Params(g.width, g.height, k.source, colorimetry, 0);
-      const PXKT_ImageParameters dp = Params(g.width, g.height, k.destination, colorimetry, 0);
-      GuardedBuffer in(FrameBytes(sp));
-      FillRandom(in.data(), in.size(), colorimetry);
-      // Group (C, Y0, Y1, X) of pair p on row y: C is Cb on even rows, Cr on odd rows.
-      for (uint32_t j = 0; j < 65536; ++j) {
-        const uint64_t rowPair = j / 512, pair = j % 512;
-        in.data()[4 * ((2 * rowPair) * 512 + pair)] = static_cast<uint8_t>(j);
-        in.data()[4 * ((2 * rowPair + 1) * 512 + pair)] = static_cast<uint8_t>(j >> 8);
+  for (const ChromaFrame& f : frames) {
+    SCOPED_TRACE(f.converter);
+    bool found = false;
+    for (const pxkt::FormatKeyPair& k : registry.ConversionKeys()) {
+      const pxkt::RegisteredConversion* r = registry.FindRegistration(k.source, k.destination);
+      if (r == nullptr || r->name == nullptr || std::string(r->name) != f.converter ||
+          k.source.bitsPerComponent != f.bits) {
+        continue;
       }
-      const PXKT_Image source = ImageOver(sp, in);
-      const PathResults p = ConvertBothWays(r->function, source, dp, FrameBytes(dp), 0, 3);
-      SCOPED_TRACE("colorimetry " + std::to_string(colorimetry));
-      EXPECT_EQ(p.fastCode, p.plainCode);
-      EXPECT_TRUE(p.fast == p.plain) << "the lane walk wrote different bytes";
-      EXPECT_TRUE(p.guardsIntact);
+      found = true;
+      for (uint32_t colorimetry : {1u, 2u, 3u}) {
+        const Geometry& g = f.shape;
+        const PXKT_ImageParameters sp = Params(g.width, g.height, k.source, colorimetry, 0);
+        const PXKT_ImageParameters dp = Params(g.width, g.height, k.destination, colorimetry, 0);
+        GuardedBuffer in(FrameBytes(sp));
+        FillRandom(in.data(), in.size(), colorimetry);
+        for (uint32_t j = 0; j < 65536; ++j) f.place(in.data(), j);
+        const PXKT_Image source = ImageOver(sp, in);
+        const PathResults p = ConvertBothWays(r->function, source, dp, FrameBytes(dp), 0, 3);
+        SCOPED_TRACE("colorimetry " + std::to_string(colorimetry));
+        EXPECT_EQ(p.plainCode, 0);
+        EXPECT_EQ(p.fastCode, p.plainCode);
+        EXPECT_TRUE(p.fast == p.plain) << "the lane walk wrote different bytes";
+        EXPECT_TRUE(p.guardsIntact);
+      }
     }
+    EXPECT_TRUE(found);
   }
-  EXPECT_TRUE(found);
 }
 
 }  // namespace
