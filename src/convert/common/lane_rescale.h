@@ -12,6 +12,7 @@
 
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/rescale_tables.h"
+#include "convert/common/word_triples.h"
 #include "layout/units.h"
 
 namespace pxkt {
@@ -109,10 +110,8 @@ inline void RescaleRgbBytes(const uint8_t* rgb8, uint64_t pixels, const ByteResc
                                          : _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     for (; 3 * i + 16 <= 3 * pixels; i += 4) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb8 + 3 * i));
-      const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
-      const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
       __m128i lo, hi;
-      detail::RescaledUnits<D>(_mm_unpacklo_epi64(p01, p23), factor, shift, lo, hi);
+      detail::RescaledUnits<D>(SpreadByteTriples(v), factor, shift, lo, hi);
       uint8_t* const o = out + 4 * sizeof(D) * i;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(lo, alpha));
       if constexpr (sizeof(D) == 2) {

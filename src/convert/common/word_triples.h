@@ -1,5 +1,5 @@
-// Units of three little-endian 16-bit words (6 bytes: RGB or YCbCr pixels, 4:2:0 groups) taken
-// apart eight at a time in SSE2 lanes.
+// Units of three bytes or three little-endian 16-bit words (RGB or YCbCr pixels, 4:2:0 groups)
+// taken apart in SSE2 lanes.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,14 @@
 namespace pxkt {
 
 #if defined(__SSE2__)
+// The first four 3-byte units of `v`, one a 32-bit lane in its low three bytes; the top byte of
+// each lane is the next unit's first.
+inline __m128i SpreadByteTriples(__m128i v) {
+  const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+  const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+  return _mm_unpacklo_epi64(p01, p23);
+}
+
 // Words 0, 1 and 2 of the eight units at `in` into w[0], w[1] and w[2], one unit a lane. Reads 52
 // bytes: 4 past the eighth unit.
 inline void LoadWordTriples(const uint8_t* in, __m128i w[3]) {

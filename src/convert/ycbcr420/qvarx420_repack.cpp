@@ -340,14 +340,9 @@ bool QVARXToBGRALanes(const PXKT_Image& source, PXKT_Image& destination, uint64_
               return kernel(y8 + 2 * p, cb8 + p, cr8 + p, rgb + 6 * p, m, lanes);
             },
             [&](uint64_t p) {
-              for (uint64_t i = 0; i < 2; ++i) {
-                // Always full range at a working depth of 8 bits, whatever the frame says.
-                const Rgb c = YCbCrToRgbPixel(y8[2 * p + i], cb8[p], cr8[p], colorimetry, 8, true);
-                uint8_t* o = rgb + 6 * p + 3 * i;
-                o[0] = static_cast<uint8_t>(c.r);
-                o[1] = static_cast<uint8_t>(c.g);
-                o[2] = static_cast<uint8_t>(c.b);
-              }
+              // Always full range at a working depth of 8 bits, whatever the frame says.
+              StorePairFormulaRgb8(y8[2 * p], y8[2 * p + 1], cb8[p], cr8[p], colorimetry,
+                                   rgb + 6 * p);
             });
         StoreRgbBytesAsBgra(rgb, 2 * n, destination.data + 8 * (row * groupsPerRow + k));
       }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -16,6 +17,7 @@
 #endif
 
 #include "convert/common/colour_rows.h"
+#include "convert/common/word_triples.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 #include "engine/row_bands.h"
 #include "layout/units.h"
@@ -519,6 +521,20 @@ inline void ConvertPairRows(const In<S>& in, const Out<D>& out, const Geometry& 
   });
 }
 
+// One pair's two pixels through the pixel formula, always full range at a working depth of 8
+// bits, as six RGB bytes at `rgb`: what the 8-bit lane kernels leave of a BGRA walk.
+inline void StorePairFormulaRgb8(uint32_t y0, uint32_t y1, uint32_t cb, uint32_t cr,
+                                 uint32_t colorimetry, uint8_t* rgb) {
+  for (const uint32_t y : {y0, y1}) {
+    const Rgb c = YCbCrToRgbPixel(static_cast<int32_t>(y), static_cast<int32_t>(cb),
+                                  static_cast<int32_t>(cr), colorimetry, 8, true);
+    rgb[0] = static_cast<uint8_t>(c.r);
+    rgb[1] = static_cast<uint8_t>(c.g);
+    rgb[2] = static_cast<uint8_t>(c.b);
+    rgb += 3;
+  }
+}
+
 // 8-bit RGB bytes of `pixels` pixels as B, G, R, 0 per pixel. Reads up to 4 bytes past the last
 // pixel's three, which `rgb` must hold; they never reach the output.
 inline void StoreRgbBytesAsBgra(const uint8_t* rgb, uint64_t pixels, uint8_t* out) {
@@ -529,10 +545,8 @@ inline void StoreRgbBytesAsBgra(const uint8_t* rgb, uint64_t pixels, uint8_t* ou
   const __m128i byte = _mm_set1_epi32(0xFF);
   const __m128i green = _mm_set1_epi32(0xFF00);
   for (; i + 4 <= pixels; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 3 * i));
-    const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
-    const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
-    const __m128i p = _mm_unpacklo_epi64(p01, p23);
+    const __m128i p =
+        SpreadByteTriples(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 3 * i)));
     const __m128i bgra = _mm_or_si128(
         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), byte), _mm_and_si128(p, green)),
         _mm_slli_epi32(_mm_and_si128(p, byte), 16));

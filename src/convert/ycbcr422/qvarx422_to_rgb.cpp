@@ -177,13 +177,7 @@ void QVARX422ToBGRALanes(const uint8_t* in, uint8_t* out, uint64_t pairs, uint32
           n, 16, [&](uint64_t i, uint64_t m) { return kernel(ycc + 4 * i, rgb + 6 * i, m, lanes); },
           [&](uint64_t i) {
             const uint8_t* s = ycc + 4 * i;
-            for (uint32_t j = 0; j < 2; ++j) {
-              const Rgb c = YCbCrToRgbPixel(s[1 + 2 * j], s[0], s[2], colorimetry, 8, true);
-              uint8_t* o = rgb + 6 * i + 3 * j;
-              o[0] = static_cast<uint8_t>(c.r);
-              o[1] = static_cast<uint8_t>(c.g);
-              o[2] = static_cast<uint8_t>(c.b);
-            }
+            StorePairFormulaRgb8(s[1], s[3], s[0], s[2], colorimetry, rgb + 6 * i);
           });
       StoreRgbBytesAsBgra(rgb, 2 * n, out + 8 * p);
     }
