@@ -1,7 +1,6 @@
 #include "files/file_name_descriptor.h"
 
 #include <cstring>
-#include <regex>
 #include <stdexcept>
 #include <vector>
 
@@ -72,45 +71,41 @@ std::string RemoveAll(std::string text, const char* part) {
   return text;
 }
 
-// The patterns see digits only through [0-9]+, so one digit per run keeps every match, and the
-// engine's recursion, which grows with the length it consumes, stays short on long digit runs.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Each digit run stands as one digit, so the shapes below compare a fixed number of characters
+// whatever the length of the numbers in a token.
 std::string CollapseDigitRuns(const std::string& token) {
   std::string shape;
   for (size_t i = 0; i < token.size(); ++i) {
-    const bool digit = token[i] >= '0' && token[i] <= '9';
-    if (digit && i > 0 && token[i - 1] >= '0' && token[i - 1] <= '9') continue;
+    if (IsDigit(token[i]) && i > 0 && IsDigit(token[i - 1])) continue;
     shape.push_back(token[i]);
   }
   return shape;
 }
 
-const std::regex& DepthBpcPattern() {
-  static const std::regex pattern("[0-9]+bpc", std::regex::ECMAScript);
-  return pattern;
+// "<digits><suffix>", e.g. "10bpc".
+bool IsNumberThen(const std::string& shape, const char* suffix) {
+  return shape.size() > 1 && IsDigit(shape[0]) && shape.compare(1, std::string::npos, suffix) == 0;
 }
 
-const std::regex& DepthBitsPattern() {
-  static const std::regex pattern("[0-9]+bits", std::regex::ECMAScript);
-  return pattern;
-}
-
-const std::regex& GeometryPattern() {
-  static const std::regex pattern("[0-9]+x[0-9]+", std::regex::ECMAScript);
-  return pattern;
+// "<digits>x<digits>", e.g. "1920x1080".
+bool IsGeometry(const std::string& shape) {
+  return shape.size() == 3 && IsDigit(shape[0]) && shape[1] == 'x' && IsDigit(shape[2]);
 }
 
 // The first rule that recognises the token sets its fields; a later token overwrites them.
 void ApplyToken(const std::string& token, PXKT_ImageParameters& p) {
   const std::string shape = CollapseDigitRuns(token);
-  if (std::regex_match(shape, DepthBpcPattern())) {
+  if (IsNumberThen(shape, "bpc")) {
     p.bitsPerComponent = static_cast<uint8_t>(ParseLeadingInt(RemoveAll(token, "bpc")));
     return;
   }
-  if (std::regex_match(shape, DepthBitsPattern())) {
+  if (IsNumberThen(shape, "bits")) {
     p.bitsPerComponent = static_cast<uint8_t>(ParseLeadingInt(RemoveAll(token, "bits")));
     return;
   }
-  if (std::regex_match(shape, GeometryPattern())) {
+  if (IsGeometry(shape)) {
     const size_t x = token.find('x');
     p.width = static_cast<uint32_t>(ParseLeadingInt(token.substr(0, x)));
     p.height = static_cast<uint32_t>(ParseLeadingInt(token.substr(x + 1)));
@@ -225,7 +220,8 @@ std::string FormatDescriptorBody(const PXKT_ImageParameters& params) {
   format.height = 0;
   const std::string descriptor = DescriptorBody(format);
   const std::string geometry = "0x0_";
-  if (descriptor.compare(0, geometry.size(), geometry) == 0) return descriptor.substr(geometry.size());
+  if (descriptor.compare(0, geometry.size(), geometry) == 0)
+    return descriptor.substr(geometry.size());
   return descriptor;
 }
 

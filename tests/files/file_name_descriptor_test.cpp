@@ -118,6 +118,8 @@ TEST(FileNameDescriptorTest, ParsesEveryTokenRuleInOrder) {
       {"FRAME[2x2_RGB24_Yuv422_Lsb_planar_bt709].BIN", Params(2, 2, 0, Layout{0, 0, 0, 0, 0}, 0)},
       {"[2147483647x0]", Params(2147483647u, 0, 0, Layout{0, 0, 0, 0, 0}, 0)},
       {"[007x08_0010bpc]", Params(7, 8, 10, Layout{0, 0, 0, 0, 0}, 0)},
+      // Near misses of the number shapes set nothing.
+      {"[bpc_x8_8x_8xbpc_8bpcs_a8bits_1x2x3_8 bpc]", Defaults()},
   };
   for (const ParseCase& c : cases) {
     EXPECT_EQ(Describe(ParseFileNameDescriptor(c.name)), Describe(c.expected)) << c.name;
