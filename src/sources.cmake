@@ -43,8 +43,8 @@ set(PXKT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/convert/x86/chroma_three_tap_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/x86/colour_blocks_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/x86/fast_kernels_avx2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert/x86/grey8_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/x86/qvarx_to_rgb8_avx2.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convert/x86/raw_qvarx_to_grey8_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/x86/rgb8_to_ycbcr8_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert/x86/ycbcr8_to_rgb8_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/alignment_changers.cpp

@@ -17,7 +17,7 @@ namespace {
 
 using pxkt::FastKernels;
 
-constexpr size_t kEntries = 18;
+constexpr size_t kEntries = 19;
 static_assert(sizeof(FastKernels) == kEntries * sizeof(void (*)()),
               "every kernel table entry needs its row here");
 
@@ -416,6 +416,15 @@ std::vector<KernelRow> BuildRows() {
        },
        &IsCEntry<&FastKernels::ThreeTapChroma8>,
        &CountEntry<&FastKernels::ThreeTapChroma8, 17>},
+      {"BytesToGrey8Row",
+       48,
+       false,
+       {&Per<1>},
+       {&Per<3>},
+       {"bytes"},
+       [](T t, P p, uint64_t n, size_t) { return t.BytesToGrey8(p.in[0], p.out[0], n); },
+       &IsCEntry<&FastKernels::BytesToGrey8>,
+       &CountEntry<&FastKernels::BytesToGrey8, 18>},
   };
 }
 

@@ -34,6 +34,8 @@ struct FastKernels {
   // One line of raw "QVARX" groups (three sample bytes and a byte of low bits) to grey 8-bit
   // RGB, each sample byte three times; unit: one sample.
   uint64_t (*RawQVARXToGrey8)(const uint8_t* groups, uint8_t* rgb, uint64_t samples) = nullptr;
+  // Bytes to grey 8-bit RGB, each byte three times; unit: one byte.
+  uint64_t (*BytesToGrey8)(const uint8_t* in, uint8_t* rgb, uint64_t count) = nullptr;
 
   // YCbCrToRgbPixel at 8 bits through the lanes. These may stop early, before a block that holds
   // a lane exception; RunKernel then converts that block the plain way and goes on.

@@ -76,6 +76,11 @@ uint64_t RawQVARXToGrey8Row_C(const uint8_t* in, uint8_t* out, uint64_t samples)
   return samples;
 }
 
+uint64_t BytesToGrey8Row_C(const uint8_t* in, uint8_t* out, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i, out += 3) out[0] = out[1] = out[2] = in[i];
+  return count;
+}
+
 void LanePixel(const YCbCrToRgb8Lanes& k, uint32_t y, uint32_t cb, uint32_t cr, uint8_t* rgb) {
   const Rgb c = YCbCrToRgb8LaneModel(k, y, cb, cr);
   rgb[0] = static_cast<uint8_t>(c.r);
@@ -270,6 +275,7 @@ FastKernels CFastKernels() {
   k.QVARX420WordsToRGB8 = &QVARX420WordsToRGB8Row_C;
   k.QVARX444WordsToRGB8 = &QVARX444WordsToRGB8Row_C;
   k.RawQVARXToGrey8 = &RawQVARXToGrey8Row_C;
+  k.BytesToGrey8 = &BytesToGrey8Row_C;
   k.CbY0CrY1ToRGB8 = &CbY0CrY1ToRGB8Row_C;
   k.Planar420ToRGB8 = &Planar420ToRGB8Row_C;
   k.YCbCr444ToRGB8 = &YCbCr444ToRGB8Row_C;

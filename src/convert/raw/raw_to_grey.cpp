@@ -201,6 +201,13 @@ class ExactDivision {
   uint32_t shift_;
 };
 
+// Grey pixels of `count` bytes that are their own grey values: the byte row takes the bulk.
+void WriteGreyOfOwnBytes(uint8_t* out, const uint8_t* in, uint64_t count, const GreyTriples& t) {
+  const auto row = ActiveFastKernels().BytesToGrey8;
+  const uint64_t done = row != nullptr ? row(in, out, count) : 0;
+  WriteGreyOfBytes<1>(out + 3 * done, in + done, count - done, t);
+}
+
 // TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes, in bands of `lines`
 // lines: byte samples through a table of their grey pixels, wider ones eight at a time through
 // the exact division in lanes and the rest through a table of the grey value of every sample
@@ -212,7 +219,12 @@ void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxVa
   if (b == 1) {
     const GreyTriples triples([&](uint32_t v) { return divide((v >> drop & maxValue) * 255); });
     RunInShareBands(count, lines, [&](uint64_t first, uint64_t run) {
-      WriteGreyOfBytes<1>(out + 3 * first, in + first, run, triples);
+      // An 8-bit sample is its own grey value.
+      if (n == 8) {
+        WriteGreyOfOwnBytes(out + 3 * first, in + first, run, triples);
+      } else {
+        WriteGreyOfBytes<1>(out + 3 * first, in + first, run, triples);
+      }
     });
     return;
   }
@@ -414,7 +426,7 @@ int32_t TalvikRawToGrey8(const PXKT_Image& source, PXKT_Image& destination) {
       uint8_t* at = out + 3 * group.samples * first;
       if (group.samples == 1) {
         if (group.bytes == 1) {
-          WriteGreyOfBytes<1>(at, in, count, triples);
+          WriteGreyOfOwnBytes(at, in, count, triples);
         } else {
           WriteGreyOfBytes<2>(at, in, count, triples);
         }

@@ -39,6 +39,7 @@ constexpr DepthSet kTalvikDepths(8, 10, 12, 16);
 constexpr DepthSet k8(8);
 constexpr DepthSet k16(16);
 constexpr KernelUse kGreyKernel{"RawQVARXToGrey8Row", DepthSet(6, 7, 8, 10), k8};
+constexpr KernelUse kByteGreyKernel{"BytesToGrey8Row", k8, k8};
 
 constexpr Pairing kAll = Pairing::All;
 
@@ -47,9 +48,9 @@ const ConversionRow kRows[] = {
      kGreyKernel},
     {kLumaQVARX, kQVARXDepths, kRgbLsb, kDepths, kAll, PXKT_NAMED(ConvertRawQVARXToGrey),
      kGreyKernel},
-    {kPlainRawLsb, kDepths, kRgbLsb, k8, kAll, PXKT_NAMED(SamplesToGrey8)},
-    {kLumaLsb, kDepths, kRgbLsb, k8, kAll, PXKT_NAMED(SamplesToGrey8)},
-    {kTalvikRaw, kTalvikDepths, kRgbLsb, k8, kAll, PXKT_NAMED(TalvikRawToGrey8)},
+    {kPlainRawLsb, kDepths, kRgbLsb, k8, kAll, PXKT_NAMED(SamplesToGrey8), kByteGreyKernel},
+    {kLumaLsb, kDepths, kRgbLsb, k8, kAll, PXKT_NAMED(SamplesToGrey8), kByteGreyKernel},
+    {kTalvikRaw, kTalvikDepths, kRgbLsb, k8, kAll, PXKT_NAMED(TalvikRawToGrey8), kByteGreyKernel},
     {kPlainRawMsb, kDepths, kBgraMsb, k8, kAll, PXKT_NAMED(PlainRawToBGRA8)},
     {kPlainRawMsb, kDepths, kRgbLsb, k8, kAll, PXKT_NAMED(PlainRawToGrey8)},
     {kRawQVARX, kDepths, kRgbMsb, k8, kAll, PXKT_NAMED(RawQVARXToGreyMSB8)},

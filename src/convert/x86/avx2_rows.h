@@ -10,7 +10,7 @@ void AddQVARXToRGB8Rows(FastKernels& k);
 void AddYCbCr8ToRGB8Rows(FastKernels& k);
 void AddRGB8ToYCbCr8Rows(FastKernels& k);
 void AddBytesToWordsRows(FastKernels& k);
-void AddRawQVARXToGrey8Rows(FastKernels& k);
+void AddGrey8Rows(FastKernels& k);
 void AddColourBlockRows(FastKernels& k);
 void AddChromaThreeTapRows(FastKernels& k);
 

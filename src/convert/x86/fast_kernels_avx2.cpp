@@ -12,7 +12,7 @@ FastKernels Avx2FastKernels() {
   avx2::AddYCbCr8ToRGB8Rows(k);
   avx2::AddRGB8ToYCbCr8Rows(k);
   avx2::AddBytesToWordsRows(k);
-  avx2::AddRawQVARXToGrey8Rows(k);
+  avx2::AddGrey8Rows(k);
   avx2::AddColourBlockRows(k);
   avx2::AddChromaThreeTapRows(k);
   return k;
