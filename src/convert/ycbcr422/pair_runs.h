@@ -17,6 +17,7 @@
 #endif
 
 #include "convert/common/colour_rows.h"
+#include "convert/common/group_lanes.h"
 #include "convert/common/word_triples.h"
 #include "convert/ycbcr422/ycbcr422_layouts.h"
 #include "engine/row_bands.h"
@@ -284,7 +285,23 @@ inline void JoinCbY0CrY1Bytes(const PairRun& r, uint8_t* out, uint64_t n) {
 }
 
 inline void JoinPacked444Bytes(const PairRun& r, uint8_t* out, uint64_t n) {
-  for (uint64_t k = 0; k < n; ++k) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  // Four pairs a step: each pixel's Y | Cb << 8 | Cr << 16 in a 32-bit lane, stored three bytes a
+  // lane. The step stops while a pair follows, which takes the two bytes written past it.
+  const __m128i low = _mm_set1_epi16(0xFF);
+  for (; k + 5 <= n; k += 4) {
+    const __m128i y =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.y + 2 * k)), low);
+    const __m128i cb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.cb + k));
+    const __m128i cr = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.cr + k));
+    const __m128i yCb = _mm_or_si128(y, _mm_slli_epi16(_mm_unpacklo_epi16(cb, cb), 8));
+    const __m128i crs = _mm_unpacklo_epi16(cr, cr);
+    StoreThreeByteLanes(_mm_unpacklo_epi16(yCb, crs), out + 6 * k);
+    StoreThreeByteLanes(_mm_unpackhi_epi16(yCb, crs), out + 6 * k + 12);
+  }
+#endif
+  for (; k < n; ++k) {
     uint8_t* o = out + 6 * k;
     const uint8_t cb = static_cast<uint8_t>(r.cb[k]), cr = static_cast<uint8_t>(r.cr[k]);
     if constexpr (kWordsAreLittleEndian) {
