@@ -74,6 +74,32 @@ uint64_t EvenBytes(const uint8_t* in, uint8_t* out, uint64_t count) {
   return k;
 }
 
+// Bytes widened to words through the byte row, every other byte first gathered into a block;
+// what the row leaves goes through the rescale. False when there is no row.
+bool WidenBytes(const uint8_t* in, uint8_t* out, uint64_t count, uint64_t step, int s, int d) {
+  const auto kernel = ActiveFastKernels().BytesToScaledWords;
+  if (kernel == nullptr) return false;
+  const float factor = detail::Factors().factor[s][d];
+  const DepthRescale rescale(s, d);
+  const auto rest = [&](const uint8_t* from, uint8_t* to, uint64_t done, uint64_t n) {
+    for (; done < n; ++done) StoreUnit<uint16_t>(to, done, rescale(from[done]));
+  };
+  if (step == 1) {
+    rest(in, out, kernel(in, out, count, factor), count);
+    return true;
+  }
+  uint8_t block[1024];
+  for (uint64_t first = 0; first < count; first += sizeof(block)) {
+    const uint64_t n = count - first < sizeof(block) ? count - first : sizeof(block);
+    const uint8_t* from = in + 2 * first;
+    // The last sample of the run is read alone, so the vector gather stays inside the run.
+    const uint64_t last = first + n == count ? n - 1 : n;
+    for (uint64_t k = EvenBytes(from, block, last); k < n; ++k) block[k] = from[2 * k];
+    rest(block, out + 2 * first, kernel(block, out + 2 * first, n, factor), n);
+  }
+  return true;
+}
+
 // Copies `count` samples, rescaling each; equal depths and storage make it a plain copy.
 template <typename S, typename D>
 void RescaleRun(const uint8_t* src, uint64_t from, uint8_t* dst, uint64_t to, uint64_t count,
@@ -89,6 +115,10 @@ void RescaleRun(const uint8_t* src, uint64_t from, uint8_t* dst, uint64_t to, ui
     const uint8_t* in = src + from;
     uint64_t k = EvenBytes(in, o, count - 1);
     for (; k < count; ++k) o[k] = in[2 * k];
+    return;
+  }
+  if (sizeof(S) == 1 && sizeof(D) == 2 && s < d && FastPathsEnabled() &&
+      WidenBytes(src + from, dst + 2 * to, count, step, s, d)) {
     return;
   }
   const bool ran = WithChange<S>(s, d, [&](const auto& change) {
@@ -232,9 +262,12 @@ void RegisterChromaSubsamplers(ConverterRegistry& registry) {
   constexpr LayoutKey kPlanar420{ColorFormat::YCbCr, Sampling::Sampling420, Planar,
                                  PixelOrder::YCbCr, Alignment::LSB};
   constexpr DepthSet kDepths(8, 10, 12, 16);
+  constexpr KernelUse kWiden{"BytesToScaledWordsRow", DepthSet(8), DepthSet(10, 12, 16)};
   static const ConversionRow kRows[] = {
-      {kPlanar444, kDepths, kPlanar422, kDepths, Pairing::All, PXKT_NAMED(DecimatePlanar422)},
-      {kPlanar444, kDepths, kPlanar420, kDepths, Pairing::All, PXKT_NAMED(DecimatePlanar420)},
+      {kPlanar444, kDepths, kPlanar422, kDepths, Pairing::All, PXKT_NAMED(DecimatePlanar422),
+       kWiden},
+      {kPlanar444, kDepths, kPlanar420, kDepths, Pairing::All, PXKT_NAMED(DecimatePlanar420),
+       kWiden},
   };
   RegisterConversions(registry, kRows);
 }

@@ -74,7 +74,8 @@ TEST(ChromaSubsampleReference, BothModesEqualPlainReferencesAtEveryDepthPair) {
       for (uint32_t s : {8u, 10u, 12u, 16u}) {
         for (uint32_t d : {8u, 10u, 12u, 16u}) {
           if (threeTap && (s > 8) != (d > 8)) continue;
-          for (uint32_t w : {2u, 6u, 34u, 70u}) {
+          // 2100 columns: a chroma row of 1050 samples, past a block of the byte widening.
+          for (uint32_t w : {2u, 6u, 34u, 70u, 2100u}) {
             for (uint32_t h : {2u, 4u, 10u}) {
               Planar src(w, h, s, Sampling::Sampling444);
               for (uint64_t i = 0; i < 3ull * w * h; ++i) src.Set(i, rng() & ((1u << s) - 1));
