@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -250,7 +252,7 @@ int GrowthTable() {
   std::printf(
       "\nGrowth with size: banded, ns per pixel (best of the samples; median in brackets); "
       "beside it a memcpy of the larger frame in as many parts through the pool (one part on "
-      "this thread for one band), timed in turns with it\n");
+      "this thread for one band); the three sizes and their copies timed in turns\n");
   std::printf("  %-24s %-7s %-9s %-6s %19s %6s %19s %7s\n", "path", "bands", "frame", "regime",
               "convert", "/ 1080", "memcpy", "ratio");
   // Every path with the default bands; the first also on one band, the kernel's own growth.
@@ -264,36 +266,52 @@ int GrowthTable() {
   int failures = 0;
   for (const Run& run : runs) {
     for (int regime = 0; regime < 2; ++regime) {
-      double base = 0;
+      // All three sizes and their copies in turns, so a change in the host's load moves them alike.
+      std::vector<std::unique_ptr<Pairs>> pairs;
+      std::vector<std::unique_ptr<CopyBuffers>> copies;
+      std::vector<std::function<void()>> calls;
       for (const Size& size : sizes) {
-        const double pixels = static_cast<double>(size.width) * size.height;
-        Pairs pairs(*run.path, size.width, size.height, regime == 0);
-        if (!pairs.ok() || pairs.Convert() != 0) {
+        pairs.push_back(std::make_unique<Pairs>(*run.path, size.width, size.height, regime == 0));
+        if (!pairs.back()->ok() || pairs.back()->Convert() != 0) {
           ++failures;
-          continue;
+          pairs.pop_back();
+          break;
         }
-        CopyBuffers copies(pairs.CopyBytes(), regime == 0);
+        copies.push_back(std::make_unique<CopyBuffers>(pairs.back()->CopyBytes(), regime == 0));
+      }
+      if (pairs.size() != std::size(sizes)) continue;
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        Pairs* p = pairs[i].get();
+        CopyBuffers* c = copies[i].get();
         const uint32_t parts =
-            run.bands != 0 ? run.bands : pxkt::PlanRowBands(size.height, false, 0).tasks;
-        const std::vector<Timing> t = TimeTogether({[&] {
-                                                      pxkt::RowBandTaskOverride() = run.bands;
-                                                      pairs.Convert();
-                                                      pxkt::RowBandTaskOverride() = 0;
-                                                    },
-                                                    [&] { CopyThroughPool(copies, parts); }},
-                                                   3, 40, 1500.0);
-        const double best = t[0].bestMs * 1e6 / pixels, median = t[0].medianMs * 1e6 / pixels;
-        const double copyBest = t[1].bestMs * 1e6 / pixels;
-        const double copyMedian = t[1].medianMs * 1e6 / pixels;
-        if (size.width == 1920) base = best;
-        char bands[16], frame[16], convert[32], copy[32];
+            run.bands != 0 ? run.bands : pxkt::PlanRowBands(sizes[i].height, false, 0).tasks;
+        calls.push_back([p, bands = run.bands] {
+          pxkt::RowBandTaskOverride() = bands;
+          p->Convert();
+          pxkt::RowBandTaskOverride() = 0;
+        });
+        calls.push_back([c, parts] { CopyThroughPool(*c, parts); });
+      }
+      const std::vector<Timing> t = TimeTogether(calls, 3, 40, 3000.0);
+      double base = 0;
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        const Size& size = sizes[i];
+        const double pixels = static_cast<double>(size.width) * size.height;
+        const Timing& convert = t[2 * i];
+        const Timing& copy = t[2 * i + 1];
+        const double best = convert.bestMs * 1e6 / pixels;
+        const double median = convert.medianMs * 1e6 / pixels;
+        const double copyBest = copy.bestMs * 1e6 / pixels;
+        const double copyMedian = copy.medianMs * 1e6 / pixels;
+        if (i == 0) base = best;
+        char bands[16], frame[16], convertText[32], copyText[32];
         std::snprintf(bands, sizeof bands, "%s", run.bands == 0 ? "default" : "1");
         std::snprintf(frame, sizeof frame, "%ux%u", size.width, size.height);
-        std::snprintf(convert, sizeof convert, "%.4f (%.4f)", best, median);
-        std::snprintf(copy, sizeof copy, "%.4f (%.4f)", copyBest, copyMedian);
+        std::snprintf(convertText, sizeof convertText, "%.4f (%.4f)", best, median);
+        std::snprintf(copyText, sizeof copyText, "%.4f (%.4f)", copyBest, copyMedian);
         std::printf("  %-24s %-7s %-9s %-6s %19s %6.2f %19s %7.2f\n", run.path->name, bands, frame,
-                    regime == 0 ? "RAM" : "cache", convert, base > 0 ? best / base : 0.0, copy,
-                    best / copyBest);
+                    regime == 0 ? "RAM" : "cache", convertText, base > 0 ? best / base : 0.0,
+                    copyText, best / copyBest);
       }
     }
   }
