@@ -170,30 +170,33 @@ struct PairRun {
   }
 };
 
-// Cb Y0 Cr Y1 per pair out of `in` into the run's arrays.
-inline void SplitCbY0CrY1(const uint16_t* in, PairRun& r, uint64_t n) {
+// Cb Y0 Cr Y1 per pair out of the units of storage S at `in` into the run's arrays.
+template <typename S>
+inline void SplitCbY0CrY1(const uint8_t* in, PairRun& r, uint64_t n) {
   uint64_t k = 0;
 #if defined(__SSE2__)
-  // Four pairs a step: the even words of the group are the chroma, the odd ones the lumas.
-  const auto low = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
-  for (; k + 4 <= n; k += 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k + 8));
-    const __m128i lumas = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
-    // Cb Cr Cb Cr ... as 16-bit lanes, then Cb in the low halves of 32-bit lanes.
-    const __m128i chroma = _mm_packs_epi32(low(a), low(b));
-    const __m128i cb = _mm_packs_epi32(low(chroma), low(chroma));
-    const __m128i cr = _mm_packs_epi32(_mm_srai_epi32(chroma, 16), _mm_srai_epi32(chroma, 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.y + 2 * k), lumas);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(r.cb + k), cb);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(r.cr + k), cr);
+  if constexpr (kWordsAreLittleEndian) {
+    // Four pairs a step: the even words of the group are the chroma, the odd ones the lumas.
+    const auto low = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+    for (; k + 4 <= n; k += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k + 16));
+      const __m128i lumas = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+      // Cb Cr Cb Cr ... as 16-bit lanes, then Cb in the low halves of 32-bit lanes.
+      const __m128i chroma = _mm_packs_epi32(low(a), low(b));
+      const __m128i cb = _mm_packs_epi32(low(chroma), low(chroma));
+      const __m128i cr = _mm_packs_epi32(_mm_srai_epi32(chroma, 16), _mm_srai_epi32(chroma, 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.y + 2 * k), lumas);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(r.cb + k), cb);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(r.cr + k), cr);
+    }
   }
 #endif
   for (; k < n; ++k) {
-    r.cb[k] = in[4 * k];
-    r.y[2 * k] = in[4 * k + 1];
-    r.cr[k] = in[4 * k + 2];
-    r.y[2 * k + 1] = in[4 * k + 3];
+    r.cb[k] = static_cast<uint16_t>(LoadUnit<S>(in, 4 * k));
+    r.y[2 * k] = static_cast<uint16_t>(LoadUnit<S>(in, 4 * k + 1));
+    r.cr[k] = static_cast<uint16_t>(LoadUnit<S>(in, 4 * k + 2));
+    r.y[2 * k + 1] = static_cast<uint16_t>(LoadUnit<S>(in, 4 * k + 3));
   }
 }
 
@@ -383,8 +386,7 @@ inline void ReadPairs(const PackedCbY0CrY1<S>& l, uint64_t y, uint64_t k, uint64
   if constexpr (sizeof(S) == 1) {
     SplitCbY0CrY1Bytes(l.base + unit, r, n);
   } else {
-    LoadUnits<S>(l.base, unit, r.mixed, 4 * n);
-    SplitCbY0CrY1(r.mixed, r, n);
+    SplitCbY0CrY1<S>(l.base + 2 * unit, r, n);
   }
 }
 
