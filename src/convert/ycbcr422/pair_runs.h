@@ -349,9 +349,51 @@ inline void PutPairWords(uint8_t* out, uint64_t first, uint32_t second) {
   }
 }
 
+#if defined(__SSE2__)
+// Lanes A0 B0 C0 A1 B1 C1 ... A3 B3 C3 of three vectors of four 32-bit lanes as 48 bytes at `out`.
+inline void StoreLaneTriples(__m128i a, __m128i b, __m128i c, uint8_t* out) {
+  const __m128i aNext = _mm_srli_si128(a, 4);
+  const __m128i first = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, aNext));
+  const __m128i second = _mm_unpacklo_epi64(
+      _mm_unpacklo_epi32(_mm_srli_si128(b, 4), _mm_srli_si128(c, 4)), _mm_unpackhi_epi32(a, b));
+  const __m128i third =
+      _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(_mm_unpackhi_epi32(c, aNext)),
+                                      _mm_castsi128_pd(_mm_unpackhi_epi32(b, c)), 2));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), third);
+}
+
+// Four pairs of the run from pair k on as 32-bit lanes: `lumas` Y0 | Y1 << 16 per pair, `cb`
+// and `cr` each chroma in the low half of its lane.
+struct PairLanes {
+  __m128i lumas, cb, cr;
+  PairLanes(const PairRun& r, uint64_t k)
+      : lumas(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.y + 2 * k))),
+        cb(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.cb + k)),
+                              _mm_setzero_si128())),
+        cr(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.cr + k)),
+                              _mm_setzero_si128())) {}
+};
+#endif
+
 // Y Cb Cr per pixel, both pixels of a pair with its chroma: two stores a pair.
 inline void JoinPacked444(const PairRun& r, uint8_t* out, uint64_t n) {
-  for (uint64_t k = 0; k < n; ++k) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  if constexpr (kWordsAreLittleEndian) {
+    // Per pair the words Y0 Cb | Cr Y1 | Cb Cr, as three 32-bit lanes.
+    const __m128i low = _mm_set1_epi32(0xFFFF),
+                  high = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    for (; k + 4 <= n; k += 4) {
+      const PairLanes p(r, k);
+      StoreLaneTriples(_mm_or_si128(_mm_and_si128(p.lumas, low), _mm_slli_epi32(p.cb, 16)),
+                       _mm_or_si128(p.cr, _mm_and_si128(p.lumas, high)),
+                       _mm_or_si128(p.cb, _mm_slli_epi32(p.cr, 16)), out + 12 * k);
+    }
+  }
+#endif
+  for (; k < n; ++k) {
     const uint64_t chroma = r.cb[k] | (uint64_t{r.cr[k]} << 16);
     const uint64_t first = r.y[2 * k] | (chroma << 16) | (uint64_t{r.y[2 * k + 1]} << 48);
     PutPairWords(out + 12 * k, first, static_cast<uint32_t>(chroma));
@@ -360,7 +402,20 @@ inline void JoinPacked444(const PairRun& r, uint8_t* out, uint64_t n) {
 
 // Cb Y Cr per pixel, both pixels of a pair with its chroma.
 inline void JoinCbYCr(const PairRun& r, uint8_t* out, uint64_t n) {
-  for (uint64_t k = 0; k < n; ++k) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  if constexpr (kWordsAreLittleEndian) {
+    // Per pair the words Cb Y0 | Cr Cb | Y1 Cr, as three 32-bit lanes.
+    for (; k + 4 <= n; k += 4) {
+      const PairLanes p(r, k);
+      StoreLaneTriples(_mm_or_si128(p.cb, _mm_slli_epi32(p.lumas, 16)),
+                       _mm_or_si128(p.cr, _mm_slli_epi32(p.cb, 16)),
+                       _mm_or_si128(_mm_srli_epi32(p.lumas, 16), _mm_slli_epi32(p.cr, 16)),
+                       out + 12 * k);
+    }
+  }
+#endif
+  for (; k < n; ++k) {
     const uint64_t cb = r.cb[k], cr = r.cr[k];
     const uint64_t first = cb | (uint64_t{r.y[2 * k]} << 16) | (cr << 32) | (cb << 48);
     PutPairWords(out + 12 * k, first, static_cast<uint32_t>(r.y[2 * k + 1] | (cr << 16)));
