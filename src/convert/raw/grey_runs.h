@@ -22,6 +22,20 @@ inline constexpr bool kGreyWords = true;
 inline constexpr bool kGreyWords = false;
 #endif
 
+// floor(v * 255 / (2^n - 1)) for every v < 2^n as the high half of v * m shifted right by
+// `shift`, for 9 <= n <= 16: one 16-bit high multiply and a shift a value. Each pair is the
+// search's smallest shift for its depth; a test checks it on every value.
+struct WordGreyScale {
+  uint16_t m;
+  uint8_t shift;
+};
+
+inline WordGreyScale WordGreyScaleOf(uint32_t n) {
+  static constexpr WordGreyScale kScales[8] = {{32704, 0}, {16336, 0}, {8164, 0},  {4081, 0},
+                                               {8161, 2},  {16321, 4}, {32641, 6}, {65281, 8}};
+  return kScales[n - 9];
+}
+
 // out[3i], out[3i + 1], out[3i + 2] = the low byte of g[i], for i < count. Four values a step
 // through the group lanes, each value's lane its pixel's three bytes; then each pixel but the
 // last is one 4-byte store whose fourth byte the next pixel overwrites.

@@ -248,18 +248,20 @@ void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxVa
     // bits taken, each grey value computed in the lanes and written as its pixel's three bytes.
     const __m128i downBy = _mm_cvtsi32_si128(static_cast<int>(down));
     const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
-    const ExactDivision exact = divide;
-    const auto pixels = [&](__m128i v) {
-      const __m128i grey = exact.Lanes(_mm_sub_epi32(_mm_slli_epi32(v, 8), v));
+    const WordGreyScale scale = WordGreyScaleOf(n);
+    const __m128i m = _mm_set1_epi16(static_cast<short>(scale.m));
+    const __m128i shiftBy = _mm_cvtsi32_si128(scale.shift);
+    const auto pixels = [](__m128i grey) {
       return _mm_or_si128(_mm_or_si128(grey, _mm_slli_epi32(grey, 8)), _mm_slli_epi32(grey, 16));
     };
     for (; i + 9 <= run; i += 8, o += 24) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
       const __m128i turned = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
       const __m128i v = _mm_and_si128(_mm_srl_epi16(turned, downBy), keep);
+      const __m128i grey = _mm_srl_epi16(_mm_mulhi_epu16(v, m), shiftBy);
       const __m128i zero = _mm_setzero_si128();
-      StoreThreeByteLanes(pixels(_mm_unpacklo_epi16(v, zero)), o);
-      StoreThreeByteLanes(pixels(_mm_unpackhi_epi16(v, zero)), o + 12);
+      StoreThreeByteLanes(pixels(_mm_unpacklo_epi16(grey, zero)), o);
+      StoreThreeByteLanes(pixels(_mm_unpackhi_epi16(grey, zero)), o + 12);
     }
 #endif
     if constexpr (kGreyWords) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "convert/raw/grey_runs.h"
 #include "convert/x86/fast_path_compare.h"
 #include "engine/fast_paths.h"
 #include "support/cases.h"
@@ -164,6 +165,20 @@ TEST(SamplesToGrey8, EveryValueOfEveryDepthMatchesThePlainDivision) {
       ASSERT_EQ(pxkt::SamplesToGrey8(source, destination), PxktResult::kOk) << n << " bits";
     }
     EXPECT_TRUE(results[0] == results[1]) << n << " bits";
+  }
+}
+
+// The lanes' high multiply must give the division on every value, the largest included, which a
+// frame's vector steps may leave to the scalar code.
+TEST(SamplesToGrey8, WordScalesGiveTheDivisionForEveryValue) {
+  for (uint32_t n = 9; n <= 16; ++n) {
+    const pxkt::WordGreyScale scale = pxkt::WordGreyScaleOf(n);
+    const uint32_t max = (1u << n) - 1;
+    uint32_t wrong = 0;
+    for (uint32_t v = 0; v <= max; ++v) {
+      if (((v * scale.m) >> 16 >> scale.shift) != v * 255 / max) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << n << " bits";
   }
 }
 
