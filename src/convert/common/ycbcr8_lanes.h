@@ -67,7 +67,16 @@ struct RgbToYCbCr8Lanes {
   int16_t decimalR = 0, decimalG = 0, decimalB = 0;  // kr', kg', kb'
   RoundingFit cb, cr;                // full range: round(difference / cbScale or crScale)
   detail::LimitedForward factors{};  // limited range: the single-precision factors
+  // 6N from a pixel's bytes B, G, R, G in two exact steps: byte pairs to words u = B x
+  // byteFactors[0] + G x byteFactors[1] and v = R x byteFactors[2] + G x byteFactors[3], no
+  // word leaving -2^15..2^15 - 1, then u x wordFactors[0] + v x wordFactors[1]. All zero when the
+  // decimals have no such factors.
+  int8_t byteFactors[4] = {0, 0, 0, 0};
+  int16_t wordFactors[2] = {0, 0};
 };
+
+// True when the lanes have the byte-pair factors of 6N.
+inline bool HasByteSums(const RgbToYCbCr8Lanes& k) { return k.wordFactors[0] != 0; }
 
 // The lanes of a colorimetry (1..3) and range, or null when the chroma forms do not fit or a
 // factor is not a four-decimal number.

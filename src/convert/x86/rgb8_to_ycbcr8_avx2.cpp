@@ -395,41 +395,41 @@ constexpr int EightPixelByte(int lane, int pixel, int component) {
   return (lane == 0 ? 4 : 0) + 3 * pixel + component;
 }
 
-// R and G as the words of each lane, and B and R, the operands of the four-decimal sums and of
-// the chroma differences.
-constexpr ByteMask kEightRg = MakeLaneByteMask(
-    [](int lane, int i) { return i % 2 == 1 ? kZero : EightPixelByte(lane, i / 4, i % 4 / 2); });
-constexpr ByteMask kEightBr = MakeLaneByteMask([](int lane, int i) {
-  return i % 2 == 1 ? kZero : EightPixelByte(lane, i / 4, i % 4 == 0 ? 2 : 0);
+// Each pixel's bytes B, G, R, G in its 32-bit lane, the operands of the byte-pair multiply-adds
+// of 6N; B and R as the lane's words after a mask, the operands of the chroma differences.
+constexpr ByteMask kEightBgrg = MakeLaneByteMask([](int lane, int i) {
+  constexpr int kComponent[4] = {2, 1, 0, 1};
+  return EightPixelByte(lane, i / 4, kComponent[i % 4]);
 });
 
-struct PixelWords {
-  __m256i rg, br;
+struct PixelBytes {
+  __m256i bgrg;
 };
 
 // Eight pixels at `p`; reads 4 bytes before p and 28 from p.
-PXKT_AVX2_INLINE PixelWords LoadEight(const uint8_t* p) {
+PXKT_AVX2_INLINE PixelBytes LoadEight(const uint8_t* p) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 4));
-  return {Shuffle(v, kEightRg), Shuffle(v, kEightBr)};
+  return {Shuffle(v, kEightBgrg)};
 }
 
 // The same for a row's first pixels, reading nothing before p: lane 0 is shifted into place.
-PXKT_AVX2_INLINE PixelWords LoadFirstEight(const uint8_t* p) {
+PXKT_AVX2_INLINE PixelBytes LoadFirstEight(const uint8_t* p) {
   const __m128i low = _mm_slli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 4);
   const __m256i v = _mm256_inserti128_si256(
       _mm256_castsi128_si256(low), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-  return {Shuffle(v, kEightRg), Shuffle(v, kEightBr)};
+  return {Shuffle(v, kEightBgrg)};
 }
 
-PXKT_AVX2_INLINE Rgb32 FromWords(const PixelWords& p) {
-  const __m256i low = _mm256_set1_epi32(0xFFFF);
-  return {_mm256_and_si256(p.rg, low), _mm256_srli_epi32(p.rg, 16), _mm256_and_si256(p.br, low)};
+PXKT_AVX2_INLINE Rgb32 FromBytes(const PixelBytes& p) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  return {_mm256_and_si256(_mm256_srli_epi32(p.bgrg, 16), low),
+          _mm256_and_si256(_mm256_srli_epi32(p.bgrg, 8), low), _mm256_and_si256(p.bgrg, low)};
 }
 
 // The full-range constants of the planar 4:2:0 row.
 struct FullLanes {
   __m256d kr, kg, kb;
-  __m256i decimalRg, decimalB;
+  __m256i byteFactors, wordFactors;
   __m256i pairFactor, pairPlus, pairMinus;  // (Cb, Cr) word pairs
 };
 
@@ -442,44 +442,45 @@ inline int16_t OneMultiplyFactor(const RoundingFit& f) {
 }
 
 PXKT_AVX2_INLINE FullLanes LoadFullLanes(const RgbToYCbCr8Lanes& k) {
+  const auto byte = [](int8_t f) { return static_cast<uint32_t>(static_cast<uint8_t>(f)); };
+  const uint32_t bytes = byte(k.byteFactors[0]) | byte(k.byteFactors[1]) << 8 |
+                         byte(k.byteFactors[2]) << 16 | byte(k.byteFactors[3]) << 24;
   return {_mm256_set1_pd(k.kr),
           _mm256_set1_pd(k.kg),
           _mm256_set1_pd(k.kb),
-          _mm256_set1_epi32(Words(2 * k.decimalR, 2 * k.decimalG)),
-          _mm256_set1_epi32(Words(2 * k.decimalB, 0)),
+          _mm256_set1_epi32(static_cast<int32_t>(bytes)),
+          _mm256_set1_epi32(Words(k.wordFactors[0], k.wordFactors[1])),
           _mm256_set1_epi32(Words(OneMultiplyFactor(k.cb), OneMultiplyFactor(k.cr))),
           _mm256_set1_epi32(Words(k.cb.plus, k.cr.plus)),
           _mm256_set1_epi32(Words(k.cb.minus, k.cr.minus))};
 }
 
 // Full-range luma of eight pixels in 16.16 fixed point through the four-decimal factors: the
-// multiply-adds give t = 2N + 10001, odd and below 2^23, and the luma floor((N + 5000) / 10^4) is
-// floor(t / 20000). w = trunc(t x 2^16 / 20000), the factor and the product each rounded once to
-// single precision, stays within 2 units of t x 2^16 / 20000, whose fraction is an odd multiple
-// of 1/20000 (3.3 units): so no fraction carries, w's high word is the luma, and its low word lies
-// between 1 and 6 exactly where N / 10^4 ends in one half (the fraction 1/20000) and at 7 or more
-// (the fraction 3/20000 and up) everywhere else.
-PXKT_AVX2_INLINE __m256i FullLumaFixed(const FullLanes& k, const PixelWords& p) {
-  const __m256i t = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(p.rg, k.decimalRg), _mm256_madd_epi16(p.br, k.decimalB)),
-      _mm256_set1_epi32(10001));
+// byte-pair and word multiply-adds give 6N exactly, and t = 6N + 30003 = 3 x (2N + 10001) is
+// below 2^24; the luma floor((N + 5000) / 10^4) is floor(t / 60000). w = trunc(t x 2^16 /
+// 60000), the factor and the product each rounded once to single precision, stays within 2 units
+// of t x 2^16 / 60000, whose fraction is an odd multiple of 1/20000 (3.3 units): so no fraction
+// carries, w's high word is the luma, and its low word lies between 1 and 6 exactly where
+// N / 10^4 ends in one half (the fraction 1/20000) and at 7 or more (the fraction 3/20000 and
+// up) everywhere else.
+PXKT_AVX2_INLINE __m256i FullLumaFixed(const FullLanes& k, const PixelBytes& p) {
+  const __m256i n6 = _mm256_madd_epi16(_mm256_maddubs_epi16(p.bgrg, k.byteFactors), k.wordFactors);
+  const __m256i t = _mm256_add_epi32(n6, _mm256_set1_epi32(30003));
   const __m256 q =
-      _mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(static_cast<float>(65536.0 / 20000.0)));
+      _mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(static_cast<float>(65536.0 / 60000.0)));
   return _mm256_cvttps_epi32(q);
 }
 
 // True when a low word of `near` (the least of the fixed-point lumas) marks a luma ending in
-// one half.
+// one half: 7 less it, saturated, is then above 0, and the high words give 0 against 0.
 PXKT_AVX2_INLINE bool AnyHalf(__m256i near) {
-  const __m256i atMost =
-      _mm256_cmpeq_epi16(_mm256_min_epu16(near, _mm256_set1_epi32(Words(6, -1))), near);
-  // The mask bits of the low words' bytes, two of every four.
-  return (_mm256_movemask_epi8(atMost) & 0x33333333) != 0;
+  const __m256i below = _mm256_subs_epu16(_mm256_set1_epi32(7), near);
+  return _mm256_testz_si256(below, below) == 0;
 }
 
 // The formula's full-range luma of eight pixels in the fixed-point place.
-PXKT_AVX2_INLINE __m256i FullLumaFormulaFixed(const FullLanes& k, const PixelWords& p) {
-  const Rgb32 c = FromWords(p);
+PXKT_AVX2_INLINE __m256i FullLumaFormulaFixed(const FullLanes& k, const PixelBytes& p) {
+  const Rgb32 c = FromBytes(p);
   const __m256i y = _mm256_set_m128i(FullLuma4(k, High(c.r), High(c.g), High(c.b)),
                                      FullLuma4(k, Low(c.r), Low(c.g), Low(c.b)));
   return _mm256_slli_epi32(y, 16);
@@ -504,7 +505,7 @@ PXKT_AVX2_INLINE __m256i LumaBytes(__m256i low, __m256i high) {
 // LumaWords `luma`), as (Cb, Cr) word pairs less 128, unclamped: round(d / scale) of each
 // difference d, in the order pixels 1, 3, 9, 11 | 5, 7, 13, 15.
 template <bool Exceptions>
-PXKT_AVX2_INLINE __m256i FullOddChroma(const FullLanes& k, const PixelWords& a, const PixelWords& b,
+PXKT_AVX2_INLINE __m256i FullOddChroma(const FullLanes& k, const PixelBytes& a, const PixelBytes& b,
                                        __m256i luma) {
   // Each odd pixel's luma twice, from the low and high words of lanes 1 and 3.
   constexpr ByteMask kOddLumaTwice = MakeByteMask([](int i) {
@@ -513,7 +514,8 @@ PXKT_AVX2_INLINE __m256i FullOddChroma(const FullLanes& k, const PixelWords& a, 
   });
   const __m256i y = Shuffle(luma, kOddLumaTwice);
   // Words (B, R) less (Y, Y): both differences lie within -255..255.
-  const __m256i d = _mm256_sub_epi16(PairHalves<1>(a.br, b.br), y);
+  const __m256i br = _mm256_and_si256(PairHalves<1>(a.bgrg, b.bgrg), _mm256_set1_epi32(0x00FF00FF));
+  const __m256i d = _mm256_sub_epi16(br, y);
   const __m256i f = _mm256_mulhrs_epi16(d, k.pairFactor);
   if constexpr (!Exceptions) return f;
   return _mm256_add_epi16(_mm256_sub_epi16(f, _mm256_cmpeq_epi16(d, k.pairPlus)),
@@ -534,13 +536,13 @@ PXKT_AVX2_INLINE void StoreOddChroma(__m256i c0, __m256i c1, uint8_t* cb, uint8_
 
 // Eight pixels of a block, the first of a row read without the bytes before it.
 template <bool First>
-PXKT_AVX2_INLINE PixelWords LoadBlockEight(const uint8_t* in, int j) {
+PXKT_AVX2_INLINE PixelBytes LoadBlockEight(const uint8_t* in, int j) {
   return First && j == 0 ? LoadFirstEight(in) : LoadEight(in + 24 * j);
 }
 
 // The fixed-point luma of eight pixels, through the four-decimal factors or the formula.
 template <bool Formula>
-PXKT_AVX2_INLINE __m256i FullLumaFixedOf(const FullLanes& k, const PixelWords& p) {
+PXKT_AVX2_INLINE __m256i FullLumaFixedOf(const FullLanes& k, const PixelBytes& p) {
   if constexpr (Formula) {
     return FullLumaFormulaFixed(k, p);
   } else {
@@ -554,12 +556,12 @@ PXKT_AVX2_INLINE __m256i FullLumaFixedOf(const FullLanes& k, const PixelWords& p
 template <bool Chroma, bool Exceptions, bool First, bool Formula>
 PXKT_AVX2_INLINE __m256i FullBlockFrom(const FullLanes& k, const uint8_t* in, uint8_t* y,
                                        uint8_t* cb, uint8_t* cr) {
-  const PixelWords p0 = LoadBlockEight<First>(in, 0), p1 = LoadBlockEight<First>(in, 1);
+  const PixelBytes p0 = LoadBlockEight<First>(in, 0), p1 = LoadBlockEight<First>(in, 1);
   const __m256i w0 = FullLumaFixedOf<Formula>(k, p0), w1 = FullLumaFixedOf<Formula>(k, p1);
   const __m256i low = LumaWords(w0, w1);
   __m256i c0 = low;
   if constexpr (Chroma) c0 = FullOddChroma<Exceptions>(k, p0, p1, low);
-  const PixelWords p2 = LoadBlockEight<First>(in, 2), p3 = LoadBlockEight<First>(in, 3);
+  const PixelBytes p2 = LoadBlockEight<First>(in, 2), p3 = LoadBlockEight<First>(in, 3);
   const __m256i w2 = FullLumaFixedOf<Formula>(k, p2), w3 = FullLumaFixedOf<Formula>(k, p3);
   const __m256i high = LumaWords(w2, w3);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), LumaBytes(low, high));
@@ -622,7 +624,7 @@ PXKT_AVX2 uint64_t RGB8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_
   const uint64_t blocks = pairs / 16;
   if (lanes.limited) {
     LimitedToPlanar420(LoadForwardLanes(lanes), in, y, cb, cr, blocks);
-  } else if (!FitsOneMultiply(lanes.cb) || !FitsOneMultiply(lanes.cr)) {
+  } else if (!HasByteSums(lanes) || !FitsOneMultiply(lanes.cb) || !FitsOneMultiply(lanes.cr)) {
     // The C row takes any slope.
     return 0;
   } else if (cb == nullptr) {
