@@ -486,19 +486,18 @@ PXKT_AVX2_INLINE __m256i FullLumaFormulaFixed(const FullLanes& k, const PixelByt
   return _mm256_slli_epi32(y, 16);
 }
 
-// The luma of sixteen pixels (0..7 in fixed point in `wa`, 8..15 in `wb`) as words: pixels k and
-// 8 + k in lane k.
+// The luma of sixteen pixels (0..7 in fixed point in `wa`, 8..15 in `wb`) as words: pixels
+// 4l..4l + 3, then 8 + 4l..11 + 4l in lane l. The bytes of the fixed-point words saturate, the
+// lumas (0..255) among them unchanged in the odd bytes.
 PXKT_AVX2_INLINE __m256i LumaWords(__m256i wa, __m256i wb) {
-  return _mm256_blend_epi16(_mm256_srli_epi32(wa, 16), wb, 0xAA);
+  return _mm256_srli_epi16(_mm256_packus_epi16(wa, wb), 8);
 }
 
-// Pixels 0..31 in order as bytes, from the LumaWords of pixels 0..15 and 16..31.
+// Pixels 0..31 in order as bytes, from the LumaWords of pixels 0..15 and 16..31: per lane
+// groups of four pixels 0, 8, 16, 24 (4, 12, 20, 28 in lane 1), put in order by one permute.
 PXKT_AVX2_INLINE __m256i LumaBytes(__m256i low, __m256i high) {
-  // Per lane the bytes of pixels 0, 8, 1, 9, .. then 16, 24, 17, 25, .., back in pixel order.
-  constexpr ByteMask kOrder =
-      MakeByteMask([](int i) { return i / 8 * 8 + 2 * (i % 4) + i / 4 % 2; });
-  const __m256i bytes = Shuffle(_mm256_packus_epi16(low, high), kOrder);
-  return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high),
+                                     _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 // Full-range Cb and Cr of the odd pixels of 16 (pixels 0..7 in `a`, 8..15 in `b`, their
@@ -507,9 +506,9 @@ PXKT_AVX2_INLINE __m256i LumaBytes(__m256i low, __m256i high) {
 template <bool Exceptions>
 PXKT_AVX2_INLINE __m256i FullOddChroma(const FullLanes& k, const PixelBytes& a, const PixelBytes& b,
                                        __m256i luma) {
-  // Each odd pixel's luma twice, from the low and high words of lanes 1 and 3.
+  // Each odd pixel's luma twice, from words 1, 3, 5 and 7.
   constexpr ByteMask kOddLumaTwice = MakeByteMask([](int i) {
-    constexpr int kFrom[4] = {4, 12, 6, 14};
+    constexpr int kFrom[4] = {2, 6, 10, 14};
     return i % 2 == 1 ? kZero : kFrom[i / 4];
   });
   const __m256i y = Shuffle(luma, kOddLumaTwice);
