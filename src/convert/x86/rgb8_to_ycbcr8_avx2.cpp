@@ -31,22 +31,21 @@ PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* low, const uint8_t* high) {
 // Pixels 0..7 of packed 8-bit RGB; reads 28 bytes.
 PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* p) { return LoadRgb8(p, p + 12); }
 
-// Four pixels from each of `low` and `high` as R and G words in each lane, and B in the low
-// word, the operands of the four-decimal sums; reads 16 bytes at each.
-struct RgWords {
-  __m256i rg, b;
+// The constants of a ByteSums form, and the form on eight pixels' bytes B, G, R, G.
+struct ByteSumLanes {
+  __m256i bytes, words;
 };
 
-constexpr ByteMask kRgbRedGreen =
-    MakeByteMask([](int i) { return i % 2 == 1 ? kZero : 3 * (i / 4) + i % 4 / 2; });
-
-PXKT_AVX2_INLINE RgWords LoadRgWords(const uint8_t* low, const uint8_t* high) {
-  const __m256i v = LoadHalves(low, high);
-  return {Shuffle(v, kRgbRedGreen), Shuffle(v, kRgbBlue)};
+PXKT_AVX2_INLINE ByteSumLanes LoadByteSums(const ByteSums& s) {
+  const auto byte = [](int8_t f) { return static_cast<uint32_t>(static_cast<uint8_t>(f)); };
+  const uint32_t bytes =
+      byte(s.bytes[0]) | byte(s.bytes[1]) << 8 | byte(s.bytes[2]) << 16 | byte(s.bytes[3]) << 24;
+  return {_mm256_set1_epi32(static_cast<int32_t>(bytes)),
+          _mm256_set1_epi32(Words(s.words[0], s.words[1]))};
 }
 
-PXKT_AVX2_INLINE Rgb32 FromWords(const RgWords& p) {
-  return {_mm256_and_si256(p.rg, _mm256_set1_epi32(0xFFFF)), _mm256_srli_epi32(p.rg, 16), p.b};
+PXKT_AVX2_INLINE __m256i ByteSum(const ByteSumLanes& k, __m256i bgrg) {
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(bgrg, k.bytes), k.words);
 }
 
 struct ForwardLanes {
@@ -56,13 +55,17 @@ struct ForwardLanes {
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB;
   // Limited range from the four-decimal factors: 2N, 20000 x B - 2N and 20000 x R - 2N to 16.16.
   __m256 decimalLuma, decimalBlue, decimalRed;
+  // The same from 6N and the byte-pair forms of 6N, 20000 x B - 2N and 20000 x R - 2N.
+  __m256 decimalLuma6;
+  ByteSumLanes luma6, blue, red;
 };
 
-// 16.16 units per unit of 2N (N the four-decimal luma sum, 10^4 to a unit) for the luma, and of
-// 20000 x C - 2N for the chroma of C, rounded once to single precision.
-inline float DecimalFactor(double scale, double chromaDecimal) {
+// 16.16 units per unit of 2N (N the four-decimal luma sum, 10^4 to a unit; of 6N with a unit of
+// 60000) for the luma, and of 20000 x C - 2N for the chroma of C, rounded once to single
+// precision.
+inline float DecimalFactor(double scale, double chromaDecimal, double unit = 20000.0) {
   const double chroma = chromaDecimal == 0 ? 1.0 : 0.5 / (1.0 - chromaDecimal / 10000.0);
-  return static_cast<float>(chroma * scale / 255.0 * 65536.0 / 20000.0);
+  return static_cast<float>(chroma * scale / 255.0 * 65536.0 / unit);
 }
 
 PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
@@ -87,7 +90,11 @@ PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
           _mm256_set1_ps(f.crB),
           _mm256_set1_ps(DecimalFactor(219.0, 0)),
           _mm256_set1_ps(DecimalFactor(224.0, k.decimalB)),
-          _mm256_set1_ps(DecimalFactor(224.0, k.decimalR))};
+          _mm256_set1_ps(DecimalFactor(224.0, k.decimalR)),
+          _mm256_set1_ps(DecimalFactor(219.0, 0, 60000.0)),
+          LoadByteSums(k.luma6),
+          LoadByteSums(k.blue),
+          LoadByteSums(k.red)};
 }
 
 bool HasExceptions(const RgbToYCbCr8Lanes& k) {
@@ -429,7 +436,7 @@ PXKT_AVX2_INLINE Rgb32 FromBytes(const PixelBytes& p) {
 // The full-range constants of the planar 4:2:0 row.
 struct FullLanes {
   __m256d kr, kg, kb;
-  __m256i byteFactors, wordFactors;
+  ByteSumLanes luma6;
   __m256i pairFactor, pairPlus, pairMinus;  // (Cb, Cr) word pairs
 };
 
@@ -442,14 +449,10 @@ inline int16_t OneMultiplyFactor(const RoundingFit& f) {
 }
 
 PXKT_AVX2_INLINE FullLanes LoadFullLanes(const RgbToYCbCr8Lanes& k) {
-  const auto byte = [](int8_t f) { return static_cast<uint32_t>(static_cast<uint8_t>(f)); };
-  const uint32_t bytes = byte(k.byteFactors[0]) | byte(k.byteFactors[1]) << 8 |
-                         byte(k.byteFactors[2]) << 16 | byte(k.byteFactors[3]) << 24;
   return {_mm256_set1_pd(k.kr),
           _mm256_set1_pd(k.kg),
           _mm256_set1_pd(k.kb),
-          _mm256_set1_epi32(static_cast<int32_t>(bytes)),
-          _mm256_set1_epi32(Words(k.wordFactors[0], k.wordFactors[1])),
+          LoadByteSums(k.luma6),
           _mm256_set1_epi32(Words(OneMultiplyFactor(k.cb), OneMultiplyFactor(k.cr))),
           _mm256_set1_epi32(Words(k.cb.plus, k.cr.plus)),
           _mm256_set1_epi32(Words(k.cb.minus, k.cr.minus))};
@@ -464,8 +467,7 @@ PXKT_AVX2_INLINE FullLanes LoadFullLanes(const RgbToYCbCr8Lanes& k) {
 // N / 10^4 ends in one half (the fraction 1/20000) and at 7 or more (the fraction 3/20000 and
 // up) everywhere else.
 PXKT_AVX2_INLINE __m256i FullLumaFixed(const FullLanes& k, const PixelBytes& p) {
-  const __m256i n6 = _mm256_madd_epi16(_mm256_maddubs_epi16(p.bgrg, k.byteFactors), k.wordFactors);
-  const __m256i t = _mm256_add_epi32(n6, _mm256_set1_epi32(30003));
+  const __m256i t = _mm256_add_epi32(ByteSum(k.luma6, p.bgrg), _mm256_set1_epi32(30003));
   const __m256 q =
       _mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(static_cast<float>(65536.0 / 60000.0)));
   return _mm256_cvttps_epi32(q);
@@ -647,40 +649,35 @@ PXKT_AVX2_INLINE __m256i PairGroups(__m256i cb, __m256i y0, __m256i cr, __m256i 
   return Shuffle(bytes, kGroups);
 }
 
-// Cb, Y0, Cr and Y1 of eight pairs from the high words of each lane (values of 0..255, the low
-// words any), as eight groups.
-PXKT_AVX2_INLINE __m256i HighWordGroups(__m256i cb, __m256i y0, __m256i cr, __m256i y1) {
-  const __m256i chroma = _mm256_blend_epi16(_mm256_srli_epi32(cb, 16), cr, 0xAA);
-  const __m256i luma = _mm256_blend_epi16(_mm256_srli_epi32(y0, 16), y1, 0xAA);
-  return _mm256_or_si256(chroma, _mm256_slli_epi16(luma, 8));
-}
-
-// Sixteen pixels of limited-range "CbY0CrY1" pairs: the fixed-point forms from the four-decimal
-// factors, or the formula's operations for all sixteen where one value comes near an edge.
+// Sixteen pixels of limited-range "CbY0CrY1" pairs: the fixed-point forms from 6N and the
+// byte-pair chroma sums, or the formula's operations for all sixteen where one value comes near
+// an edge. The first of a row reads nothing before `in`.
+template <bool First>
 PXKT_AVX2_INLINE void CbY0CrY1Limited(const ForwardLanes& k, const uint8_t* in, uint8_t* out) {
-  const RgWords a = LoadRgWords(in, in + 24), b = LoadRgWords(in + 12, in + 36);
-  const __m256i na = DoubledDecimalSum(k, a.rg, a.b), nb = DoubledDecimalSum(k, b.rg, b.b);
-  const __m256i n = PairHalves<0>(na, nb);
-  // The even pixels' B, and R in the low word of R and G.
-  const __m256i blueDifference = DoubledDifference(PairHalves<0>(a.b, b.b), n);
-  const __m256i redDifference = DoubledDifference(PairHalves<0>(a.rg, b.rg), n);
+  // Pixels 0..3 | 4..7 and 8..11 | 12..15; the even ones, of pairs 0, 1, 4, 5 | 2, 3, 6, 7.
+  const PixelBytes a = First ? LoadFirstEight(in) : LoadEight(in), b = LoadEight(in + 24);
+  const PixelBytes even = {PairHalves<0>(a.bgrg, b.bgrg)};
   __m256i nearest = NoneNear();
-  __m256i la = DecimalFixed(na, k.decimalLuma, kLumaBias, nearest);
-  __m256i lb = DecimalFixed(nb, k.decimalLuma, kLumaBias, nearest);
-  __m256i blue = DecimalFixed(blueDifference, k.decimalBlue, kChromaBias, nearest);
-  __m256i red = DecimalFixed(redDifference, k.decimalRed, kChromaBias, nearest);
+  __m256i la = DecimalFixed(ByteSum(k.luma6, a.bgrg), k.decimalLuma6, kLumaBias, nearest);
+  __m256i lb = DecimalFixed(ByteSum(k.luma6, b.bgrg), k.decimalLuma6, kLumaBias, nearest);
+  __m256i blue = DecimalFixed(ByteSum(k.blue, even.bgrg), k.decimalBlue, kChromaBias, nearest);
+  __m256i red = DecimalFixed(ByteSum(k.red, even.bgrg), k.decimalRed, kChromaBias, nearest);
   if (NearEdge(nearest)) {
     // The formula's values, in the same place.
-    const RgbF fa = ToFloat(FromWords(a)), fb = ToFloat(FromWords(b));
-    const RgbF even = {PairHalves<0>(fa.r, fb.r), PairHalves<0>(fa.g, fb.g),
-                       PairHalves<0>(fa.b, fb.b)};
-    la = _mm256_slli_epi32(LumaExact(k, fa), 16);
-    lb = _mm256_slli_epi32(LumaExact(k, fb), 16);
-    blue = _mm256_slli_epi32(BlueExact(k, even), 16);
-    red = _mm256_slli_epi32(RedExact(k, even), 16);
+    const RgbF e = ToFloat(FromBytes(even));
+    la = _mm256_slli_epi32(LumaExact(k, ToFloat(FromBytes(a))), 16);
+    lb = _mm256_slli_epi32(LumaExact(k, ToFloat(FromBytes(b))), 16);
+    blue = _mm256_slli_epi32(BlueExact(k, e), 16);
+    red = _mm256_slli_epi32(RedExact(k, e), 16);
   }
+  // The high words hold values of 0..255. Saturated to bytes, the lumas' words keep them in
+  // their high bytes, in the order Y0, Y1 of pairs 0, 1, 4, 5 (2, 3, 6, 7 in lane 1); the chroma
+  // words Cb, Cr of the same pairs fill the low bytes.
+  const __m256i luma = _mm256_packus_epi16(la, lb);
+  const __m256i chroma = _mm256_blend_epi16(_mm256_srli_epi32(blue, 16), red, 0xAA);
+  const __m256i groups = _mm256_blendv_epi8(luma, chroma, _mm256_set1_epi16(0x0080));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                      HighWordGroups(blue, PairHalves<0>(la, lb), red, PairHalves<1>(la, lb)));
+                      _mm256_permute4x64_epi64(groups, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
 // Pairs of "CbY0CrY1": the even pixel's chroma and both lumas, sixteen pixels at a time.
@@ -691,7 +688,11 @@ struct ToCbY0CrY1Loop {
     for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, out += 32) {
       __m256i y0, y1, blue, red;
       if constexpr (Limited) {
-        CbY0CrY1Limited(k, in, out);
+        if (i == 0) {
+          CbY0CrY1Limited<true>(k, in, out);
+        } else {
+          CbY0CrY1Limited<false>(k, in, out);
+        }
         continue;
       } else {
         const Rgb32 a = LoadRgb8(in, in + 24), b = LoadRgb8(in + 12, in + 36);
@@ -709,6 +710,8 @@ struct ToCbY0CrY1Loop {
 
 PXKT_AVX2 uint64_t RGB8ToCbY0CrY1Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pairs,
                                           const RgbToYCbCr8Lanes& lanes) {
+  // The limited-range row takes the byte-pair sums.
+  if (lanes.limited && !HasByteSums(lanes)) return 0;
   const uint64_t blocks = pairs / 16;
   RunForwardBlocks<ToCbY0CrY1Loop>(lanes, in, out, blocks);
   return 16 * blocks;
