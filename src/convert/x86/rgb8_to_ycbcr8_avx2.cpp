@@ -189,20 +189,19 @@ constexpr int kNearEdge = 16;
 // The limited-range values without the division, in 16.16 fixed point from the four-decimal
 // factors: the formula's luma is N / 10^4 x 219 / 255 + 16 and its chroma of C (B or R) is
 // 0.5 x (C - N / 10^4) / (1 - kc) x 224 / 255 + 128, kc C's decimal factor, all within 3 x 10^-5
-// of the values of its single-precision factors. 2N and 20000 x C - 2N are exact integers below
-// 2^24 (multiply-adds of the doubled decimals), and w = trunc(integer x factor + (offset + 0.5)
-// x 2^16) takes one product and one sum in single precision. With the formula's own roundings
-// (at most five of 2^-24 relative to its terms' magnitudes, below 224 in every row, and half a
-// unit for its +128), w stays within 11 units of 2^-16 of the formula's x + offset + 0.5. So the
-// result is w's high word unless its low word lies within 16 of a multiple of 2^16; those low
-// words plus 16 go into `nearest` (the high words stay at 0x7F00 and above) for NearEdge.
+// of the values of its single-precision factors. 2N (or 6N) and 20000 x C - 2N are exact integers
+// below 2^24 (multiply-adds of the doubled decimals or byte-pair sums), and w = trunc(integer x
+// factor + (offset + 0.5) x 2^16) takes one product and one sum in single precision. With the
+// formula's own roundings (at most five of 2^-24 relative to its terms' magnitudes, below 224 in
+// every row, and half a unit for its +128), w stays within 11 units of 2^-16 of the formula's
+// x + offset + 0.5. So the result is w's high word unless its low word, read as a signed word,
+// lies within 15 of 0; the low words' magnitudes go into `nearest` for NearEdge.
 PXKT_AVX2_INLINE __m256i DecimalFixed(__m256i integral, __m256 factor, float bias,
                                       __m256i& nearest) {
   const __m256 s =
       _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(integral), factor), _mm256_set1_ps(bias));
   const __m256i w = _mm256_cvttps_epi32(s);
-  const __m256i lifted = _mm256_add_epi16(w, _mm256_set1_epi32(Words(kNearEdge, 0x7F00)));
-  nearest = _mm256_min_epu16(nearest, lifted);
+  nearest = _mm256_min_epu16(nearest, _mm256_abs_epi16(w));
   return w;
 }
 
@@ -218,10 +217,12 @@ PXKT_AVX2_INLINE __m256i DoubledDifference(__m256i c, __m256i n) {
   return _mm256_sub_epi32(_mm256_madd_epi16(c, _mm256_set1_epi32(20000)), n);
 }
 
-// True when a value of the fixed-point forms came within kNearEdge of a multiple of 2^16.
+// True when a value of the fixed-point forms came within kNearEdge of a multiple of 2^16: a low
+// word of `nearest` below kNearEdge as a signed word (true too of 0x8000, the magnitude of -2^15,
+// which only sends a block to the formula). The high words, magnitudes of values of 0..255,
+// never compare below 0.
 PXKT_AVX2_INLINE bool NearEdge(__m256i nearest) {
-  const __m256i near =
-      _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, _mm256_set1_epi16(2 * kNearEdge - 1)), nearest);
+  const __m256i near = _mm256_cmpgt_epi16(_mm256_set1_epi32(Words(kNearEdge, 0)), nearest);
   return _mm256_testz_si256(near, near) == 0;
 }
 
