@@ -213,6 +213,39 @@ int16_t Decimal(double k) {
              : int16_t{0};
 }
 
+// Byte and word factors of the sum tb x B + tg x G + tr x R: a byte factor of B (or R) times its
+// word factor gives tb (or tr), and the green byte factors times the word factors add up to tg.
+// The first fit in a fixed search order; false when there is none.
+bool FitByteSums(int64_t tb, int64_t tg, int64_t tr, ByteSums& sums) {
+  // A pair of byte factors whose products with bytes 0..255 all fit a signed word.
+  const auto fits = [](int64_t x, int64_t y) {
+    return 255 * (std::max<int64_t>(x, 0) + std::max<int64_t>(y, 0)) <= 32767 &&
+           255 * (std::min<int64_t>(x, 0) + std::min<int64_t>(y, 0)) >= -32768;
+  };
+  for (int64_t a = -128; a < 128; ++a) {
+    if (a == 0 || tb % a != 0 || std::abs(tb / a) > 32767) continue;
+    const int64_t wb = tb / a;
+    for (int64_t c = -128; c < 128; ++c) {
+      if (c == 0 || tr % c != 0 || std::abs(tr / c) > 32767) continue;
+      const int64_t wr = tr / c;
+      for (int64_t b = -128; b < 128; ++b) {
+        const int64_t rest = tg - b * wb;
+        if (rest % wr != 0 || rest / wr < -128 || rest / wr > 127) continue;
+        const int64_t d = rest / wr;
+        if (!fits(a, b) || !fits(c, d)) continue;
+        sums.bytes[0] = static_cast<int8_t>(a);
+        sums.bytes[1] = static_cast<int8_t>(b);
+        sums.bytes[2] = static_cast<int8_t>(c);
+        sums.bytes[3] = static_cast<int8_t>(d);
+        sums.words[0] = static_cast<int16_t>(wb);
+        sums.words[1] = static_cast<int16_t>(wr);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 ForwardEntry BuildForward(uint32_t colorimetry, bool fullRange) {
   ForwardEntry entry;
   const ColorimetryCoefficients& k = kColorimetryTable[colorimetry - 1];
@@ -226,7 +259,13 @@ ForwardEntry BuildForward(uint32_t colorimetry, bool fullRange) {
   entry.lanes.decimalB = Decimal(k.kb);
   const bool decimals =
       entry.lanes.decimalR != 0 && entry.lanes.decimalG != 0 && entry.lanes.decimalB != 0;
+  RgbToYCbCr8Lanes& l = entry.lanes;
+  if (decimals) FitByteSums(6 * l.decimalB, 6 * l.decimalG, 6 * l.decimalR, l.luma6);
   if (!fullRange) {
+    if (decimals) {
+      FitByteSums(20000 - 2 * l.decimalB, -2 * l.decimalG, -2 * l.decimalR, l.blue);
+      FitByteSums(-2 * l.decimalB, -2 * l.decimalG, 20000 - 2 * l.decimalR, l.red);
+    }
     entry.exact = decimals;
     return entry;
   }

@@ -61,13 +61,29 @@ inline Rgb YCbCrToRgb8LaneModel(const YCbCrToRgb8Lanes& k, uint32_t y, uint32_t 
 // formula's double operations for the pixels where it does end in one half. Limited range takes
 // fixed-point forms from N that stay near the formula's single-precision values; a register with
 // a value near a rounding edge takes the formula's own operations.
+struct ByteSums {
+  int8_t bytes[4] = {0, 0, 0, 0};
+  int16_t words[2] = {0, 0};
+  bool valid() const { return words[0] != 0; }
+};
+
 struct RgbToYCbCr8Lanes {
   bool limited = false;
   double kr = 0, kg = 0, kb = 0;                     // full range: the table's factors
   int16_t decimalR = 0, decimalG = 0, decimalB = 0;  // kr', kg', kb'
   RoundingFit cb, cr;                // full range: round(difference / cbScale or crScale)
   detail::LimitedForward factors{};  // limited range: the single-precision factors
+  // Integer sums of R, G and B in two exact steps on a pixel's bytes B, G, R, G: byte pairs to
+  // words u = B x bytes[0] + G x bytes[1] and v = R x bytes[2] + G x bytes[3], no word leaving
+  // -2^15..2^15 - 1, then u x words[0] + v x words[1]. 6N in both ranges; in limited range also
+  // 20000 x B - 2N and 20000 x R - 2N. All zero where the factors have no such form.
+  ByteSums luma6, blue, red;
 };
+
+// True when the lanes have the byte-pair forms their range's rows take.
+inline bool HasByteSums(const RgbToYCbCr8Lanes& k) {
+  return k.luma6.valid() && (!k.limited || (k.blue.valid() && k.red.valid()));
+}
 
 // The lanes of a colorimetry (1..3) and range, or null when the chroma forms do not fit or a
 // factor is not a four-decimal number.

@@ -31,22 +31,21 @@ PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* low, const uint8_t* high) {
 // Pixels 0..7 of packed 8-bit RGB; reads 28 bytes.
 PXKT_AVX2_INLINE Rgb32 LoadRgb8(const uint8_t* p) { return LoadRgb8(p, p + 12); }
 
-// Four pixels from each of `low` and `high` as R and G words in each lane, and B in the low
-// word, the operands of the four-decimal sums; reads 16 bytes at each.
-struct RgWords {
-  __m256i rg, b;
+// The constants of a ByteSums form, and the form on eight pixels' bytes B, G, R, G.
+struct ByteSumLanes {
+  __m256i bytes, words;
 };
 
-constexpr ByteMask kRgbRedGreen =
-    MakeByteMask([](int i) { return i % 2 == 1 ? kZero : 3 * (i / 4) + i % 4 / 2; });
-
-PXKT_AVX2_INLINE RgWords LoadRgWords(const uint8_t* low, const uint8_t* high) {
-  const __m256i v = LoadHalves(low, high);
-  return {Shuffle(v, kRgbRedGreen), Shuffle(v, kRgbBlue)};
+PXKT_AVX2_INLINE ByteSumLanes LoadByteSums(const ByteSums& s) {
+  const auto byte = [](int8_t f) { return static_cast<uint32_t>(static_cast<uint8_t>(f)); };
+  const uint32_t bytes =
+      byte(s.bytes[0]) | byte(s.bytes[1]) << 8 | byte(s.bytes[2]) << 16 | byte(s.bytes[3]) << 24;
+  return {_mm256_set1_epi32(static_cast<int32_t>(bytes)),
+          _mm256_set1_epi32(Words(s.words[0], s.words[1]))};
 }
 
-PXKT_AVX2_INLINE Rgb32 FromWords(const RgWords& p) {
-  return {_mm256_and_si256(p.rg, _mm256_set1_epi32(0xFFFF)), _mm256_srli_epi32(p.rg, 16), p.b};
+PXKT_AVX2_INLINE __m256i ByteSum(const ByteSumLanes& k, __m256i bgrg) {
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(bgrg, k.bytes), k.words);
 }
 
 struct ForwardLanes {
@@ -56,13 +55,17 @@ struct ForwardLanes {
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB;
   // Limited range from the four-decimal factors: 2N, 20000 x B - 2N and 20000 x R - 2N to 16.16.
   __m256 decimalLuma, decimalBlue, decimalRed;
+  // The same from 6N and the byte-pair forms of 6N, 20000 x B - 2N and 20000 x R - 2N.
+  __m256 decimalLuma6;
+  ByteSumLanes luma6, blue, red;
 };
 
-// 16.16 units per unit of 2N (N the four-decimal luma sum, 10^4 to a unit) for the luma, and of
-// 20000 x C - 2N for the chroma of C, rounded once to single precision.
-inline float DecimalFactor(double scale, double chromaDecimal) {
+// 16.16 units per unit of 2N (N the four-decimal luma sum, 10^4 to a unit; of 6N with a unit of
+// 60000) for the luma, and of 20000 x C - 2N for the chroma of C, rounded once to single
+// precision.
+inline float DecimalFactor(double scale, double chromaDecimal, double unit = 20000.0) {
   const double chroma = chromaDecimal == 0 ? 1.0 : 0.5 / (1.0 - chromaDecimal / 10000.0);
-  return static_cast<float>(chroma * scale / 255.0 * 65536.0 / 20000.0);
+  return static_cast<float>(chroma * scale / 255.0 * 65536.0 / unit);
 }
 
 PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
@@ -87,7 +90,11 @@ PXKT_AVX2_INLINE ForwardLanes LoadForwardLanes(const RgbToYCbCr8Lanes& k) {
           _mm256_set1_ps(f.crB),
           _mm256_set1_ps(DecimalFactor(219.0, 0)),
           _mm256_set1_ps(DecimalFactor(224.0, k.decimalB)),
-          _mm256_set1_ps(DecimalFactor(224.0, k.decimalR))};
+          _mm256_set1_ps(DecimalFactor(224.0, k.decimalR)),
+          _mm256_set1_ps(DecimalFactor(219.0, 0, 60000.0)),
+          LoadByteSums(k.luma6),
+          LoadByteSums(k.blue),
+          LoadByteSums(k.red)};
 }
 
 bool HasExceptions(const RgbToYCbCr8Lanes& k) {
@@ -182,20 +189,19 @@ constexpr int kNearEdge = 16;
 // The limited-range values without the division, in 16.16 fixed point from the four-decimal
 // factors: the formula's luma is N / 10^4 x 219 / 255 + 16 and its chroma of C (B or R) is
 // 0.5 x (C - N / 10^4) / (1 - kc) x 224 / 255 + 128, kc C's decimal factor, all within 3 x 10^-5
-// of the values of its single-precision factors. 2N and 20000 x C - 2N are exact integers below
-// 2^24 (multiply-adds of the doubled decimals), and w = trunc(integer x factor + (offset + 0.5)
-// x 2^16) takes one product and one sum in single precision. With the formula's own roundings
-// (at most five of 2^-24 relative to its terms' magnitudes, below 224 in every row, and half a
-// unit for its +128), w stays within 11 units of 2^-16 of the formula's x + offset + 0.5. So the
-// result is w's high word unless its low word lies within 16 of a multiple of 2^16; those low
-// words plus 16 go into `nearest` (the high words stay at 0x7F00 and above) for NearEdge.
+// of the values of its single-precision factors. 2N (or 6N) and 20000 x C - 2N are exact integers
+// below 2^24 (multiply-adds of the doubled decimals or byte-pair sums), and w = trunc(integer x
+// factor + (offset + 0.5) x 2^16) takes one product and one sum in single precision. With the
+// formula's own roundings (at most five of 2^-24 relative to its terms' magnitudes, below 224 in
+// every row, and half a unit for its +128), w stays within 11 units of 2^-16 of the formula's
+// x + offset + 0.5. So the result is w's high word unless its low word, read as a signed word,
+// lies within 15 of 0; the low words' magnitudes go into `nearest` for NearEdge.
 PXKT_AVX2_INLINE __m256i DecimalFixed(__m256i integral, __m256 factor, float bias,
                                       __m256i& nearest) {
   const __m256 s =
       _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(integral), factor), _mm256_set1_ps(bias));
   const __m256i w = _mm256_cvttps_epi32(s);
-  const __m256i lifted = _mm256_add_epi16(w, _mm256_set1_epi32(Words(kNearEdge, 0x7F00)));
-  nearest = _mm256_min_epu16(nearest, lifted);
+  nearest = _mm256_min_epu16(nearest, _mm256_abs_epi16(w));
   return w;
 }
 
@@ -211,10 +217,12 @@ PXKT_AVX2_INLINE __m256i DoubledDifference(__m256i c, __m256i n) {
   return _mm256_sub_epi32(_mm256_madd_epi16(c, _mm256_set1_epi32(20000)), n);
 }
 
-// True when a value of the fixed-point forms came within kNearEdge of a multiple of 2^16.
+// True when a value of the fixed-point forms came within kNearEdge of a multiple of 2^16: a low
+// word of `nearest` below kNearEdge as a signed word (true too of 0x8000, the magnitude of -2^15,
+// which only sends a block to the formula). The high words, magnitudes of values of 0..255,
+// never compare below 0.
 PXKT_AVX2_INLINE bool NearEdge(__m256i nearest) {
-  const __m256i near =
-      _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, _mm256_set1_epi16(2 * kNearEdge - 1)), nearest);
+  const __m256i near = _mm256_cmpgt_epi16(_mm256_set1_epi32(Words(kNearEdge, 0)), nearest);
   return _mm256_testz_si256(near, near) == 0;
 }
 
@@ -395,41 +403,41 @@ constexpr int EightPixelByte(int lane, int pixel, int component) {
   return (lane == 0 ? 4 : 0) + 3 * pixel + component;
 }
 
-// R and G as the words of each lane, and B and R, the operands of the four-decimal sums and of
-// the chroma differences.
-constexpr ByteMask kEightRg = MakeLaneByteMask(
-    [](int lane, int i) { return i % 2 == 1 ? kZero : EightPixelByte(lane, i / 4, i % 4 / 2); });
-constexpr ByteMask kEightBr = MakeLaneByteMask([](int lane, int i) {
-  return i % 2 == 1 ? kZero : EightPixelByte(lane, i / 4, i % 4 == 0 ? 2 : 0);
+// Each pixel's bytes B, G, R, G in its 32-bit lane, the operands of the byte-pair multiply-adds
+// of 6N; B and R as the lane's words after a mask, the operands of the chroma differences.
+constexpr ByteMask kEightBgrg = MakeLaneByteMask([](int lane, int i) {
+  constexpr int kComponent[4] = {2, 1, 0, 1};
+  return EightPixelByte(lane, i / 4, kComponent[i % 4]);
 });
 
-struct PixelWords {
-  __m256i rg, br;
+struct PixelBytes {
+  __m256i bgrg;
 };
 
 // Eight pixels at `p`; reads 4 bytes before p and 28 from p.
-PXKT_AVX2_INLINE PixelWords LoadEight(const uint8_t* p) {
+PXKT_AVX2_INLINE PixelBytes LoadEight(const uint8_t* p) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 4));
-  return {Shuffle(v, kEightRg), Shuffle(v, kEightBr)};
+  return {Shuffle(v, kEightBgrg)};
 }
 
 // The same for a row's first pixels, reading nothing before p: lane 0 is shifted into place.
-PXKT_AVX2_INLINE PixelWords LoadFirstEight(const uint8_t* p) {
+PXKT_AVX2_INLINE PixelBytes LoadFirstEight(const uint8_t* p) {
   const __m128i low = _mm_slli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 4);
   const __m256i v = _mm256_inserti128_si256(
       _mm256_castsi128_si256(low), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-  return {Shuffle(v, kEightRg), Shuffle(v, kEightBr)};
+  return {Shuffle(v, kEightBgrg)};
 }
 
-PXKT_AVX2_INLINE Rgb32 FromWords(const PixelWords& p) {
-  const __m256i low = _mm256_set1_epi32(0xFFFF);
-  return {_mm256_and_si256(p.rg, low), _mm256_srli_epi32(p.rg, 16), _mm256_and_si256(p.br, low)};
+PXKT_AVX2_INLINE Rgb32 FromBytes(const PixelBytes& p) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  return {_mm256_and_si256(_mm256_srli_epi32(p.bgrg, 16), low),
+          _mm256_and_si256(_mm256_srli_epi32(p.bgrg, 8), low), _mm256_and_si256(p.bgrg, low)};
 }
 
 // The full-range constants of the planar 4:2:0 row.
 struct FullLanes {
   __m256d kr, kg, kb;
-  __m256i decimalRg, decimalB;
+  ByteSumLanes luma6;
   __m256i pairFactor, pairPlus, pairMinus;  // (Cb, Cr) word pairs
 };
 
@@ -445,75 +453,71 @@ PXKT_AVX2_INLINE FullLanes LoadFullLanes(const RgbToYCbCr8Lanes& k) {
   return {_mm256_set1_pd(k.kr),
           _mm256_set1_pd(k.kg),
           _mm256_set1_pd(k.kb),
-          _mm256_set1_epi32(Words(2 * k.decimalR, 2 * k.decimalG)),
-          _mm256_set1_epi32(Words(2 * k.decimalB, 0)),
+          LoadByteSums(k.luma6),
           _mm256_set1_epi32(Words(OneMultiplyFactor(k.cb), OneMultiplyFactor(k.cr))),
           _mm256_set1_epi32(Words(k.cb.plus, k.cr.plus)),
           _mm256_set1_epi32(Words(k.cb.minus, k.cr.minus))};
 }
 
 // Full-range luma of eight pixels in 16.16 fixed point through the four-decimal factors: the
-// multiply-adds give t = 2N + 10001, odd and below 2^23, and the luma floor((N + 5000) / 10^4) is
-// floor(t / 20000). w = trunc(t x 2^16 / 20000), the factor and the product each rounded once to
-// single precision, stays within 2 units of t x 2^16 / 20000, whose fraction is an odd multiple
-// of 1/20000 (3.3 units): so no fraction carries, w's high word is the luma, and its low word lies
-// between 1 and 6 exactly where N / 10^4 ends in one half (the fraction 1/20000) and at 7 or more
-// (the fraction 3/20000 and up) everywhere else.
-PXKT_AVX2_INLINE __m256i FullLumaFixed(const FullLanes& k, const PixelWords& p) {
-  const __m256i t = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(p.rg, k.decimalRg), _mm256_madd_epi16(p.br, k.decimalB)),
-      _mm256_set1_epi32(10001));
+// byte-pair and word multiply-adds give 6N exactly, and t = 6N + 30003 = 3 x (2N + 10001) is
+// below 2^24; the luma floor((N + 5000) / 10^4) is floor(t / 60000). w = trunc(t x 2^16 /
+// 60000), the factor and the product each rounded once to single precision, stays within 2 units
+// of t x 2^16 / 60000, whose fraction is an odd multiple of 1/20000 (3.3 units): so no fraction
+// carries, w's high word is the luma, and its low word lies between 1 and 6 exactly where
+// N / 10^4 ends in one half (the fraction 1/20000) and at 7 or more (the fraction 3/20000 and
+// up) everywhere else.
+PXKT_AVX2_INLINE __m256i FullLumaFixed(const FullLanes& k, const PixelBytes& p) {
+  const __m256i t = _mm256_add_epi32(ByteSum(k.luma6, p.bgrg), _mm256_set1_epi32(30003));
   const __m256 q =
-      _mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(static_cast<float>(65536.0 / 20000.0)));
+      _mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(static_cast<float>(65536.0 / 60000.0)));
   return _mm256_cvttps_epi32(q);
 }
 
 // True when a low word of `near` (the least of the fixed-point lumas) marks a luma ending in
-// one half.
+// one half: 7 less it, saturated, is then above 0, and the high words give 0 against 0.
 PXKT_AVX2_INLINE bool AnyHalf(__m256i near) {
-  const __m256i atMost =
-      _mm256_cmpeq_epi16(_mm256_min_epu16(near, _mm256_set1_epi32(Words(6, -1))), near);
-  // The mask bits of the low words' bytes, two of every four.
-  return (_mm256_movemask_epi8(atMost) & 0x33333333) != 0;
+  const __m256i below = _mm256_subs_epu16(_mm256_set1_epi32(7), near);
+  return _mm256_testz_si256(below, below) == 0;
 }
 
 // The formula's full-range luma of eight pixels in the fixed-point place.
-PXKT_AVX2_INLINE __m256i FullLumaFormulaFixed(const FullLanes& k, const PixelWords& p) {
-  const Rgb32 c = FromWords(p);
+PXKT_AVX2_INLINE __m256i FullLumaFormulaFixed(const FullLanes& k, const PixelBytes& p) {
+  const Rgb32 c = FromBytes(p);
   const __m256i y = _mm256_set_m128i(FullLuma4(k, High(c.r), High(c.g), High(c.b)),
                                      FullLuma4(k, Low(c.r), Low(c.g), Low(c.b)));
   return _mm256_slli_epi32(y, 16);
 }
 
-// The luma of sixteen pixels (0..7 in fixed point in `wa`, 8..15 in `wb`) as words: pixels k and
-// 8 + k in lane k.
+// The luma of sixteen pixels (0..7 in fixed point in `wa`, 8..15 in `wb`) as words: pixels
+// 4l..4l + 3, then 8 + 4l..11 + 4l in lane l. The bytes of the fixed-point words saturate, the
+// lumas (0..255) among them unchanged in the odd bytes.
 PXKT_AVX2_INLINE __m256i LumaWords(__m256i wa, __m256i wb) {
-  return _mm256_blend_epi16(_mm256_srli_epi32(wa, 16), wb, 0xAA);
+  return _mm256_srli_epi16(_mm256_packus_epi16(wa, wb), 8);
 }
 
-// Pixels 0..31 in order as bytes, from the LumaWords of pixels 0..15 and 16..31.
+// Pixels 0..31 in order as bytes, from the LumaWords of pixels 0..15 and 16..31: per lane
+// groups of four pixels 0, 8, 16, 24 (4, 12, 20, 28 in lane 1), put in order by one permute.
 PXKT_AVX2_INLINE __m256i LumaBytes(__m256i low, __m256i high) {
-  // Per lane the bytes of pixels 0, 8, 1, 9, .. then 16, 24, 17, 25, .., back in pixel order.
-  constexpr ByteMask kOrder =
-      MakeByteMask([](int i) { return i / 8 * 8 + 2 * (i % 4) + i / 4 % 2; });
-  const __m256i bytes = Shuffle(_mm256_packus_epi16(low, high), kOrder);
-  return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high),
+                                     _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 // Full-range Cb and Cr of the odd pixels of 16 (pixels 0..7 in `a`, 8..15 in `b`, their
 // LumaWords `luma`), as (Cb, Cr) word pairs less 128, unclamped: round(d / scale) of each
 // difference d, in the order pixels 1, 3, 9, 11 | 5, 7, 13, 15.
 template <bool Exceptions>
-PXKT_AVX2_INLINE __m256i FullOddChroma(const FullLanes& k, const PixelWords& a, const PixelWords& b,
+PXKT_AVX2_INLINE __m256i FullOddChroma(const FullLanes& k, const PixelBytes& a, const PixelBytes& b,
                                        __m256i luma) {
-  // Each odd pixel's luma twice, from the low and high words of lanes 1 and 3.
+  // Each odd pixel's luma twice, from words 1, 3, 5 and 7.
   constexpr ByteMask kOddLumaTwice = MakeByteMask([](int i) {
-    constexpr int kFrom[4] = {4, 12, 6, 14};
+    constexpr int kFrom[4] = {2, 6, 10, 14};
     return i % 2 == 1 ? kZero : kFrom[i / 4];
   });
   const __m256i y = Shuffle(luma, kOddLumaTwice);
   // Words (B, R) less (Y, Y): both differences lie within -255..255.
-  const __m256i d = _mm256_sub_epi16(PairHalves<1>(a.br, b.br), y);
+  const __m256i br = _mm256_and_si256(PairHalves<1>(a.bgrg, b.bgrg), _mm256_set1_epi32(0x00FF00FF));
+  const __m256i d = _mm256_sub_epi16(br, y);
   const __m256i f = _mm256_mulhrs_epi16(d, k.pairFactor);
   if constexpr (!Exceptions) return f;
   return _mm256_add_epi16(_mm256_sub_epi16(f, _mm256_cmpeq_epi16(d, k.pairPlus)),
@@ -534,13 +538,13 @@ PXKT_AVX2_INLINE void StoreOddChroma(__m256i c0, __m256i c1, uint8_t* cb, uint8_
 
 // Eight pixels of a block, the first of a row read without the bytes before it.
 template <bool First>
-PXKT_AVX2_INLINE PixelWords LoadBlockEight(const uint8_t* in, int j) {
+PXKT_AVX2_INLINE PixelBytes LoadBlockEight(const uint8_t* in, int j) {
   return First && j == 0 ? LoadFirstEight(in) : LoadEight(in + 24 * j);
 }
 
 // The fixed-point luma of eight pixels, through the four-decimal factors or the formula.
 template <bool Formula>
-PXKT_AVX2_INLINE __m256i FullLumaFixedOf(const FullLanes& k, const PixelWords& p) {
+PXKT_AVX2_INLINE __m256i FullLumaFixedOf(const FullLanes& k, const PixelBytes& p) {
   if constexpr (Formula) {
     return FullLumaFormulaFixed(k, p);
   } else {
@@ -554,12 +558,12 @@ PXKT_AVX2_INLINE __m256i FullLumaFixedOf(const FullLanes& k, const PixelWords& p
 template <bool Chroma, bool Exceptions, bool First, bool Formula>
 PXKT_AVX2_INLINE __m256i FullBlockFrom(const FullLanes& k, const uint8_t* in, uint8_t* y,
                                        uint8_t* cb, uint8_t* cr) {
-  const PixelWords p0 = LoadBlockEight<First>(in, 0), p1 = LoadBlockEight<First>(in, 1);
+  const PixelBytes p0 = LoadBlockEight<First>(in, 0), p1 = LoadBlockEight<First>(in, 1);
   const __m256i w0 = FullLumaFixedOf<Formula>(k, p0), w1 = FullLumaFixedOf<Formula>(k, p1);
   const __m256i low = LumaWords(w0, w1);
   __m256i c0 = low;
   if constexpr (Chroma) c0 = FullOddChroma<Exceptions>(k, p0, p1, low);
-  const PixelWords p2 = LoadBlockEight<First>(in, 2), p3 = LoadBlockEight<First>(in, 3);
+  const PixelBytes p2 = LoadBlockEight<First>(in, 2), p3 = LoadBlockEight<First>(in, 3);
   const __m256i w2 = FullLumaFixedOf<Formula>(k, p2), w3 = FullLumaFixedOf<Formula>(k, p3);
   const __m256i high = LumaWords(w2, w3);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), LumaBytes(low, high));
@@ -622,7 +626,7 @@ PXKT_AVX2 uint64_t RGB8ToPlanar420Row_Avx2(const uint8_t* in, uint8_t* y, uint8_
   const uint64_t blocks = pairs / 16;
   if (lanes.limited) {
     LimitedToPlanar420(LoadForwardLanes(lanes), in, y, cb, cr, blocks);
-  } else if (!FitsOneMultiply(lanes.cb) || !FitsOneMultiply(lanes.cr)) {
+  } else if (!HasByteSums(lanes) || !FitsOneMultiply(lanes.cb) || !FitsOneMultiply(lanes.cr)) {
     // The C row takes any slope.
     return 0;
   } else if (cb == nullptr) {
@@ -646,40 +650,35 @@ PXKT_AVX2_INLINE __m256i PairGroups(__m256i cb, __m256i y0, __m256i cr, __m256i 
   return Shuffle(bytes, kGroups);
 }
 
-// Cb, Y0, Cr and Y1 of eight pairs from the high words of each lane (values of 0..255, the low
-// words any), as eight groups.
-PXKT_AVX2_INLINE __m256i HighWordGroups(__m256i cb, __m256i y0, __m256i cr, __m256i y1) {
-  const __m256i chroma = _mm256_blend_epi16(_mm256_srli_epi32(cb, 16), cr, 0xAA);
-  const __m256i luma = _mm256_blend_epi16(_mm256_srli_epi32(y0, 16), y1, 0xAA);
-  return _mm256_or_si256(chroma, _mm256_slli_epi16(luma, 8));
-}
-
-// Sixteen pixels of limited-range "CbY0CrY1" pairs: the fixed-point forms from the four-decimal
-// factors, or the formula's operations for all sixteen where one value comes near an edge.
+// Sixteen pixels of limited-range "CbY0CrY1" pairs: the fixed-point forms from 6N and the
+// byte-pair chroma sums, or the formula's operations for all sixteen where one value comes near
+// an edge. The first of a row reads nothing before `in`.
+template <bool First>
 PXKT_AVX2_INLINE void CbY0CrY1Limited(const ForwardLanes& k, const uint8_t* in, uint8_t* out) {
-  const RgWords a = LoadRgWords(in, in + 24), b = LoadRgWords(in + 12, in + 36);
-  const __m256i na = DoubledDecimalSum(k, a.rg, a.b), nb = DoubledDecimalSum(k, b.rg, b.b);
-  const __m256i n = PairHalves<0>(na, nb);
-  // The even pixels' B, and R in the low word of R and G.
-  const __m256i blueDifference = DoubledDifference(PairHalves<0>(a.b, b.b), n);
-  const __m256i redDifference = DoubledDifference(PairHalves<0>(a.rg, b.rg), n);
+  // Pixels 0..3 | 4..7 and 8..11 | 12..15; the even ones, of pairs 0, 1, 4, 5 | 2, 3, 6, 7.
+  const PixelBytes a = First ? LoadFirstEight(in) : LoadEight(in), b = LoadEight(in + 24);
+  const PixelBytes even = {PairHalves<0>(a.bgrg, b.bgrg)};
   __m256i nearest = NoneNear();
-  __m256i la = DecimalFixed(na, k.decimalLuma, kLumaBias, nearest);
-  __m256i lb = DecimalFixed(nb, k.decimalLuma, kLumaBias, nearest);
-  __m256i blue = DecimalFixed(blueDifference, k.decimalBlue, kChromaBias, nearest);
-  __m256i red = DecimalFixed(redDifference, k.decimalRed, kChromaBias, nearest);
+  __m256i la = DecimalFixed(ByteSum(k.luma6, a.bgrg), k.decimalLuma6, kLumaBias, nearest);
+  __m256i lb = DecimalFixed(ByteSum(k.luma6, b.bgrg), k.decimalLuma6, kLumaBias, nearest);
+  __m256i blue = DecimalFixed(ByteSum(k.blue, even.bgrg), k.decimalBlue, kChromaBias, nearest);
+  __m256i red = DecimalFixed(ByteSum(k.red, even.bgrg), k.decimalRed, kChromaBias, nearest);
   if (NearEdge(nearest)) {
     // The formula's values, in the same place.
-    const RgbF fa = ToFloat(FromWords(a)), fb = ToFloat(FromWords(b));
-    const RgbF even = {PairHalves<0>(fa.r, fb.r), PairHalves<0>(fa.g, fb.g),
-                       PairHalves<0>(fa.b, fb.b)};
-    la = _mm256_slli_epi32(LumaExact(k, fa), 16);
-    lb = _mm256_slli_epi32(LumaExact(k, fb), 16);
-    blue = _mm256_slli_epi32(BlueExact(k, even), 16);
-    red = _mm256_slli_epi32(RedExact(k, even), 16);
+    const RgbF e = ToFloat(FromBytes(even));
+    la = _mm256_slli_epi32(LumaExact(k, ToFloat(FromBytes(a))), 16);
+    lb = _mm256_slli_epi32(LumaExact(k, ToFloat(FromBytes(b))), 16);
+    blue = _mm256_slli_epi32(BlueExact(k, e), 16);
+    red = _mm256_slli_epi32(RedExact(k, e), 16);
   }
+  // The high words hold values of 0..255. Saturated to bytes, the lumas' words keep them in
+  // their high bytes, in the order Y0, Y1 of pairs 0, 1, 4, 5 (2, 3, 6, 7 in lane 1); the chroma
+  // words Cb, Cr of the same pairs fill the low bytes.
+  const __m256i luma = _mm256_packus_epi16(la, lb);
+  const __m256i chroma = _mm256_blend_epi16(_mm256_srli_epi32(blue, 16), red, 0xAA);
+  const __m256i groups = _mm256_blendv_epi8(luma, chroma, _mm256_set1_epi16(0x0080));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                      HighWordGroups(blue, PairHalves<0>(la, lb), red, PairHalves<1>(la, lb)));
+                      _mm256_permute4x64_epi64(groups, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
 // Pairs of "CbY0CrY1": the even pixel's chroma and both lumas, sixteen pixels at a time.
@@ -690,7 +689,11 @@ struct ToCbY0CrY1Loop {
     for (uint64_t i = 0; i < 2 * blocks; ++i, in += 48, out += 32) {
       __m256i y0, y1, blue, red;
       if constexpr (Limited) {
-        CbY0CrY1Limited(k, in, out);
+        if (i == 0) {
+          CbY0CrY1Limited<true>(k, in, out);
+        } else {
+          CbY0CrY1Limited<false>(k, in, out);
+        }
         continue;
       } else {
         const Rgb32 a = LoadRgb8(in, in + 24), b = LoadRgb8(in + 12, in + 36);
@@ -708,6 +711,8 @@ struct ToCbY0CrY1Loop {
 
 PXKT_AVX2 uint64_t RGB8ToCbY0CrY1Row_Avx2(const uint8_t* in, uint8_t* out, uint64_t pairs,
                                           const RgbToYCbCr8Lanes& lanes) {
+  // The limited-range row takes the byte-pair sums.
+  if (lanes.limited && !HasByteSums(lanes)) return 0;
   const uint64_t blocks = pairs / 16;
   RunForwardBlocks<ToCbY0CrY1Loop>(lanes, in, out, blocks);
   return 16 * blocks;

@@ -141,6 +141,7 @@ TEST(LaneArithmetic, RowsFromRgb8GiveTheCRowsForEveryTriple) {
       EXPECT_EQ(
           fast.RGB8ToPlanar420(rgb.data(), a.data(), a.data() + 64, a.data() + 96, 32, *lanes),
           32u);
+      EXPECT_EQ(fast.RGB8ToCbY0CrY1(rgb.data(), a.data(), 32, *lanes), 32u);
       uint64_t mismatches = 0;
       const auto compare = [&](auto&& run) {
         std::fill(a.begin(), a.end(), 0);
