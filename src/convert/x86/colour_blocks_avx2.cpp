@@ -320,22 +320,114 @@ PXKT_AVX2 uint64_t YCbCrPairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, 
   return kPixels * blocks;
 }
 
+// Byte-valued pairs at a working depth of at most 8 bits: the luma terms are integers, so each
+// pair's red and blue products round once to integer offsets, floor(product + 0.5), and each
+// pixel adds its luma term to them in 32-bit lanes. For every luma term and chroma term a byte
+// gives at such a depth, the clamped sum equals RoundInRange of the double sum
+// (ColourBlockRows.BytePairOffsetsRoundAsTheSums tries them all). Green, whose two products can
+// sum to a half, keeps its double steps.
+PXKT_AVX2_INLINE __m256i PairOffset(__m256d low, __m256d high) {
+  const __m256d half = _mm256_set1_pd(0.5);
+  return Join(_mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(low, half))),
+              _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(high, half))));
+}
+
+// One component of eight pairs from their integral luma terms and the pairs' offset, clamped to
+// [0, maxValue] and rescaled, then stored in pixel order as StorePairs does.
+template <Rescale M>
+PXKT_AVX2_INLINE void StoreOffsetPairs(uint16_t* p, __m256i even, __m256i odd, __m256i offset,
+                                       const InverseConstants& k, __m256i order) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i e =
+      _mm256_max_epi32(_mm256_min_epi32(_mm256_add_epi32(even, offset), k.maxValue32), zero);
+  const __m256i o =
+      _mm256_max_epi32(_mm256_min_epi32(_mm256_add_epi32(odd, offset), k.maxValue32), zero);
+  const __m256i packed = _mm256_shuffle_epi8(
+      _mm256_packus_epi32(RescaleValues<M>(e, k.out), RescaleValues<M>(o, k.out)), order);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), packed);
+}
+
+// The green sums of four pixels, rounded as CombinePair rounds them.
+PXKT_AVX2_INLINE __m128i GreenSum(const PairProducts& p, __m256d ypd) {
+  return RoundSum(_mm256_sub_pd(_mm256_sub_pd(ypd, p.crGreen), p.cbGreen));
+}
+
+template <bool Full, Rescale M>
+PXKT_AVX2 uint64_t BytePairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                                        uint16_t* r, uint16_t* g, uint16_t* b, uint64_t blocks,
+                                        const InverseConstants& k) {
+  const __m256i lowWord = _mm256_set1_epi32(0xFFFF);
+  const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
+                                         8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  for (uint64_t i = 0; i < blocks; ++i) {
+    const uint64_t at = kPixels * i;
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 2 * at));
+    __m256i even = _mm256_and_si256(words, lowWord);
+    __m256i odd = _mm256_srli_epi32(words, 16);
+    const __m256d e0 = LumaTerm<Full>(k, LowDoubles(even)),
+                  e1 = LumaTerm<Full>(k, HighDoubles(even));
+    const __m256d o0 = LumaTerm<Full>(k, LowDoubles(odd)), o1 = LumaTerm<Full>(k, HighDoubles(odd));
+    if constexpr (!Full) {
+      // Integral and below 2^17 in magnitude: the conversions are exact.
+      even = Join(_mm256_cvttpd_epi32(e0), _mm256_cvttpd_epi32(e1));
+      odd = Join(_mm256_cvttpd_epi32(o0), _mm256_cvttpd_epi32(o1));
+    }
+    const __m256i blue = _mm256_sub_epi32(Load8(cb + at), k.half);
+    const __m256i red = _mm256_sub_epi32(Load8(cr + at), k.half);
+    PairProducts low, high;
+    if constexpr (Full) {
+      low = Products(k, LowDoubles(blue), LowDoubles(red));
+      high = Products(k, HighDoubles(blue), HighDoubles(red));
+    } else {
+      const __m256 bt = ChromaTerms(blue, k.expandC), rt = ChromaTerms(red, k.expandC);
+      low = Products(k, LowDoubles(bt), LowDoubles(rt));
+      high = Products(k, HighDoubles(bt), HighDoubles(rt));
+    }
+    StoreOffsetPairs<M>(r + 2 * at, even, odd, PairOffset(low.red, high.red), k, order);
+    StorePairs<M>(g + 2 * at, GreenSum(low, e0), GreenSum(high, e1), GreenSum(low, o0),
+                  GreenSum(high, o1), k, order);
+    StoreOffsetPairs<M>(b + 2 * at, even, odd, PairOffset(low.blue, high.blue), k, order);
+  }
+  return kPixels * blocks;
+}
+
+// True when the luma and chroma of `blocks` blocks of eight pairs are all below 256.
+PXKT_AVX2_INLINE bool BytesOnly(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                                uint64_t blocks) {
+  __m256i luma = _mm256_setzero_si256();
+  __m128i chroma = _mm_setzero_si128();
+  for (uint64_t i = 0; i < blocks; ++i) {
+    const uint64_t at = kPixels * i;
+    luma = _mm256_or_si256(luma, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 2 * at)));
+    chroma = _mm_or_si128(chroma, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + at)));
+    chroma = _mm_or_si128(chroma, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + at)));
+  }
+  const __m256i any = _mm256_or_si256(luma, Join(chroma, chroma));
+  return _mm256_testz_si256(any, _mm256_set1_epi16(static_cast<int16_t>(0xFF00))) != 0;
+}
+
 PXKT_AVX2 uint64_t YCbCrPairsToRgbBlockRow_Avx2(const uint16_t* y, const uint16_t* cb,
                                                 const uint16_t* cr, uint16_t* r, uint16_t* g,
                                                 uint16_t* b, uint64_t count,
                                                 const YCbCrToRgbBlockForm& form) {
   const uint64_t blocks = count / kPixels;
   const InverseConstants k(form);
+  const bool bytes = form.maxValue <= 255 && BytesOnly(y, cb, cr, blocks);
   const auto run = [&](auto full) -> uint64_t {
     constexpr bool kFull = decltype(full)::value;
+    const auto rows = [&](auto rescale) -> uint64_t {
+      constexpr Rescale kM = decltype(rescale)::value;
+      if (bytes) return BytePairsToRgbBlocks<kFull, kM>(y, cb, cr, r, g, b, blocks, k);
+      return YCbCrPairsToRgbBlocks<kFull, kM>(y, cb, cr, r, g, b, blocks, k);
+    };
     switch (RescaleOf(form.out)) {
       case Rescale::kSame:
-        return YCbCrPairsToRgbBlocks<kFull, Rescale::kSame>(y, cb, cr, r, g, b, blocks, k);
+        return rows(std::integral_constant<Rescale, Rescale::kSame>{});
       case Rescale::kDown:
-        return YCbCrPairsToRgbBlocks<kFull, Rescale::kDown>(y, cb, cr, r, g, b, blocks, k);
+        return rows(std::integral_constant<Rescale, Rescale::kDown>{});
       default:
         // As YCbCrToRgbRescaled: the matrix's results widen to at most 2^16 - 1.
-        return YCbCrPairsToRgbBlocks<kFull, Rescale::kUpNarrow>(y, cb, cr, r, g, b, blocks, k);
+        return rows(std::integral_constant<Rescale, Rescale::kUpNarrow>{});
     }
   };
   if (form.fullRange) return run(std::true_type{});

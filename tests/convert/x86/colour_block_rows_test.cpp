@@ -285,6 +285,98 @@ TEST(ColourBlockRows, GreenSumsNeverFallJustBelowAHalf) {
   }
 }
 
+// The distinct values of f(v) for the 256 byte values v.
+template <typename F>
+std::vector<double> ByteTerms(F f) {
+  std::vector<double> terms;
+  for (int32_t v = 0; v <= 255; ++v) terms.push_back(f(v));
+  std::sort(terms.begin(), terms.end());
+  terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+  return terms;
+}
+
+// The AVX2 pair row on byte values at a working depth of at most 8 bits rounds each pair's red and
+// blue products once to integer offsets and adds the pixels' integral luma terms to them. This
+// tries every luma term with every chroma term that byte values give at those depths, against
+// RoundInRange of the double sums. (Green cannot take that form: its two products can sum to a
+// half, which the double steps with the luma round either way.)
+TEST(ColourBlockRows, BytePairOffsetsRoundAsTheSums) {
+  const auto clamped = [](double luma, double offset, int64_t hi) {
+    const int64_t v = static_cast<int64_t>(luma) + static_cast<int64_t>(offset);
+    return v < 0 ? 0 : (v > hi ? hi : v);
+  };
+  for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
+    for (bool full : {false, true}) {
+      for (int bits = 1; bits <= 8; ++bits) {
+        const pxkt::YCbCrToRgbForm m(colorimetry, bits, full);
+        const int64_t hi = m.maxValue();
+        const std::vector<double> lumas = ByteTerms([&m](int32_t v) { return m.LumaTerm(v); });
+        const std::vector<double> chromas =
+            ByteTerms([&m](int32_t v) { return m.ChromaOffset(v); });
+        uint64_t misses = 0;
+        for (double c : chromas) {
+          const double red = m.CrRed(c), blue = m.CbBlue(c);
+          const double redOffset = std::floor(red + 0.5), blueOffset = std::floor(blue + 0.5);
+          for (double luma : lumas) {
+            misses += pxkt::RoundInRange(red + luma, hi) != clamped(luma, redOffset, hi);
+            misses += pxkt::RoundInRange(blue + luma, hi) != clamped(luma, blueOffset, hi);
+          }
+        }
+        EXPECT_EQ(misses, 0u) << FormName(colorimetry, full, bits, bits);
+      }
+    }
+  }
+}
+
+// The pair rows on `pairs` pairs: the AVX2 row must take them all and give the C row's values.
+void ExpectPairsSameAsC(const YCbCrToRgbBlockForm& form, const std::vector<uint16_t>& y,
+                        const std::vector<uint16_t>& cb, const std::vector<uint16_t>& cr,
+                        const std::string& what) {
+  const size_t pairs = cb.size();
+  std::vector<uint16_t> fast[3], plain[3];
+  for (int i = 0; i < 3; ++i) {
+    fast[i].assign(2 * pairs, 0xAAAA);
+    plain[i].assign(2 * pairs, 0xAAAA);
+  }
+  EXPECT_EQ(Avx2Rows().YCbCrPairsToRgbBlock(y.data(), cb.data(), cr.data(), fast[0].data(),
+                                            fast[1].data(), fast[2].data(), pairs, form),
+            pairs)
+      << what;
+  pxkt::CFastKernels().YCbCrPairsToRgbBlock(y.data(), cb.data(), cr.data(), plain[0].data(),
+                                            plain[1].data(), plain[2].data(), pairs, form);
+  for (size_t p = 0; p < 2 * pairs; ++p) {
+    if (fast[0][p] == plain[0][p] && fast[1][p] == plain[1][p] && fast[2][p] == plain[2][p])
+      continue;
+    ADD_FAILURE() << what << ": luma " << y[p] << ", chroma " << cb[p / 2] << ", " << cr[p / 2]
+                  << " gives " << fast[0][p] << ", " << fast[1][p] << ", " << fast[2][p]
+                  << ", the C row " << plain[0][p] << ", " << plain[1][p] << ", " << plain[2][p];
+    return;
+  }
+}
+
+// Every pair of chroma bytes, with luma bytes that run through all values, at each working depth
+// the byte form serves, to narrower, equal and wider outputs.
+TEST(ColourBlockRows, Avx2PairRowMatchesTheCRowOnBytes) {
+  if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::vector<uint16_t> y, cb, cr;
+  for (uint32_t c = 0; c < 65536; ++c) {
+    cb.push_back(static_cast<uint16_t>(c & 0xFF));
+    cr.push_back(static_cast<uint16_t>(c >> 8));
+    y.push_back(static_cast<uint16_t>((c * 7) & 0xFF));
+    y.push_back(static_cast<uint16_t>((c * 13 + 101) & 0xFF));
+  }
+  for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
+    for (bool full : {false, true}) {
+      for (int from = 1; from <= 8; ++from) {
+        for (int to : {1, from, 8, 10, 16}) {
+          ExpectPairsSameAsC(YCbCrToRgbBlockForm(colorimetry, from, to, full), y, cb, cr,
+                             FormName(colorimetry, full, from, to) + ", byte pairs");
+        }
+      }
+    }
+  }
+}
+
 // The AVX2 forward row rounds a full-range luma sum of components that are not negative by
 // truncating sum + 0.5, which parts from RoundToInteger only for the double just below a half.
 // Every term of such a sum is at most the sum, so trying each component whose term is below 1 is
