@@ -324,8 +324,10 @@ PXKT_AVX2 uint64_t YCbCrPairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, 
 // pair's red and blue products round once to integer offsets, floor(product + 0.5), and each
 // pixel adds its luma term to them in 32-bit lanes. For every luma term and chroma term a byte
 // gives at such a depth, the clamped sum equals RoundInRange of the double sum
-// (ColourBlockRows.BytePairOffsetsRoundAsTheSums tries them all). Green, whose two products can
-// sum to a half, keeps its double steps.
+// (ColourBlockRows.BytePairOffsetsRoundAsTheSums tries them all). Green takes the offset
+// floor(((0 - cr product) - cb product) + 0.5) too where that sum lies at least 2^-16 from an
+// integer: its two products can sum to about a half, which the double steps with the luma round
+// either way, so a block with such a pair keeps the double steps.
 PXKT_AVX2_INLINE __m256i PairOffset(__m256d low, __m256d high) {
   const __m256d half = _mm256_set1_pd(0.5);
   return Join(_mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(low, half))),
@@ -352,6 +354,19 @@ PXKT_AVX2_INLINE __m128i GreenSum(const PairProducts& p, __m256d ypd) {
   return RoundSum(_mm256_sub_pd(_mm256_sub_pd(ypd, p.crGreen), p.cbGreen));
 }
 
+// ((0 - cr product) - cb product) + 0.5 of four pairs, the green offset before its floor.
+PXKT_AVX2_INLINE __m256d GreenLifted(const PairProducts& p) {
+  return _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(_mm256_setzero_pd(), p.crGreen), p.cbGreen),
+                       _mm256_set1_pd(0.5));
+}
+
+// The lanes whose lifted sum x lies within 2^-16 of an integer, as a mask of set bits.
+PXKT_AVX2_INLINE __m256d NearInteger(__m256d x, __m256d floor) {
+  const __m256d fraction = _mm256_sub_pd(x, floor);
+  return _mm256_or_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(0x1p-16), _CMP_LT_OQ),
+                      _mm256_cmp_pd(fraction, _mm256_set1_pd(1.0 - 0x1p-16), _CMP_GT_OQ));
+}
+
 template <bool Full, Rescale M>
 PXKT_AVX2 uint64_t BytePairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
                                         uint16_t* r, uint16_t* g, uint16_t* b, uint64_t blocks,
@@ -362,15 +377,15 @@ PXKT_AVX2 uint64_t BytePairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, c
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t at = kPixels * i;
     const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 2 * at));
-    __m256i even = _mm256_and_si256(words, lowWord);
-    __m256i odd = _mm256_srli_epi32(words, 16);
-    const __m256d e0 = LumaTerm<Full>(k, LowDoubles(even)),
-                  e1 = LumaTerm<Full>(k, HighDoubles(even));
-    const __m256d o0 = LumaTerm<Full>(k, LowDoubles(odd)), o1 = LumaTerm<Full>(k, HighDoubles(odd));
+    const __m256i evenValues = _mm256_and_si256(words, lowWord);
+    const __m256i oddValues = _mm256_srli_epi32(words, 16);
+    __m256i even = evenValues, odd = oddValues;
     if constexpr (!Full) {
       // Integral and below 2^17 in magnitude: the conversions are exact.
-      even = Join(_mm256_cvttpd_epi32(e0), _mm256_cvttpd_epi32(e1));
-      odd = Join(_mm256_cvttpd_epi32(o0), _mm256_cvttpd_epi32(o1));
+      even = Join(_mm256_cvttpd_epi32(LumaTerm<false>(k, LowDoubles(evenValues))),
+                  _mm256_cvttpd_epi32(LumaTerm<false>(k, HighDoubles(evenValues))));
+      odd = Join(_mm256_cvttpd_epi32(LumaTerm<false>(k, LowDoubles(oddValues))),
+                 _mm256_cvttpd_epi32(LumaTerm<false>(k, HighDoubles(oddValues))));
     }
     const __m256i blue = _mm256_sub_epi32(Load8(cb + at), k.half);
     const __m256i red = _mm256_sub_epi32(Load8(cr + at), k.half);
@@ -384,9 +399,18 @@ PXKT_AVX2 uint64_t BytePairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, c
       high = Products(k, HighDoubles(bt), HighDoubles(rt));
     }
     StoreOffsetPairs<M>(r + 2 * at, even, odd, PairOffset(low.red, high.red), k, order);
-    StorePairs<M>(g + 2 * at, GreenSum(low, e0), GreenSum(high, e1), GreenSum(low, o0),
-                  GreenSum(high, o1), k, order);
     StoreOffsetPairs<M>(b + 2 * at, even, odd, PairOffset(low.blue, high.blue), k, order);
+    const __m256d greenLow = GreenLifted(low), greenHigh = GreenLifted(high);
+    const __m256d floorLow = _mm256_floor_pd(greenLow), floorHigh = _mm256_floor_pd(greenHigh);
+    if (_mm256_movemask_pd(_mm256_or_pd(NearInteger(greenLow, floorLow),
+                                        NearInteger(greenHigh, floorHigh))) == 0) {
+      const __m256i green = Join(_mm256_cvttpd_epi32(floorLow), _mm256_cvttpd_epi32(floorHigh));
+      StoreOffsetPairs<M>(g + 2 * at, even, odd, green, k, order);
+    } else {
+      // The luma terms again as doubles: exact, integral as they are.
+      StorePairs<M>(g + 2 * at, GreenSum(low, LowDoubles(even)), GreenSum(high, HighDoubles(even)),
+                    GreenSum(low, LowDoubles(odd)), GreenSum(high, HighDoubles(odd)), k, order);
+    }
   }
   return kPixels * blocks;
 }

@@ -295,11 +295,12 @@ std::vector<double> ByteTerms(F f) {
   return terms;
 }
 
-// The AVX2 pair row on byte values at a working depth of at most 8 bits rounds each pair's red and
-// blue products once to integer offsets and adds the pixels' integral luma terms to them. This
-// tries every luma term with every chroma term that byte values give at those depths, against
-// RoundInRange of the double sums. (Green cannot take that form: its two products can sum to a
-// half, which the double steps with the luma round either way.)
+// The AVX2 pair row on byte values at a working depth of at most 8 bits rounds each pair's chroma
+// products once to integer offsets and adds the pixels' integral luma terms to them; for green
+// only where the offset's lifted sum lies at least 2^-16 from an integer (about a half, the
+// double steps with the luma round either way). This tries every luma term with every chroma
+// term, and every pair of them for green, that byte values give at those depths, against
+// RoundInRange of the double sums.
 TEST(ColourBlockRows, BytePairOffsetsRoundAsTheSums) {
   const auto clamped = [](double luma, double offset, int64_t hi) {
     const int64_t v = static_cast<int64_t>(luma) + static_cast<int64_t>(offset);
@@ -320,6 +321,17 @@ TEST(ColourBlockRows, BytePairOffsetsRoundAsTheSums) {
           for (double luma : lumas) {
             misses += pxkt::RoundInRange(red + luma, hi) != clamped(luma, redOffset, hi);
             misses += pxkt::RoundInRange(blue + luma, hi) != clamped(luma, blueOffset, hi);
+          }
+          const double crGreen = m.CrGreen(c);
+          for (double cb : chromas) {
+            const double cbGreen = m.CbGreen(cb);
+            const double lifted = ((0.0 - crGreen) - cbGreen) + 0.5;
+            const double offset = std::floor(lifted), fraction = lifted - offset;
+            if (fraction < 0x1p-16 || fraction > 1.0 - 0x1p-16) continue;
+            for (double luma : lumas) {
+              misses +=
+                  pxkt::RoundInRange((luma - crGreen) - cbGreen, hi) != clamped(luma, offset, hi);
+            }
           }
         }
         EXPECT_EQ(misses, 0u) << FormName(colorimetry, full, bits, bits);
