@@ -322,31 +322,71 @@ PXKT_AVX2 uint64_t YCbCrPairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, 
 
 // Byte-valued pairs at a working depth of at most 8 bits: the luma terms are integers, so each
 // pair's red and blue products round once to integer offsets, floor(product + 0.5), and each
-// pixel adds its luma term to them in 32-bit lanes. For every luma term and chroma term a byte
-// gives at such a depth, the clamped sum equals RoundInRange of the double sum
-// (ColourBlockRows.BytePairOffsetsRoundAsTheSums tries them all). Green takes the offset
-// floor(((0 - cr product) - cb product) + 0.5) too where that sum lies at least 2^-16 from an
-// integer: its two products can sum to about a half, which the double steps with the luma round
-// either way, so a block with such a pair keeps the double steps.
+// pixel adds its luma term to them in 16-bit lanes (terms and offsets stay within 2^10 in
+// magnitude). For every luma term and chroma term a byte gives at such a depth, the clamped sum
+// equals RoundInRange of the double sum (ColourBlockRows.BytePairOffsetsRoundAsTheSums tries them
+// all). Green takes the offset floor(((0 - cr product) - cb product) + 0.5) too where that sum
+// lies at least 2^-16 from an integer: its two products can sum to about a half, which the double
+// steps with the luma round either way, so a block with such a pair keeps the double steps. The
+// clamped values rescale by the form's ByteRescale16, which gives DepthRescale's value for each.
 PXKT_AVX2_INLINE __m256i PairOffset(__m256d low, __m256d high) {
   const __m256d half = _mm256_set1_pd(0.5);
   return Join(_mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(low, half))),
               _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(high, half))));
 }
 
-// One component of eight pairs from their integral luma terms and the pairs' offset, clamped to
-// [0, maxValue] and rescaled, then stored in pixel order as StorePairs does.
-template <Rescale M>
-PXKT_AVX2_INLINE void StoreOffsetPairs(uint16_t* p, __m256i even, __m256i odd, __m256i offset,
-                                       const InverseConstants& k, __m256i order) {
+struct ByteConstants {
+  __m256i maxValue, offset, scale;
+  __m128i shift;
+  PXKT_AVX2_INLINE explicit ByteConstants(const YCbCrToRgbBlockForm& k)
+      : maxValue(_mm256_set1_epi16(static_cast<int16_t>(k.maxValue))),
+        offset(_mm256_set1_epi16(static_cast<int16_t>(k.bytes.offset))),
+        scale(_mm256_set1_epi16(static_cast<int16_t>(k.bytes.scale))),
+        shift(_mm_cvtsi32_si128(k.bytes.shift)) {}
+};
+
+// Sixteen values in 16-bit lanes, in the pack's order (four even pixels, then their four odd
+// ones, in each half), clamped to [0, maxValue], rescaled and stored in pixel order.
+PXKT_AVX2_INLINE void StoreBytePairs(uint16_t* p, __m256i v, const ByteConstants& c,
+                                     __m256i order) {
+  const __m256i clamped = _mm256_max_epi16(_mm256_min_epi16(v, c.maxValue), _mm256_setzero_si256());
+  const __m256i rescaled =
+      _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_sll_epi16(clamped, c.shift), c.offset), c.scale);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(rescaled, order));
+}
+
+// The same from 32-bit lanes, widened in single precision, for a form without a ByteRescale16
+// (wider outputs, whose factors need more bits).
+PXKT_AVX2_INLINE void StoreWidenedPairs(uint16_t* p, __m256i even, __m256i odd,
+                                        const InverseConstants& k, __m256i order) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i e =
-      _mm256_max_epi32(_mm256_min_epi32(_mm256_add_epi32(even, offset), k.maxValue32), zero);
-  const __m256i o =
-      _mm256_max_epi32(_mm256_min_epi32(_mm256_add_epi32(odd, offset), k.maxValue32), zero);
-  const __m256i packed = _mm256_shuffle_epi8(
-      _mm256_packus_epi32(RescaleValues<M>(e, k.out), RescaleValues<M>(o, k.out)), order);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), packed);
+  const __m256i e = _mm256_max_epi32(_mm256_min_epi32(even, k.maxValue32), zero);
+  const __m256i o = _mm256_max_epi32(_mm256_min_epi32(odd, k.maxValue32), zero);
+  const __m256i packed = _mm256_packus_epi32(RescaleValues<Rescale::kUpNarrow>(e, k.out),
+                                             RescaleValues<Rescale::kUpNarrow>(o, k.out));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(packed, order));
+}
+
+// Eight pairs' offsets in 16-bit lanes, each where both pixels of its pair lie after the pack.
+PXKT_AVX2_INLINE __m256i Twice(__m256i offsets) { return _mm256_packs_epi32(offsets, offsets); }
+
+// Eight pairs' luma terms: both pixels' in 16-bit lanes, and the even and the odd ones in 32-bit.
+template <bool Words>
+struct PairLuma {
+  __m256i both, even, odd;
+};
+
+// One component of eight pairs from their luma terms and the pairs' offsets.
+template <bool Words>
+PXKT_AVX2_INLINE void StoreOffsetPairs(uint16_t* p, const PairLuma<Words>& l, __m256i offset,
+                                       const InverseConstants& k, const ByteConstants& c,
+                                       __m256i order) {
+  if constexpr (Words) {
+    StoreBytePairs(p, _mm256_add_epi16(l.both, Twice(offset)), c, order);
+  } else {
+    StoreWidenedPairs(p, _mm256_add_epi32(l.even, offset), _mm256_add_epi32(l.odd, offset), k,
+                      order);
+  }
 }
 
 // The green sums of four pixels, rounded as CombinePair rounds them.
@@ -367,26 +407,27 @@ PXKT_AVX2_INLINE __m256d NearInteger(__m256d x, __m256d floor) {
                       _mm256_cmp_pd(fraction, _mm256_set1_pd(1.0 - 0x1p-16), _CMP_GT_OQ));
 }
 
-template <bool Full, Rescale M>
+template <bool Full, bool Words>
 PXKT_AVX2 uint64_t BytePairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
                                         uint16_t* r, uint16_t* g, uint16_t* b, uint64_t blocks,
-                                        const InverseConstants& k) {
+                                        const InverseConstants& k, const ByteConstants& c) {
   const __m256i lowWord = _mm256_set1_epi32(0xFFFF);
   const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
                                          8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t at = kPixels * i;
     const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 2 * at));
-    const __m256i evenValues = _mm256_and_si256(words, lowWord);
-    const __m256i oddValues = _mm256_srli_epi32(words, 16);
-    __m256i even = evenValues, odd = oddValues;
+    __m256i even = _mm256_and_si256(words, lowWord);
+    __m256i odd = _mm256_srli_epi32(words, 16);
     if constexpr (!Full) {
-      // Integral and below 2^17 in magnitude: the conversions are exact.
-      even = Join(_mm256_cvttpd_epi32(LumaTerm<false>(k, LowDoubles(evenValues))),
-                  _mm256_cvttpd_epi32(LumaTerm<false>(k, HighDoubles(evenValues))));
-      odd = Join(_mm256_cvttpd_epi32(LumaTerm<false>(k, LowDoubles(oddValues))),
-                 _mm256_cvttpd_epi32(LumaTerm<false>(k, HighDoubles(oddValues))));
+      // Integral and below 2^10 in magnitude: the conversions are exact.
+      even = Join(_mm256_cvttpd_epi32(LumaTerm<false>(k, LowDoubles(even))),
+                  _mm256_cvttpd_epi32(LumaTerm<false>(k, HighDoubles(even))));
+      odd = Join(_mm256_cvttpd_epi32(LumaTerm<false>(k, LowDoubles(odd))),
+                 _mm256_cvttpd_epi32(LumaTerm<false>(k, HighDoubles(odd))));
     }
+    // Both pixels' luma terms beside each other, as the offsets repeated below pair with them.
+    const __m256i luma = Words ? _mm256_packs_epi32(even, odd) : even;
     const __m256i blue = _mm256_sub_epi32(Load8(cb + at), k.half);
     const __m256i red = _mm256_sub_epi32(Load8(cr + at), k.half);
     PairProducts low, high;
@@ -398,18 +439,25 @@ PXKT_AVX2 uint64_t BytePairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, c
       low = Products(k, LowDoubles(bt), LowDoubles(rt));
       high = Products(k, HighDoubles(bt), HighDoubles(rt));
     }
-    StoreOffsetPairs<M>(r + 2 * at, even, odd, PairOffset(low.red, high.red), k, order);
-    StoreOffsetPairs<M>(b + 2 * at, even, odd, PairOffset(low.blue, high.blue), k, order);
+    const PairLuma<Words> l{luma, even, odd};
+    StoreOffsetPairs(r + 2 * at, l, PairOffset(low.red, high.red), k, c, order);
+    StoreOffsetPairs(b + 2 * at, l, PairOffset(low.blue, high.blue), k, c, order);
     const __m256d greenLow = GreenLifted(low), greenHigh = GreenLifted(high);
     const __m256d floorLow = _mm256_floor_pd(greenLow), floorHigh = _mm256_floor_pd(greenHigh);
     if (_mm256_movemask_pd(_mm256_or_pd(NearInteger(greenLow, floorLow),
                                         NearInteger(greenHigh, floorHigh))) == 0) {
-      const __m256i green = Join(_mm256_cvttpd_epi32(floorLow), _mm256_cvttpd_epi32(floorHigh));
-      StoreOffsetPairs<M>(g + 2 * at, even, odd, green, k, order);
+      StoreOffsetPairs(g + 2 * at, l,
+                       Join(_mm256_cvttpd_epi32(floorLow), _mm256_cvttpd_epi32(floorHigh)), k, c,
+                       order);
+      continue;
+    }
+    // The luma terms again as doubles, exact as they are; the rounded sums are within 2^11.
+    const __m128i e0 = GreenSum(low, LowDoubles(even)), e1 = GreenSum(high, HighDoubles(even));
+    const __m128i o0 = GreenSum(low, LowDoubles(odd)), o1 = GreenSum(high, HighDoubles(odd));
+    if constexpr (Words) {
+      StoreBytePairs(g + 2 * at, _mm256_packs_epi32(Join(e0, e1), Join(o0, o1)), c, order);
     } else {
-      // The luma terms again as doubles: exact, integral as they are.
-      StorePairs<M>(g + 2 * at, GreenSum(low, LowDoubles(even)), GreenSum(high, HighDoubles(even)),
-                    GreenSum(low, LowDoubles(odd)), GreenSum(high, HighDoubles(odd)), k, order);
+      StoreWidenedPairs(g + 2 * at, Join(e0, e1), Join(o0, o1), k, order);
     }
   }
   return kPixels * blocks;
@@ -436,22 +484,30 @@ PXKT_AVX2 uint64_t YCbCrPairsToRgbBlockRow_Avx2(const uint16_t* y, const uint16_
                                                 const YCbCrToRgbBlockForm& form) {
   const uint64_t blocks = count / kPixels;
   const InverseConstants k(form);
-  const bool bytes = form.maxValue <= 255 && BytesOnly(y, cb, cr, blocks);
+  if (form.maxValue <= 255 && BytesOnly(y, cb, cr, blocks)) {
+    const ByteConstants c(form);
+    const auto bytes = [&](auto full, auto words) -> uint64_t {
+      return BytePairsToRgbBlocks<decltype(full)::value, decltype(words)::value>(y, cb, cr, r, g, b,
+                                                                                 blocks, k, c);
+    };
+    // Without a ByteRescale16 the rescale widens: a narrowing or none always has one.
+    if (form.bytes.found) {
+      return form.fullRange ? bytes(std::true_type{}, std::true_type{})
+                            : bytes(std::false_type{}, std::true_type{});
+    }
+    return form.fullRange ? bytes(std::true_type{}, std::false_type{})
+                          : bytes(std::false_type{}, std::false_type{});
+  }
   const auto run = [&](auto full) -> uint64_t {
     constexpr bool kFull = decltype(full)::value;
-    const auto rows = [&](auto rescale) -> uint64_t {
-      constexpr Rescale kM = decltype(rescale)::value;
-      if (bytes) return BytePairsToRgbBlocks<kFull, kM>(y, cb, cr, r, g, b, blocks, k);
-      return YCbCrPairsToRgbBlocks<kFull, kM>(y, cb, cr, r, g, b, blocks, k);
-    };
     switch (RescaleOf(form.out)) {
       case Rescale::kSame:
-        return rows(std::integral_constant<Rescale, Rescale::kSame>{});
+        return YCbCrPairsToRgbBlocks<kFull, Rescale::kSame>(y, cb, cr, r, g, b, blocks, k);
       case Rescale::kDown:
-        return rows(std::integral_constant<Rescale, Rescale::kDown>{});
+        return YCbCrPairsToRgbBlocks<kFull, Rescale::kDown>(y, cb, cr, r, g, b, blocks, k);
       default:
         // As YCbCrToRgbRescaled: the matrix's results widen to at most 2^16 - 1.
-        return rows(std::integral_constant<Rescale, Rescale::kUpNarrow>{});
+        return YCbCrPairsToRgbBlocks<kFull, Rescale::kUpNarrow>(y, cb, cr, r, g, b, blocks, k);
     }
   };
   if (form.fullRange) return run(std::true_type{});

@@ -340,6 +340,25 @@ TEST(ColourBlockRows, BytePairOffsetsRoundAsTheSums) {
   }
 }
 
+// The 16-bit rescale of the byte pair row: equal to DepthRescale on every value up to the working
+// depth's maximum where it is found, and found for every narrowing, for none and for the widening
+// of 6 bits to 8.
+TEST(ColourBlockRows, ByteRescalesMatchTheDepthRescale) {
+  for (int from = 1; from <= 8; ++from) {
+    for (int to = 1; to <= 16; ++to) {
+      const pxkt::DepthRescale rescale(from, to);
+      const pxkt::ByteRescale16 bytes(rescale, Max(from));
+      if (to <= from || (from == 6 && to == 8)) {
+        EXPECT_TRUE(bytes.found) << from << " to " << to << " bits";
+      }
+      for (uint32_t v = 0; bytes.found && v <= Max(from); ++v)
+        ASSERT_EQ(bytes(v), rescale(v)) << from << " to " << to << " bits, value " << v;
+    }
+  }
+  EXPECT_FALSE(pxkt::ByteRescale16(pxkt::DepthRescale(9, 16), Max(9)).found);
+  EXPECT_FALSE(pxkt::ByteRescale16(pxkt::DepthRescale(8, 16), Max(8)).found);
+}
+
 // The pair rows on `pairs` pairs: the AVX2 row must take them all and give the C row's values.
 void ExpectPairsSameAsC(const YCbCrToRgbBlockForm& form, const std::vector<uint16_t>& y,
                         const std::vector<uint16_t>& cb, const std::vector<uint16_t>& cr,
