@@ -132,7 +132,7 @@ PXKT_AVX2_INLINE __m256i TruncateBelow(__m256d low, __m256d high, __m256d hi) {
 struct InverseConstants {
   __m256d lumaOffset, expandY, crScale, crGreen, cbGreen, cbScale;
   __m256 expandC;
-  __m256i half, maxValue32;
+  __m256i half, maxValue32, maxValue16;
   RescaleConstants out;
 
   PXKT_AVX2_INLINE explicit InverseConstants(const YCbCrToRgbBlockForm& k)
@@ -145,6 +145,7 @@ struct InverseConstants {
         expandC(_mm256_set1_ps(k.expandC)),
         half(_mm256_set1_epi32(k.half)),
         maxValue32(_mm256_set1_epi32(k.maxValue)),
+        maxValue16(_mm256_set1_epi16(static_cast<int16_t>(k.maxValue))),
         out(k.out) {}
 };
 
@@ -199,6 +200,33 @@ PXKT_AVX2_INLINE __m256i ClampSum(__m128i low, __m128i high, __m256i hi) {
   return v;
 }
 
+// True for the rescales that keep a clamped value within 16 bits: those finish in 16-bit lanes.
+constexpr bool NarrowRescale(Rescale m) { return m == Rescale::kSame || m == Rescale::kDown; }
+
+// Sixteen rounded sums, packed to 16 bits, capped at maxValue and shifted: the unsigned pack
+// clamps at 0 and at 2^16 - 1, which is maxValue or above it, so this is the clamp of ClampSum and
+// Store8, and a shift of a 16-bit lane is the shift of its 32-bit value.
+template <Rescale M>
+PXKT_AVX2_INLINE __m256i ClampedWords(__m256i packed, const InverseConstants& k) {
+  const __m256i v = _mm256_min_epu16(packed, k.maxValue16);
+  if constexpr (M == Rescale::kDown) return _mm256_srl_epi16(v, k.out.shift);
+  return v;
+}
+
+// One component of eight pixels from their rounded sums, clamped, rescaled and stored.
+template <Rescale M>
+PXKT_AVX2_INLINE void StoreSums(uint16_t* p, __m128i low, __m128i high, const InverseConstants& k) {
+  if constexpr (NarrowRescale(M)) {
+    __m128i v = _mm_min_epu16(_mm_packus_epi32(low, high), LowHalf(k.maxValue16));
+    if constexpr (M == Rescale::kDown) v = _mm_srl_epi16(v, k.out.shift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  } else {
+    // Each component is at most maxValue, negative ones left for Store8; widened, at most
+    // 2^16 - 1 again.
+    Store8(p, RescaleValues<M>(ClampSum<M>(low, high, k.maxValue32), k.out));
+  }
+}
+
 template <bool Full, Rescale M>
 PXKT_AVX2 uint64_t YCbCrToRgbBlocks(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
                                     uint16_t* r, uint16_t* g, uint16_t* b, uint64_t blocks,
@@ -218,11 +246,9 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlocks(const uint16_t* y, const uint16_t* cb, const
       low = Combine(k, LumaTerm<false>(k, LowDoubles(luma)), LowDoubles(bt), LowDoubles(rt));
       high = Combine(k, LumaTerm<false>(k, HighDoubles(luma)), HighDoubles(bt), HighDoubles(rt));
     }
-    // Each component is at most maxValue, negative ones left for Store8; widened, at most
-    // 2^16 - 1 again.
-    Store8(r + at, RescaleValues<M>(ClampSum<M>(low.r, high.r, k.maxValue32), k.out));
-    Store8(g + at, RescaleValues<M>(ClampSum<M>(low.g, high.g, k.maxValue32), k.out));
-    Store8(b + at, RescaleValues<M>(ClampSum<M>(low.b, high.b, k.maxValue32), k.out));
+    StoreSums<M>(r + at, low.r, high.r, k);
+    StoreSums<M>(g + at, low.g, high.g, k);
+    StoreSums<M>(b + at, low.b, high.b, k);
   }
   return kPixels * blocks;
 }
@@ -279,6 +305,12 @@ PXKT_AVX2_INLINE Rgb4 CombinePair(const PairProducts& p, __m256d ypd) {
 template <Rescale M>
 PXKT_AVX2_INLINE void StorePairs(uint16_t* p, __m128i even0, __m128i even1, __m128i odd0,
                                  __m128i odd1, const InverseConstants& k, __m256i order) {
+  if constexpr (NarrowRescale(M)) {
+    const __m256i packed = _mm256_packus_epi32(Join(even0, even1), Join(odd0, odd1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        _mm256_shuffle_epi8(ClampedWords<M>(packed, k), order));
+    return;
+  }
   const __m256i even = RescaleValues<M>(ClampSum<M>(even0, even1, k.maxValue32), k.out);
   const __m256i odd = RescaleValues<M>(ClampSum<M>(odd0, odd1, k.maxValue32), k.out);
   const __m256i packed = _mm256_shuffle_epi8(_mm256_packus_epi32(even, odd), order);
