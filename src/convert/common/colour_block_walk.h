@@ -478,6 +478,54 @@ PXKT_WALK_AVX2 inline void GatherBytePairGroupsOnceAvx2(const uint8_t* in, uint6
 }  // namespace detail
 #endif
 
+#if PXKT_WALK_HAS_AVX2
+namespace detail {
+// The byte shuffles of GatherHighBytesOfWordTriplesAvx2: mask[k][r] takes unit k's high bytes
+// in register r of three (48 bytes, eight pixels) to the low bytes of its pixels' word lanes.
+struct HighByteTripleMasks {
+  int8_t mask[3][3][16];
+};
+constexpr HighByteTripleMasks MakeHighByteTripleMasks() {
+  HighByteTripleMasks t{};
+  for (int k = 0; k < 3; ++k) {
+    for (int r = 0; r < 3; ++r) {
+      for (int q = 0; q < 16; ++q) {
+        const int at = 6 * (q / 2) + 2 * k + 1 - 16 * r;
+        t.mask[k][r][q] = static_cast<int8_t>(q % 2 == 0 && at >= 0 && at < 16 ? at : -1);
+      }
+    }
+  }
+  return t;
+}
+inline constexpr HighByteTripleMasks kHighByteTriples = MakeHighByteTripleMasks();
+
+// Pixels of three little-endian words read by their high bytes (byte 2k + 1 of a 6-byte pixel
+// into array k), eight pixels by three byte shuffles an array; returns how many it took.
+PXKT_WALK_AVX2 inline uint64_t GatherHighBytesOfWordTriplesAvx2(const uint8_t* in, uint64_t n,
+                                                                uint16_t* a, uint16_t* b,
+                                                                uint16_t* c) {
+  __m128i masks[3][3];
+  for (int k = 0; k < 3; ++k) {
+    for (int r = 0; r < 3; ++r)
+      masks[k][r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHighByteTriples.mask[k][r]));
+  }
+  uint16_t* const arrays[3] = {a, b, c};
+  uint64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i v[3];
+    for (int r = 0; r < 3; ++r)
+      v[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 6 * i + 16 * r));
+    for (int k = 0; k < 3; ++k) {
+      __m128i w = _mm_setzero_si128();
+      for (int r = 0; r < 3; ++r) w = _mm_or_si128(w, _mm_shuffle_epi8(v[r], masks[k][r]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(arrays[k] + i), w);
+    }
+  }
+  return i;
+}
+}  // namespace detail
+#endif
+
 // The even and the odd pixels of `pairs` pairs of interleaved `Units`-unit pixels into two sets
 // of arrays.
 template <typename S, uint32_t Units>

@@ -330,6 +330,29 @@ TEST(ColourBlockWalk, PairGathersRepeatChromaAndSplitPairs) {
   CheckPairGathers<uint16_t>("words");
 }
 
+// The AVX2 split of 6-byte pixels read by the high bytes of their three words: whole steps of
+// eight pixels taken, each high byte in its array and place, nothing written past the steps.
+TEST(ColourBlockWalk, HighBytesOfWordTriplesGoToTheirArrays) {
+  if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  for (uint64_t n :
+       {uint64_t{1}, uint64_t{7}, uint64_t{8}, uint64_t{9}, uint64_t{33}, kColourBlock}) {
+    SCOPED_TRACE(std::to_string(n) + " pixels");
+    const std::vector<uint8_t> in = Random(6 * n, static_cast<uint32_t>(n) + 57);
+    pxkt::ColourBlockArrays got;
+    FillArrays(got);
+    const uint64_t taken =
+        pxkt::detail::GatherHighBytesOfWordTriplesAvx2(in.data(), n, got.a, got.b, got.c);
+    ASSERT_EQ(taken, n / 8 * 8);
+    const uint16_t* const arrays[3] = {got.a, got.b, got.c};
+    for (uint64_t i = 0; i < kColourBlock; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        const uint16_t want = i < taken ? in[6 * i + 2 * k + 1] : kUntouched;
+        ASSERT_EQ(arrays[k][i], want) << "pixel " << i << " unit " << k;
+      }
+    }
+  }
+}
+
 // A row's even and odd luma interleaved into one plane; a byte keeps a value's low bits.
 template <typename D>
 void CheckPairScatter(const char* name) {
