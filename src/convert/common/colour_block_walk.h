@@ -475,6 +475,32 @@ PXKT_WALK_AVX2 inline void GatherBytePairGroupsOnceAvx2(const uint8_t* in, uint6
   }
   GatherPairGroupsOnce<uint8_t>(in + 4 * k, pairs - k, y + 2 * k, cb + k, cr + k);
 }
+
+// The same on word groups: the luma is the high word of each 32-bit lane, the chroma the low one;
+// the packs interleave the lanes of two registers, which the lane moves put back in order.
+PXKT_WALK_AVX2 inline void GatherWordPairGroupsOnceAvx2(const uint8_t* in, uint64_t pairs,
+                                                        uint16_t* y, uint16_t* cb, uint16_t* cr) {
+  const __m256i lowWord = _mm256_set1_epi32(0xFFFF);
+  // Per 128-bit lane: Cb, Cr, Cb, Cr of two pairs, then of two more, to Cb Cb | Cb Cb | Cr Cr |
+  // Cr Cr as 32-bit units.
+  const __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1,
+                                         4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  uint64_t k = 0;
+  for (; k + 8 <= pairs; k += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * k));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * k + 32));
+    const __m256i luma = _mm256_packus_epi32(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(b, 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + 2 * k),
+                        _mm256_permute4x64_epi64(luma, 0xD8));
+    const __m256i chroma =
+        _mm256_packus_epi32(_mm256_and_si256(a, lowWord), _mm256_and_si256(b, lowWord));
+    const __m256i c = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(chroma, split), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + k), _mm256_castsi256_si128(c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + k), _mm256_extracti128_si256(c, 1));
+  }
+  GatherPairGroupsOnce<uint16_t>(in + 8 * k, pairs - k, y + 2 * k, cb + k, cr + k);
+}
 }  // namespace detail
 #endif
 
@@ -687,11 +713,13 @@ struct PairGroupChromaSource {
     GatherPairGroupsOnce<S, HighBytes>(data + kGroupBytes * (first / 2), n / 2, y, cb, cr);
   }
 #if PXKT_WALK_HAS_AVX2
-  // The same in the AVX2 walk: byte groups by byte shuffles.
+  // The same in the AVX2 walk: byte and word groups by shuffles.
   PXKT_WALK_AVX2 void GatherWide(uint64_t first, uint64_t n, uint16_t* y, uint16_t* cb,
                                  uint16_t* cr) const {
     if constexpr (sizeof(S) == 1 && !HighBytes) {
       detail::GatherBytePairGroupsOnceAvx2(data + 4 * (first / 2), n / 2, y, cb, cr);
+    } else if constexpr (sizeof(S) == 2 && !HighBytes && kLittleEndianHost) {
+      detail::GatherWordPairGroupsOnceAvx2(data + 8 * (first / 2), n / 2, y, cb, cr);
     } else {
       Gather(first, n, y, cb, cr);
     }

@@ -229,20 +229,20 @@ void CheckPairGathers(const char* name) {
 
     // The pair kernel's sources: each pair's chroma once. The groups, then three planes whose
     // chroma planes start at a quarter and at three quarters of the input.
-    // The AVX2 walk's byte shuffles read the byte groups too.
-    enum class Groups { kUnits, kHighBytes, kAvx2Bytes };
-    for (const Groups variant : {Groups::kUnits, Groups::kHighBytes, Groups::kAvx2Bytes}) {
-      if (variant != Groups::kUnits && sizeof(S) != 1) continue;
-      if (variant == Groups::kAvx2Bytes && !pxkt::CpuHasAvx2()) continue;
+    // The AVX2 walk's shuffles read the byte and word groups too.
+    enum class Groups { kUnits, kHighBytes, kAvx2 };
+    for (const Groups variant : {Groups::kUnits, Groups::kHighBytes, Groups::kAvx2}) {
+      if (variant == Groups::kHighBytes && sizeof(S) != 1) continue;
+      if (variant == Groups::kAvx2 && !pxkt::CpuHasAvx2()) continue;
       const bool high = variant == Groups::kHighBytes;
-      SCOPED_TRACE(high                            ? "high-byte groups, chroma once"
-                   : variant == Groups::kAvx2Bytes ? "AVX2 byte groups, chroma once"
-                                                   : "groups, chroma once");
+      SCOPED_TRACE(high                       ? "high-byte groups, chroma once"
+                   : variant == Groups::kAvx2 ? "AVX2 groups, chroma once"
+                                              : "groups, chroma once");
       FillArrays(got);
       if (high) {
         pxkt::GatherPairGroupsOnce<uint8_t, true>(in.data(), n, got.a, got.b, got.c);
-      } else if (variant == Groups::kAvx2Bytes) {
-        pxkt::PairGroupChromaSource<uint8_t>{in.data()}.GatherWide(0, 2 * n, got.a, got.b, got.c);
+      } else if (variant == Groups::kAvx2) {
+        pxkt::PairGroupChromaSource<S>{in.data()}.GatherWide(0, 2 * n, got.a, got.b, got.c);
       } else {
         pxkt::GatherPairGroupsOnce<S>(in.data(), n, got.a, got.b, got.c);
       }
