@@ -408,6 +408,38 @@ TEST(ColourBlockRows, Avx2PairRowMatchesTheCRowOnBytes) {
   }
 }
 
+// Planes that start one value past their vectors' alignment, with a count that is not a whole
+// number of blocks: the AVX2 pair row takes the whole blocks, as the C row converts them, and
+// leaves the units after them alone.
+TEST(ColourBlockRows, Avx2PairRowOnBytesTakesWholeBlocksOnly) {
+  if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  constexpr size_t kPairs = 1021, kTaken = 1016;
+  std::vector<uint16_t> y(2 * kPairs + 1), cb(kPairs + 1), cr(kPairs + 1);
+  for (size_t i = 0; i < y.size(); ++i) y[i] = static_cast<uint16_t>((i * 37 + 11) & 0xFF);
+  for (size_t i = 0; i < cb.size(); ++i) {
+    cb[i] = static_cast<uint16_t>((i * 53 + 7) & 0xFF);
+    cr[i] = static_cast<uint16_t>((i * 91 + 3) & 0xFF);
+  }
+  for (int to : {8, 16}) {
+    const YCbCrToRgbBlockForm form(2, 8, to, false);
+    std::vector<uint16_t> fast[3], plain[3];
+    for (int i = 0; i < 3; ++i) {
+      fast[i].assign(2 * kPairs + 1, 0xAAAA);
+      plain[i].assign(2 * kPairs + 1, 0xAAAA);
+    }
+    ASSERT_EQ(Avx2Rows().YCbCrPairsToRgbBlock(y.data() + 1, cb.data() + 1, cr.data() + 1,
+                                              fast[0].data() + 1, fast[1].data() + 1,
+                                              fast[2].data() + 1, kPairs, form),
+              kTaken);
+    pxkt::CFastKernels().YCbCrPairsToRgbBlock(y.data() + 1, cb.data() + 1, cr.data() + 1,
+                                              plain[0].data() + 1, plain[1].data() + 1,
+                                              plain[2].data() + 1, kTaken, form);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(fast[i], plain[i]) << "component " << i << ", to " << to << " bits";
+    }
+  }
+}
+
 // The AVX2 forward row rounds a full-range luma sum of components that are not negative by
 // truncating sum + 0.5, which parts from RoundToInteger only for the double just below a half.
 // Every term of such a sum is at most the sum, so trying each component whose term is below 1 is
