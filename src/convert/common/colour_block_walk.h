@@ -30,6 +30,7 @@
 #endif
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #define PXKT_WALK_HAS_AVX2 1
 #define PXKT_WALK_AVX2 __attribute__((target("avx2")))
 #else
@@ -452,6 +453,105 @@ PXKT_ALWAYS_INLINE void GatherPairGroupsOnce(const uint8_t* in, uint64_t pairs, 
   }
 }
 
+#if PXKT_WALK_HAS_AVX2
+namespace detail {
+// GatherPairGroupsOnce on byte groups for the AVX2 walk: one byte shuffle takes eight pairs' luma
+// to words, another their chroma, which a lane move splits into Cb and Cr.
+PXKT_WALK_AVX2 inline void GatherBytePairGroupsOnceAvx2(const uint8_t* in, uint64_t pairs,
+                                                        uint16_t* y, uint16_t* cb, uint16_t* cr) {
+  const __m256i luma = _mm256_setr_epi8(1, -1, 3, -1, 5, -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1,
+                                        1, -1, 3, -1, 5, -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1);
+  const __m256i chroma =
+      _mm256_setr_epi8(0, -1, 4, -1, 8, -1, 12, -1, 2, -1, 6, -1, 10, -1, 14, -1, 0, -1, 4, -1, 8,
+                       -1, 12, -1, 2, -1, 6, -1, 10, -1, 14, -1);
+  uint64_t k = 0;
+  for (; k + 8 <= pairs; k += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + 2 * k), _mm256_shuffle_epi8(v, luma));
+    // Cb of pairs 0-3, Cr of 0-3, Cb of 4-7, Cr of 4-7, put in order Cb, Cb, Cr, Cr.
+    const __m256i c = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, chroma), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + k), _mm256_castsi256_si128(c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + k), _mm256_extracti128_si256(c, 1));
+  }
+  GatherPairGroupsOnce<uint8_t>(in + 4 * k, pairs - k, y + 2 * k, cb + k, cr + k);
+}
+
+// The same on word groups: the luma is the high word of each 32-bit lane, the chroma the low one;
+// the packs interleave the lanes of two registers, which the lane moves put back in order.
+PXKT_WALK_AVX2 inline void GatherWordPairGroupsOnceAvx2(const uint8_t* in, uint64_t pairs,
+                                                        uint16_t* y, uint16_t* cb, uint16_t* cr) {
+  const __m256i lowWord = _mm256_set1_epi32(0xFFFF);
+  // Per 128-bit lane: Cb, Cr, Cb, Cr of two pairs, then of two more, to Cb Cb | Cb Cb | Cr Cr |
+  // Cr Cr as 32-bit units.
+  const __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1,
+                                         4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  uint64_t k = 0;
+  for (; k + 8 <= pairs; k += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * k));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * k + 32));
+    const __m256i luma = _mm256_packus_epi32(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(b, 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + 2 * k),
+                        _mm256_permute4x64_epi64(luma, 0xD8));
+    const __m256i chroma =
+        _mm256_packus_epi32(_mm256_and_si256(a, lowWord), _mm256_and_si256(b, lowWord));
+    const __m256i c = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(chroma, split), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + k), _mm256_castsi256_si128(c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + k), _mm256_extracti128_si256(c, 1));
+  }
+  GatherPairGroupsOnce<uint16_t>(in + 8 * k, pairs - k, y + 2 * k, cb + k, cr + k);
+}
+}  // namespace detail
+#endif
+
+#if PXKT_WALK_HAS_AVX2
+namespace detail {
+// The byte shuffles of GatherHighBytesOfWordTriplesAvx2: mask[k][r] takes unit k's high bytes
+// in register r of three (48 bytes, eight pixels) to the low bytes of its pixels' word lanes.
+struct HighByteTripleMasks {
+  int8_t mask[3][3][16];
+};
+constexpr HighByteTripleMasks MakeHighByteTripleMasks() {
+  HighByteTripleMasks t{};
+  for (int k = 0; k < 3; ++k) {
+    for (int r = 0; r < 3; ++r) {
+      for (int q = 0; q < 16; ++q) {
+        const int at = 6 * (q / 2) + 2 * k + 1 - 16 * r;
+        t.mask[k][r][q] = static_cast<int8_t>(q % 2 == 0 && at >= 0 && at < 16 ? at : -1);
+      }
+    }
+  }
+  return t;
+}
+inline constexpr HighByteTripleMasks kHighByteTriples = MakeHighByteTripleMasks();
+
+// Pixels of three little-endian words read by their high bytes (byte 2k + 1 of a 6-byte pixel
+// into array k), eight pixels by three byte shuffles an array; returns how many it took.
+PXKT_WALK_AVX2 inline uint64_t GatherHighBytesOfWordTriplesAvx2(const uint8_t* in, uint64_t n,
+                                                                uint16_t* a, uint16_t* b,
+                                                                uint16_t* c) {
+  __m128i masks[3][3];
+  for (int k = 0; k < 3; ++k) {
+    for (int r = 0; r < 3; ++r)
+      masks[k][r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHighByteTriples.mask[k][r]));
+  }
+  uint16_t* const arrays[3] = {a, b, c};
+  uint64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i v[3];
+    for (int r = 0; r < 3; ++r)
+      v[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 6 * i + 16 * r));
+    for (int k = 0; k < 3; ++k) {
+      __m128i w = _mm_setzero_si128();
+      for (int r = 0; r < 3; ++r) w = _mm_or_si128(w, _mm_shuffle_epi8(v[r], masks[k][r]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(arrays[k] + i), w);
+    }
+  }
+  return i;
+}
+}  // namespace detail
+#endif
+
 // The even and the odd pixels of `pairs` pairs of interleaved `Units`-unit pixels into two sets
 // of arrays.
 template <typename S, uint32_t Units>
@@ -612,6 +712,19 @@ struct PairGroupChromaSource {
     constexpr uint64_t kGroupBytes = HighBytes ? 8 : 4 * sizeof(S);
     GatherPairGroupsOnce<S, HighBytes>(data + kGroupBytes * (first / 2), n / 2, y, cb, cr);
   }
+#if PXKT_WALK_HAS_AVX2
+  // The same in the AVX2 walk: byte and word groups by shuffles.
+  PXKT_WALK_AVX2 void GatherWide(uint64_t first, uint64_t n, uint16_t* y, uint16_t* cb,
+                                 uint16_t* cr) const {
+    if constexpr (sizeof(S) == 1 && !HighBytes) {
+      detail::GatherBytePairGroupsOnceAvx2(data + 4 * (first / 2), n / 2, y, cb, cr);
+    } else if constexpr (sizeof(S) == 2 && !HighBytes && kLittleEndianHost) {
+      detail::GatherWordPairGroupsOnceAvx2(data + 8 * (first / 2), n / 2, y, cb, cr);
+    } else {
+      Gather(first, n, y, cb, cr);
+    }
+  }
+#endif
 };
 
 // Destinations: Scatter(first, n, x, y, z) writes the converted pixels [first, first + n).
@@ -660,7 +773,13 @@ PXKT_ALWAYS_INLINE void ConvertRun(const Blocks& blocks, const uint16_t* a, cons
   }
 }
 
-template <typename Blocks, typename Source, typename Destination>
+// True for a source with moves of its own for the AVX2 walk.
+template <typename Source, typename = void>
+struct HasWideGather : std::false_type {};
+template <typename Source>
+struct HasWideGather<Source, std::void_t<decltype(&Source::GatherWide)>> : std::true_type {};
+
+template <bool Wide, typename Blocks, typename Source, typename Destination>
 PXKT_ALWAYS_INLINE void ColourBlocks(const Blocks& blocks, uint64_t first, uint64_t count,
                                      const Source& source, const Destination& destination,
                                      bool chroma) {
@@ -669,7 +788,11 @@ PXKT_ALWAYS_INLINE void ColourBlocks(const Blocks& blocks, uint64_t first, uint6
   uint16_t* const third = chroma ? out.c : nullptr;
   for (uint64_t done = 0; done < count;) {
     const uint64_t n = count - done < kColourBlock ? count - done : kColourBlock;
-    source.Gather(first + done, n, in.a, in.b, in.c);
+    if constexpr (Wide && HasWideGather<Source>::value) {
+      source.GatherWide(first + done, n, in.a, in.b, in.c);
+    } else {
+      source.Gather(first + done, n, in.a, in.b, in.c);
+    }
     ConvertRun(blocks, in.a, in.b, in.c, out.a, second, third, n);
     destination.Scatter(first + done, n, out.a, second, third);
     done += n;
@@ -679,7 +802,7 @@ PXKT_ALWAYS_INLINE void ColourBlocks(const Blocks& blocks, uint64_t first, uint6
 template <typename Blocks, typename Source, typename Destination>
 void ColourBlocksBaseline(const Blocks& blocks, uint64_t first, uint64_t count,
                           const Source& source, const Destination& destination, bool chroma) {
-  ColourBlocks(blocks, first, count, source, destination, chroma);
+  ColourBlocks<false>(blocks, first, count, source, destination, chroma);
 }
 
 // The same walk compiled for AVX2, so that its moves vectorise wider.
@@ -687,7 +810,7 @@ template <typename Blocks, typename Source, typename Destination>
 PXKT_WALK_AVX2 void ColourBlocksAvx2(const Blocks& blocks, uint64_t first, uint64_t count,
                                      const Source& source, const Destination& destination,
                                      bool chroma) {
-  ColourBlocks(blocks, first, count, source, destination, chroma);
+  ColourBlocks<true>(blocks, first, count, source, destination, chroma);
 }
 
 // True when the walk runs beside a faster row than the C one on a processor with AVX2: the C

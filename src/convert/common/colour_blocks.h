@@ -23,6 +23,45 @@ struct RescaleLanes {
       : up(r.up()), down(r.down()), factor(r.factor()), shift(r.shift()) {}
 };
 
+// DepthRescale of the values 0..maxValue (at most 255) in 16-bit lanes: the high half of
+// ((v << shift) + offset) x scale. `found` is false when no such form gives every value.
+struct ByteRescale16 {
+  bool found = false;
+  int shift = 0;
+  uint16_t offset = 0, scale = 0;
+
+  uint32_t operator()(uint32_t v) const {
+    return (((v << shift) + offset) * uint32_t{scale}) >> 16;
+  }
+
+  ByteRescale16(const DepthRescale& r, int64_t maxValue) {
+    if (maxValue < 1 || maxValue > 255) return;
+    const double ratio =
+        static_cast<double>(r(static_cast<uint32_t>(maxValue))) / static_cast<double>(maxValue);
+    // Wider shifts first: their scales carry more bits. Each keeps (v << shift) + offset below
+    // 2^16. The offset stands for the rounding's half.
+    for (shift = 15; shift >= 0; --shift) {
+      if (((maxValue + 1) << shift) > 65536) continue;
+      const double unit = static_cast<double>(1u << (16 - shift));
+      const int64_t m0 = static_cast<int64_t>(ratio * unit + 0.5);
+      for (int64_t m = m0 - 2; m <= m0 + 2; ++m) {
+        if (m < 1 || m > 65535) continue;
+        const int64_t d0 = static_cast<int64_t>(32768.0 / static_cast<double>(m) + 0.5);
+        for (int64_t d : {int64_t{0}, d0 - 1, d0, d0 + 1}) {
+          if (d < 0 || d >= (int64_t{1} << shift)) continue;
+          offset = static_cast<uint16_t>(d);
+          scale = static_cast<uint16_t>(m);
+          found = true;
+          for (uint32_t v = 0; v <= static_cast<uint32_t>(maxValue) && found; ++v)
+            found = (*this)(v) == r(v);
+          if (found) return;
+        }
+      }
+    }
+    shift = 0;
+  }
+};
+
 // YCbCrToRgbPixel at `workingBits`, each component then rescaled to `toBits`.
 struct YCbCrToRgbBlockForm {
   YCbCrToRgbForm matrix;
@@ -32,6 +71,7 @@ struct YCbCrToRgbBlockForm {
   double lumaOffset, expandY, crScale, crGreen, cbGreen, cbScale;
   float expandC;
   int32_t half, maxValue;
+  ByteRescale16 bytes;  // the rescale of the byte pair row, at 8 bits and below
 
   YCbCrToRgbBlockForm(uint32_t colorimetry, int workingBits, int toBits, bool full)
       : matrix(colorimetry, workingBits, full),
@@ -46,7 +86,8 @@ struct YCbCrToRgbBlockForm {
         cbScale(matrix.valid() ? matrix.coefficients().cbScale : 0),
         expandC(kExpandC),
         half(matrix.valid() ? static_cast<int32_t>(matrix.half()) : 0),
-        maxValue(matrix.valid() ? static_cast<int32_t>(matrix.maxValue()) : 0) {}
+        maxValue(matrix.valid() ? static_cast<int32_t>(matrix.maxValue()) : 0),
+        bytes(rescale, maxValue) {}
 
   bool valid() const { return matrix.valid(); }
 

@@ -132,7 +132,7 @@ PXKT_AVX2_INLINE __m256i TruncateBelow(__m256d low, __m256d high, __m256d hi) {
 struct InverseConstants {
   __m256d lumaOffset, expandY, crScale, crGreen, cbGreen, cbScale;
   __m256 expandC;
-  __m256i half, maxValue32;
+  __m256i half, maxValue32, maxValue16;
   RescaleConstants out;
 
   PXKT_AVX2_INLINE explicit InverseConstants(const YCbCrToRgbBlockForm& k)
@@ -145,6 +145,7 @@ struct InverseConstants {
         expandC(_mm256_set1_ps(k.expandC)),
         half(_mm256_set1_epi32(k.half)),
         maxValue32(_mm256_set1_epi32(k.maxValue)),
+        maxValue16(_mm256_set1_epi16(static_cast<int16_t>(k.maxValue))),
         out(k.out) {}
 };
 
@@ -199,6 +200,33 @@ PXKT_AVX2_INLINE __m256i ClampSum(__m128i low, __m128i high, __m256i hi) {
   return v;
 }
 
+// True for the rescales that keep a clamped value within 16 bits: those finish in 16-bit lanes.
+constexpr bool NarrowRescale(Rescale m) { return m == Rescale::kSame || m == Rescale::kDown; }
+
+// Sixteen rounded sums, packed to 16 bits, capped at maxValue and shifted: the unsigned pack
+// clamps at 0 and at 2^16 - 1, which is maxValue or above it, so this is the clamp of ClampSum and
+// Store8, and a shift of a 16-bit lane is the shift of its 32-bit value.
+template <Rescale M>
+PXKT_AVX2_INLINE __m256i ClampedWords(__m256i packed, const InverseConstants& k) {
+  const __m256i v = _mm256_min_epu16(packed, k.maxValue16);
+  if constexpr (M == Rescale::kDown) return _mm256_srl_epi16(v, k.out.shift);
+  return v;
+}
+
+// One component of eight pixels from their rounded sums, clamped, rescaled and stored.
+template <Rescale M>
+PXKT_AVX2_INLINE void StoreSums(uint16_t* p, __m128i low, __m128i high, const InverseConstants& k) {
+  if constexpr (NarrowRescale(M)) {
+    __m128i v = _mm_min_epu16(_mm_packus_epi32(low, high), LowHalf(k.maxValue16));
+    if constexpr (M == Rescale::kDown) v = _mm_srl_epi16(v, k.out.shift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  } else {
+    // Each component is at most maxValue, negative ones left for Store8; widened, at most
+    // 2^16 - 1 again.
+    Store8(p, RescaleValues<M>(ClampSum<M>(low, high, k.maxValue32), k.out));
+  }
+}
+
 template <bool Full, Rescale M>
 PXKT_AVX2 uint64_t YCbCrToRgbBlocks(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
                                     uint16_t* r, uint16_t* g, uint16_t* b, uint64_t blocks,
@@ -218,11 +246,9 @@ PXKT_AVX2 uint64_t YCbCrToRgbBlocks(const uint16_t* y, const uint16_t* cb, const
       low = Combine(k, LumaTerm<false>(k, LowDoubles(luma)), LowDoubles(bt), LowDoubles(rt));
       high = Combine(k, LumaTerm<false>(k, HighDoubles(luma)), HighDoubles(bt), HighDoubles(rt));
     }
-    // Each component is at most maxValue, negative ones left for Store8; widened, at most
-    // 2^16 - 1 again.
-    Store8(r + at, RescaleValues<M>(ClampSum<M>(low.r, high.r, k.maxValue32), k.out));
-    Store8(g + at, RescaleValues<M>(ClampSum<M>(low.g, high.g, k.maxValue32), k.out));
-    Store8(b + at, RescaleValues<M>(ClampSum<M>(low.b, high.b, k.maxValue32), k.out));
+    StoreSums<M>(r + at, low.r, high.r, k);
+    StoreSums<M>(g + at, low.g, high.g, k);
+    StoreSums<M>(b + at, low.b, high.b, k);
   }
   return kPixels * blocks;
 }
@@ -279,6 +305,12 @@ PXKT_AVX2_INLINE Rgb4 CombinePair(const PairProducts& p, __m256d ypd) {
 template <Rescale M>
 PXKT_AVX2_INLINE void StorePairs(uint16_t* p, __m128i even0, __m128i even1, __m128i odd0,
                                  __m128i odd1, const InverseConstants& k, __m256i order) {
+  if constexpr (NarrowRescale(M)) {
+    const __m256i packed = _mm256_packus_epi32(Join(even0, even1), Join(odd0, odd1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        _mm256_shuffle_epi8(ClampedWords<M>(packed, k), order));
+    return;
+  }
   const __m256i even = RescaleValues<M>(ClampSum<M>(even0, even1, k.maxValue32), k.out);
   const __m256i odd = RescaleValues<M>(ClampSum<M>(odd0, odd1, k.maxValue32), k.out);
   const __m256i packed = _mm256_shuffle_epi8(_mm256_packus_epi32(even, odd), order);
@@ -320,12 +352,184 @@ PXKT_AVX2 uint64_t YCbCrPairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, 
   return kPixels * blocks;
 }
 
+// Byte-valued pairs at a working depth of at most 8 bits: the luma terms are integers, so each
+// pair's red and blue products round once to integer offsets, floor(product + 0.5), and each
+// pixel adds its luma term to them in 16-bit lanes (terms and offsets stay within 2^10 in
+// magnitude). For every luma term and chroma term a byte gives at such a depth, the clamped sum
+// equals RoundInRange of the double sum (ColourBlockRows.BytePairOffsetsRoundAsTheSums tries them
+// all). Green takes the offset floor(((0 - cr product) - cb product) + 0.5) too where that sum
+// lies at least 2^-16 from an integer: its two products can sum to about a half, which the double
+// steps with the luma round either way, so a block with such a pair keeps the double steps. The
+// clamped values rescale by the form's ByteRescale16, which gives DepthRescale's value for each.
+PXKT_AVX2_INLINE __m256i PairOffset(__m256d low, __m256d high) {
+  const __m256d half = _mm256_set1_pd(0.5);
+  return Join(_mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(low, half))),
+              _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(high, half))));
+}
+
+struct ByteConstants {
+  __m256i maxValue, offset, scale;
+  __m128i shift;
+  PXKT_AVX2_INLINE explicit ByteConstants(const YCbCrToRgbBlockForm& k)
+      : maxValue(_mm256_set1_epi16(static_cast<int16_t>(k.maxValue))),
+        offset(_mm256_set1_epi16(static_cast<int16_t>(k.bytes.offset))),
+        scale(_mm256_set1_epi16(static_cast<int16_t>(k.bytes.scale))),
+        shift(_mm_cvtsi32_si128(k.bytes.shift)) {}
+};
+
+// Sixteen values in 16-bit lanes, in the pack's order (four even pixels, then their four odd
+// ones, in each half), clamped to [0, maxValue], rescaled and stored in pixel order.
+PXKT_AVX2_INLINE void StoreBytePairs(uint16_t* p, __m256i v, const ByteConstants& c,
+                                     __m256i order) {
+  const __m256i clamped = _mm256_max_epi16(_mm256_min_epi16(v, c.maxValue), _mm256_setzero_si256());
+  const __m256i rescaled =
+      _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_sll_epi16(clamped, c.shift), c.offset), c.scale);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(rescaled, order));
+}
+
+// The same from 32-bit lanes, widened in single precision, for a form without a ByteRescale16
+// (wider outputs, whose factors need more bits).
+PXKT_AVX2_INLINE void StoreWidenedPairs(uint16_t* p, __m256i even, __m256i odd,
+                                        const InverseConstants& k, __m256i order) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i e = _mm256_max_epi32(_mm256_min_epi32(even, k.maxValue32), zero);
+  const __m256i o = _mm256_max_epi32(_mm256_min_epi32(odd, k.maxValue32), zero);
+  const __m256i packed = _mm256_packus_epi32(RescaleValues<Rescale::kUpNarrow>(e, k.out),
+                                             RescaleValues<Rescale::kUpNarrow>(o, k.out));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(packed, order));
+}
+
+// Eight pairs' offsets in 16-bit lanes, each where both pixels of its pair lie after the pack.
+PXKT_AVX2_INLINE __m256i Twice(__m256i offsets) { return _mm256_packs_epi32(offsets, offsets); }
+
+// Eight pairs' luma terms: both pixels' in 16-bit lanes, and the even and the odd ones in 32-bit.
+template <bool Words>
+struct PairLuma {
+  __m256i both, even, odd;
+};
+
+// One component of eight pairs from their luma terms and the pairs' offsets.
+template <bool Words>
+PXKT_AVX2_INLINE void StoreOffsetPairs(uint16_t* p, const PairLuma<Words>& l, __m256i offset,
+                                       const InverseConstants& k, const ByteConstants& c,
+                                       __m256i order) {
+  if constexpr (Words) {
+    StoreBytePairs(p, _mm256_add_epi16(l.both, Twice(offset)), c, order);
+  } else {
+    StoreWidenedPairs(p, _mm256_add_epi32(l.even, offset), _mm256_add_epi32(l.odd, offset), k,
+                      order);
+  }
+}
+
+// The green sums of four pixels, rounded as CombinePair rounds them.
+PXKT_AVX2_INLINE __m128i GreenSum(const PairProducts& p, __m256d ypd) {
+  return RoundSum(_mm256_sub_pd(_mm256_sub_pd(ypd, p.crGreen), p.cbGreen));
+}
+
+// ((0 - cr product) - cb product) + 0.5 of four pairs, the green offset before its floor.
+PXKT_AVX2_INLINE __m256d GreenLifted(const PairProducts& p) {
+  return _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(_mm256_setzero_pd(), p.crGreen), p.cbGreen),
+                       _mm256_set1_pd(0.5));
+}
+
+// The lanes whose lifted sum x lies within 2^-16 of an integer, as a mask of set bits.
+PXKT_AVX2_INLINE __m256d NearInteger(__m256d x, __m256d floor) {
+  const __m256d fraction = _mm256_sub_pd(x, floor);
+  return _mm256_or_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(0x1p-16), _CMP_LT_OQ),
+                      _mm256_cmp_pd(fraction, _mm256_set1_pd(1.0 - 0x1p-16), _CMP_GT_OQ));
+}
+
+template <bool Full, bool Words>
+PXKT_AVX2 uint64_t BytePairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                                        uint16_t* r, uint16_t* g, uint16_t* b, uint64_t blocks,
+                                        const InverseConstants& k, const ByteConstants& c) {
+  const __m256i lowWord = _mm256_set1_epi32(0xFFFF);
+  const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
+                                         8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  for (uint64_t i = 0; i < blocks; ++i) {
+    const uint64_t at = kPixels * i;
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 2 * at));
+    __m256i even = _mm256_and_si256(words, lowWord);
+    __m256i odd = _mm256_srli_epi32(words, 16);
+    if constexpr (!Full) {
+      // Integral and below 2^10 in magnitude: the conversions are exact.
+      even = Join(_mm256_cvttpd_epi32(LumaTerm<false>(k, LowDoubles(even))),
+                  _mm256_cvttpd_epi32(LumaTerm<false>(k, HighDoubles(even))));
+      odd = Join(_mm256_cvttpd_epi32(LumaTerm<false>(k, LowDoubles(odd))),
+                 _mm256_cvttpd_epi32(LumaTerm<false>(k, HighDoubles(odd))));
+    }
+    // Both pixels' luma terms beside each other, as the offsets repeated below pair with them.
+    const __m256i luma = Words ? _mm256_packs_epi32(even, odd) : even;
+    const __m256i blue = _mm256_sub_epi32(Load8(cb + at), k.half);
+    const __m256i red = _mm256_sub_epi32(Load8(cr + at), k.half);
+    PairProducts low, high;
+    if constexpr (Full) {
+      low = Products(k, LowDoubles(blue), LowDoubles(red));
+      high = Products(k, HighDoubles(blue), HighDoubles(red));
+    } else {
+      const __m256 bt = ChromaTerms(blue, k.expandC), rt = ChromaTerms(red, k.expandC);
+      low = Products(k, LowDoubles(bt), LowDoubles(rt));
+      high = Products(k, HighDoubles(bt), HighDoubles(rt));
+    }
+    const PairLuma<Words> l{luma, even, odd};
+    StoreOffsetPairs(r + 2 * at, l, PairOffset(low.red, high.red), k, c, order);
+    StoreOffsetPairs(b + 2 * at, l, PairOffset(low.blue, high.blue), k, c, order);
+    const __m256d greenLow = GreenLifted(low), greenHigh = GreenLifted(high);
+    const __m256d floorLow = _mm256_floor_pd(greenLow), floorHigh = _mm256_floor_pd(greenHigh);
+    if (_mm256_movemask_pd(_mm256_or_pd(NearInteger(greenLow, floorLow),
+                                        NearInteger(greenHigh, floorHigh))) == 0) {
+      StoreOffsetPairs(g + 2 * at, l,
+                       Join(_mm256_cvttpd_epi32(floorLow), _mm256_cvttpd_epi32(floorHigh)), k, c,
+                       order);
+      continue;
+    }
+    // The luma terms again as doubles, exact as they are; the rounded sums are within 2^11.
+    const __m128i e0 = GreenSum(low, LowDoubles(even)), e1 = GreenSum(high, HighDoubles(even));
+    const __m128i o0 = GreenSum(low, LowDoubles(odd)), o1 = GreenSum(high, HighDoubles(odd));
+    if constexpr (Words) {
+      StoreBytePairs(g + 2 * at, _mm256_packs_epi32(Join(e0, e1), Join(o0, o1)), c, order);
+    } else {
+      StoreWidenedPairs(g + 2 * at, Join(e0, e1), Join(o0, o1), k, order);
+    }
+  }
+  return kPixels * blocks;
+}
+
+// True when the luma and chroma of `blocks` blocks of eight pairs are all below 256.
+PXKT_AVX2_INLINE bool BytesOnly(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                                uint64_t blocks) {
+  __m256i luma = _mm256_setzero_si256();
+  __m128i chroma = _mm_setzero_si128();
+  for (uint64_t i = 0; i < blocks; ++i) {
+    const uint64_t at = kPixels * i;
+    luma = _mm256_or_si256(luma, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 2 * at)));
+    chroma = _mm_or_si128(chroma, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + at)));
+    chroma = _mm_or_si128(chroma, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + at)));
+  }
+  const __m256i any = _mm256_or_si256(luma, Join(chroma, chroma));
+  return _mm256_testz_si256(any, _mm256_set1_epi16(static_cast<int16_t>(0xFF00))) != 0;
+}
+
 PXKT_AVX2 uint64_t YCbCrPairsToRgbBlockRow_Avx2(const uint16_t* y, const uint16_t* cb,
                                                 const uint16_t* cr, uint16_t* r, uint16_t* g,
                                                 uint16_t* b, uint64_t count,
                                                 const YCbCrToRgbBlockForm& form) {
   const uint64_t blocks = count / kPixels;
   const InverseConstants k(form);
+  if (form.maxValue <= 255 && BytesOnly(y, cb, cr, blocks)) {
+    const ByteConstants c(form);
+    const auto bytes = [&](auto full, auto words) -> uint64_t {
+      return BytePairsToRgbBlocks<decltype(full)::value, decltype(words)::value>(y, cb, cr, r, g, b,
+                                                                                 blocks, k, c);
+    };
+    // Without a ByteRescale16 the rescale widens: a narrowing or none always has one.
+    if (form.bytes.found) {
+      return form.fullRange ? bytes(std::true_type{}, std::true_type{})
+                            : bytes(std::false_type{}, std::true_type{});
+    }
+    return form.fullRange ? bytes(std::true_type{}, std::false_type{})
+                          : bytes(std::false_type{}, std::false_type{});
+  }
   const auto run = [&](auto full) -> uint64_t {
     constexpr bool kFull = decltype(full)::value;
     switch (RescaleOf(form.out)) {

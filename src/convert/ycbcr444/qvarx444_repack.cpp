@@ -7,6 +7,7 @@
 #endif
 
 #include "convert/common/colour_arithmetic.h"
+#include "convert/common/colour_block_walk.h"
 #include "convert/common/colour_blocks.h"
 #include "convert/common/fast_kernels.h"
 #include "convert/common/group_lanes.h"
@@ -123,7 +124,7 @@ int32_t QVARX444ToYCbCr(const PXKT_Image& source, PXKT_Image& destination, uint3
 // run's own), converted in one call and written out.
 template <typename Reader>
 void QVARX444ToBgraBlockRun(const uint8_t* source, uint8_t* destination, uint64_t pixels,
-                            YCbCrToRgbBlockRow row, const YCbCrToRgbBlockForm& form) {
+                            YCbCrToRgbBlockRow row, const YCbCrToRgbBlockForm& form, bool wide) {
   alignas(32) uint16_t y[kColourBlock], cb[kColourBlock], cr[kColourBlock];
   alignas(32) uint16_t r[kColourBlock], g[kColourBlock], b[kColourBlock];
   for (uint64_t first = 0; first < pixels; first += kColourBlock) {
@@ -147,6 +148,12 @@ void QVARX444ToBgraBlockRun(const uint8_t* source, uint8_t* destination, uint64_
       }
     }
 #endif
+#if PXKT_WALK_HAS_AVX2
+    if constexpr (std::is_same_v<Reader, QVARX444HighBytes>) {
+      if (wide) i = detail::GatherHighBytesOfWordTriplesAvx2(in, n, cb, y, cr);
+    }
+#endif
+    static_cast<void>(wide);
     for (; i < n; ++i) {
       const CbYCrSample v = Reader::Read(in + i * Reader::kPixelBytes);
       y[i] = static_cast<uint16_t>(v.y);
@@ -186,9 +193,12 @@ bool QVARX444ToBgraBlocks(const PXKT_Image& source, PXKT_Image& destination, uin
   if (row == nullptr) return false;
   const YCbCrToRgbBlockForm form(source.colorimetry, 8, 8, true);
   if (!form.valid()) return false;
+  // The AVX2 byte shuffles where the processor has them, as the block walks decide.
+  const bool wide = CpuHasAvx2() && row != CFastKernels().YCbCrToRgbBlock;
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
     QVARX444ToBgraBlockRun<Reader>(source.data + first * Reader::kPixelBytes,
-                                   destination.data + first * kBgraPixelBytes, count, row, form);
+                                   destination.data + first * kBgraPixelBytes, count, row, form,
+                                   wide);
   });
   return true;
 }

@@ -229,12 +229,20 @@ void CheckPairGathers(const char* name) {
 
     // The pair kernel's sources: each pair's chroma once. The groups, then three planes whose
     // chroma planes start at a quarter and at three quarters of the input.
-    for (const bool high : {false, true}) {
-      if (high && sizeof(S) != 1) continue;
-      SCOPED_TRACE(high ? "high-byte groups, chroma once" : "groups, chroma once");
+    // The AVX2 walk's shuffles read the byte and word groups too.
+    enum class Groups { kUnits, kHighBytes, kAvx2 };
+    for (const Groups variant : {Groups::kUnits, Groups::kHighBytes, Groups::kAvx2}) {
+      if (variant == Groups::kHighBytes && sizeof(S) != 1) continue;
+      if (variant == Groups::kAvx2 && !pxkt::CpuHasAvx2()) continue;
+      const bool high = variant == Groups::kHighBytes;
+      SCOPED_TRACE(high                       ? "high-byte groups, chroma once"
+                   : variant == Groups::kAvx2 ? "AVX2 groups, chroma once"
+                                              : "groups, chroma once");
       FillArrays(got);
       if (high) {
         pxkt::GatherPairGroupsOnce<uint8_t, true>(in.data(), n, got.a, got.b, got.c);
+      } else if (variant == Groups::kAvx2) {
+        pxkt::PairGroupChromaSource<S>{in.data()}.GatherWide(0, 2 * n, got.a, got.b, got.c);
       } else {
         pxkt::GatherPairGroupsOnce<S>(in.data(), n, got.a, got.b, got.c);
       }
@@ -320,6 +328,29 @@ void CheckPairGathers(const char* name) {
 TEST(ColourBlockWalk, PairGathersRepeatChromaAndSplitPairs) {
   CheckPairGathers<uint8_t>("bytes");
   CheckPairGathers<uint16_t>("words");
+}
+
+// The AVX2 split of 6-byte pixels read by the high bytes of their three words: whole steps of
+// eight pixels taken, each high byte in its array and place, nothing written past the steps.
+TEST(ColourBlockWalk, HighBytesOfWordTriplesGoToTheirArrays) {
+  if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  for (uint64_t n :
+       {uint64_t{1}, uint64_t{7}, uint64_t{8}, uint64_t{9}, uint64_t{33}, kColourBlock}) {
+    SCOPED_TRACE(std::to_string(n) + " pixels");
+    const std::vector<uint8_t> in = Random(6 * n, static_cast<uint32_t>(n) + 57);
+    pxkt::ColourBlockArrays got;
+    FillArrays(got);
+    const uint64_t taken =
+        pxkt::detail::GatherHighBytesOfWordTriplesAvx2(in.data(), n, got.a, got.b, got.c);
+    ASSERT_EQ(taken, n / 8 * 8);
+    const uint16_t* const arrays[3] = {got.a, got.b, got.c};
+    for (uint64_t i = 0; i < kColourBlock; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        const uint16_t want = i < taken ? in[6 * i + 2 * k + 1] : kUntouched;
+        ASSERT_EQ(arrays[k][i], want) << "pixel " << i << " unit " << k;
+      }
+    }
+  }
 }
 
 // A row's even and odd luma interleaved into one plane; a byte keeps a value's low bits.

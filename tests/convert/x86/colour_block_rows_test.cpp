@@ -285,6 +285,161 @@ TEST(ColourBlockRows, GreenSumsNeverFallJustBelowAHalf) {
   }
 }
 
+// The distinct values of f(v) for the 256 byte values v.
+template <typename F>
+std::vector<double> ByteTerms(F f) {
+  std::vector<double> terms;
+  for (int32_t v = 0; v <= 255; ++v) terms.push_back(f(v));
+  std::sort(terms.begin(), terms.end());
+  terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+  return terms;
+}
+
+// The AVX2 pair row on byte values at a working depth of at most 8 bits rounds each pair's chroma
+// products once to integer offsets and adds the pixels' integral luma terms to them; for green
+// only where the offset's lifted sum lies at least 2^-16 from an integer (about a half, the
+// double steps with the luma round either way). This tries every luma term with every chroma
+// term, and every pair of them for green, that byte values give at those depths, against
+// RoundInRange of the double sums.
+TEST(ColourBlockRows, BytePairOffsetsRoundAsTheSums) {
+  const auto clamped = [](double luma, double offset, int64_t hi) {
+    const int64_t v = static_cast<int64_t>(luma) + static_cast<int64_t>(offset);
+    return v < 0 ? 0 : (v > hi ? hi : v);
+  };
+  for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
+    for (bool full : {false, true}) {
+      for (int bits = 1; bits <= 8; ++bits) {
+        const pxkt::YCbCrToRgbForm m(colorimetry, bits, full);
+        const int64_t hi = m.maxValue();
+        const std::vector<double> lumas = ByteTerms([&m](int32_t v) { return m.LumaTerm(v); });
+        const std::vector<double> chromas =
+            ByteTerms([&m](int32_t v) { return m.ChromaOffset(v); });
+        uint64_t misses = 0;
+        for (double c : chromas) {
+          const double red = m.CrRed(c), blue = m.CbBlue(c);
+          const double redOffset = std::floor(red + 0.5), blueOffset = std::floor(blue + 0.5);
+          for (double luma : lumas) {
+            misses += pxkt::RoundInRange(red + luma, hi) != clamped(luma, redOffset, hi);
+            misses += pxkt::RoundInRange(blue + luma, hi) != clamped(luma, blueOffset, hi);
+          }
+          const double crGreen = m.CrGreen(c);
+          for (double cb : chromas) {
+            const double cbGreen = m.CbGreen(cb);
+            const double lifted = ((0.0 - crGreen) - cbGreen) + 0.5;
+            const double offset = std::floor(lifted), fraction = lifted - offset;
+            if (fraction < 0x1p-16 || fraction > 1.0 - 0x1p-16) continue;
+            for (double luma : lumas) {
+              misses +=
+                  pxkt::RoundInRange((luma - crGreen) - cbGreen, hi) != clamped(luma, offset, hi);
+            }
+          }
+        }
+        EXPECT_EQ(misses, 0u) << FormName(colorimetry, full, bits, bits);
+      }
+    }
+  }
+}
+
+// The 16-bit rescale of the byte pair row: equal to DepthRescale on every value up to the working
+// depth's maximum where it is found, and found for every narrowing, for none and for the widening
+// of 6 bits to 8.
+TEST(ColourBlockRows, ByteRescalesMatchTheDepthRescale) {
+  for (int from = 1; from <= 8; ++from) {
+    for (int to = 1; to <= 16; ++to) {
+      const pxkt::DepthRescale rescale(from, to);
+      const pxkt::ByteRescale16 bytes(rescale, Max(from));
+      if (to <= from || (from == 6 && to == 8)) {
+        EXPECT_TRUE(bytes.found) << from << " to " << to << " bits";
+      }
+      for (uint32_t v = 0; bytes.found && v <= Max(from); ++v)
+        ASSERT_EQ(bytes(v), rescale(v)) << from << " to " << to << " bits, value " << v;
+    }
+  }
+  EXPECT_FALSE(pxkt::ByteRescale16(pxkt::DepthRescale(9, 16), Max(9)).found);
+  EXPECT_FALSE(pxkt::ByteRescale16(pxkt::DepthRescale(8, 16), Max(8)).found);
+}
+
+// The pair rows on `pairs` pairs: the AVX2 row must take them all and give the C row's values.
+void ExpectPairsSameAsC(const YCbCrToRgbBlockForm& form, const std::vector<uint16_t>& y,
+                        const std::vector<uint16_t>& cb, const std::vector<uint16_t>& cr,
+                        const std::string& what) {
+  const size_t pairs = cb.size();
+  std::vector<uint16_t> fast[3], plain[3];
+  for (int i = 0; i < 3; ++i) {
+    fast[i].assign(2 * pairs, 0xAAAA);
+    plain[i].assign(2 * pairs, 0xAAAA);
+  }
+  EXPECT_EQ(Avx2Rows().YCbCrPairsToRgbBlock(y.data(), cb.data(), cr.data(), fast[0].data(),
+                                            fast[1].data(), fast[2].data(), pairs, form),
+            pairs)
+      << what;
+  pxkt::CFastKernels().YCbCrPairsToRgbBlock(y.data(), cb.data(), cr.data(), plain[0].data(),
+                                            plain[1].data(), plain[2].data(), pairs, form);
+  for (size_t p = 0; p < 2 * pairs; ++p) {
+    if (fast[0][p] == plain[0][p] && fast[1][p] == plain[1][p] && fast[2][p] == plain[2][p])
+      continue;
+    ADD_FAILURE() << what << ": luma " << y[p] << ", chroma " << cb[p / 2] << ", " << cr[p / 2]
+                  << " gives " << fast[0][p] << ", " << fast[1][p] << ", " << fast[2][p]
+                  << ", the C row " << plain[0][p] << ", " << plain[1][p] << ", " << plain[2][p];
+    return;
+  }
+}
+
+// Every pair of chroma bytes, with luma bytes that run through all values, at each working depth
+// the byte form serves, to narrower, equal and wider outputs.
+TEST(ColourBlockRows, Avx2PairRowMatchesTheCRowOnBytes) {
+  if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::vector<uint16_t> y, cb, cr;
+  for (uint32_t c = 0; c < 65536; ++c) {
+    cb.push_back(static_cast<uint16_t>(c & 0xFF));
+    cr.push_back(static_cast<uint16_t>(c >> 8));
+    y.push_back(static_cast<uint16_t>((c * 7) & 0xFF));
+    y.push_back(static_cast<uint16_t>((c * 13 + 101) & 0xFF));
+  }
+  for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
+    for (bool full : {false, true}) {
+      for (int from = 1; from <= 8; ++from) {
+        for (int to : {1, from, 8, 10, 16}) {
+          ExpectPairsSameAsC(YCbCrToRgbBlockForm(colorimetry, from, to, full), y, cb, cr,
+                             FormName(colorimetry, full, from, to) + ", byte pairs");
+        }
+      }
+    }
+  }
+}
+
+// Planes that start one value past their vectors' alignment, with a count that is not a whole
+// number of blocks: the AVX2 pair row takes the whole blocks, as the C row converts them, and
+// leaves the units after them alone.
+TEST(ColourBlockRows, Avx2PairRowOnBytesTakesWholeBlocksOnly) {
+  if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  constexpr size_t kPairs = 1021, kTaken = 1016;
+  std::vector<uint16_t> y(2 * kPairs + 1), cb(kPairs + 1), cr(kPairs + 1);
+  for (size_t i = 0; i < y.size(); ++i) y[i] = static_cast<uint16_t>((i * 37 + 11) & 0xFF);
+  for (size_t i = 0; i < cb.size(); ++i) {
+    cb[i] = static_cast<uint16_t>((i * 53 + 7) & 0xFF);
+    cr[i] = static_cast<uint16_t>((i * 91 + 3) & 0xFF);
+  }
+  for (int to : {8, 16}) {
+    const YCbCrToRgbBlockForm form(2, 8, to, false);
+    std::vector<uint16_t> fast[3], plain[3];
+    for (int i = 0; i < 3; ++i) {
+      fast[i].assign(2 * kPairs + 1, 0xAAAA);
+      plain[i].assign(2 * kPairs + 1, 0xAAAA);
+    }
+    ASSERT_EQ(Avx2Rows().YCbCrPairsToRgbBlock(y.data() + 1, cb.data() + 1, cr.data() + 1,
+                                              fast[0].data() + 1, fast[1].data() + 1,
+                                              fast[2].data() + 1, kPairs, form),
+              kTaken);
+    pxkt::CFastKernels().YCbCrPairsToRgbBlock(y.data() + 1, cb.data() + 1, cr.data() + 1,
+                                              plain[0].data() + 1, plain[1].data() + 1,
+                                              plain[2].data() + 1, kTaken, form);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(fast[i], plain[i]) << "component " << i << ", to " << to << " bits";
+    }
+  }
+}
+
 // The AVX2 forward row rounds a full-range luma sum of components that are not negative by
 // truncating sum + 0.5, which parts from RoundToInteger only for the double just below a half.
 // Every term of such a sum is at most the sum, so trying each component whose term is below 1 is
