@@ -349,7 +349,10 @@ struct ForwardConstants {
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf, maxValuef;
   __m256i maxValue32, lumaOffset32;
   __m128i halfValue4, maxValue8;
-  bool integralOffset;
+  // The four-decimal luma: the doubled factors as word pairs, the component caps and the cap of
+  // 2N + 10001.
+  __m256i decimalRg, decimalB, capR, capG, capB, capT;
+  bool integralOffset, decimalLuma;
   RescaleConstants in;
 
   PXKT_AVX2_INLINE explicit ForwardConstants(const RgbToYCbCrBlockForm& k)
@@ -373,7 +376,14 @@ struct ForwardConstants {
         lumaOffset32(_mm256_set1_epi32(static_cast<int32_t>(k.lumaOffset))),
         halfValue4(_mm_set1_epi32(k.halfValue)),
         maxValue8(_mm_set1_epi16(static_cast<int16_t>(k.maxValue))),
+        decimalRg(_mm256_set1_epi32(Words(2 * k.decimalR, 2 * k.decimalG))),
+        decimalB(_mm256_set1_epi32(Words(2 * k.decimalB, 10001))),
+        capR(_mm256_set1_epi32(k.capR)),
+        capG(_mm256_set1_epi32(k.capG)),
+        capB(_mm256_set1_epi32(k.capB)),
+        capT(_mm256_set1_epi32(20000 * (k.maxValue + 1) + 10001)),
         integralOffset(k.lumaOffset >= 1.0),
+        decimalLuma(k.decimalLuma),
         in(k.in) {}
 };
 
@@ -428,10 +438,57 @@ PXKT_AVX2_INLINE void StoreClamped(uint16_t* p, __m128i low, __m128i high,
                    _mm_min_epu16(_mm_packus_epi32(low, high), k.maxValue8));
 }
 
+// The full-range luma alone of eight pixels at up to 8 bits from the four-decimal sum
+// N = kr' R + kg' G + kb' B of the rescaled components, each capped first at the least value
+// whose term alone makes N / 10^4 at least maxValue + 1: past it the luma is maxValue with or
+// without the cap. The double sum of the formula then lies within 10^-8 of N / 10^4 (components
+// below 2^15, factors within 10^-13 of the decimals), so unless N / 10^4 ends in exactly one half
+// it rounds to the integer nearest N / 10^4, floor(t / 20000) for the odd t = 2N + 10001. t is
+// capped in turn at 20000 (maxValue + 1) + 10001, which leaves maxValue after the clamp, so it
+// stays below 2^23 and q = t x 5 x 10^-5 in single precision lies within 3.1 x 10^-5 of
+// t / 20000, whose fraction is 1/20000 or more from every integer: q truncates to the luma. The
+// fraction is 1/20000 exactly where N / 10^4 ends in one half, and only there q - 10^-4 truncates
+// lower; a block holding such a lane takes the formula's double operations. The test
+// ColourBlockRows.FourDecimalLumaTruncatesAsTheSum tries every t.
+template <Rescale M>
+PXKT_AVX2 uint64_t DecimalLumaBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                                     uint16_t* y, uint64_t blocks, const ForwardConstants& k) {
+  const __m256i one = _mm256_set1_epi32(1 << 16);
+  const __m256 step = _mm256_set1_ps(5e-5f), tie = _mm256_set1_ps(1e-4f);
+  for (uint64_t i = 0; i < blocks; ++i) {
+    const uint64_t at = kPixels * i;
+    const __m256i rv = RescaleValues<M>(Load8(r + at), k.in);
+    const __m256i gv = RescaleValues<M>(Load8(g + at), k.in);
+    const __m256i bv = RescaleValues<M>(Load8(b + at), k.in);
+    // R and G as the words of each lane, B below a word of 1 for the 10001.
+    const __m256i rg = _mm256_or_si256(_mm256_min_epi32(rv, k.capR),
+                                       _mm256_slli_epi32(_mm256_min_epi32(gv, k.capG), 16));
+    const __m256i bo = _mm256_or_si256(_mm256_min_epi32(bv, k.capB), one);
+    const __m256i t = _mm256_min_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg), _mm256_madd_epi16(bo, k.decimalB)),
+        k.capT);
+    const __m256 q = _mm256_mul_ps(_mm256_cvtepi32_ps(t), step);
+    const __m256i luma = _mm256_cvttps_epi32(q);
+    const __m256i below = _mm256_cvttps_epi32(_mm256_sub_ps(q, tie));
+    const __m256i ties = _mm256_xor_si256(luma, below);
+    if (_mm256_testz_si256(ties, ties)) {
+      Store8(y + at, _mm256_min_epi32(luma, k.maxValue32));
+      continue;
+    }
+    const __m256d yl = FullLuma<M, false>(k, LowDoubles(rv), LowDoubles(gv), LowDoubles(bv));
+    const __m256d yh = FullLuma<M, false>(k, HighDoubles(rv), HighDoubles(gv), HighDoubles(bv));
+    StoreClamped(y + at, _mm256_cvttpd_epi32(yl), _mm256_cvttpd_epi32(yh), k);
+  }
+  return kPixels * blocks;
+}
+
 template <bool Chroma, Rescale M>
 PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
                                         uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t blocks,
                                         const ForwardConstants& k) {
+  if constexpr (!Chroma && M != Rescale::kUpWide) {
+    if (k.decimalLuma) return DecimalLumaBlocks<M>(r, g, b, y, blocks, k);
+  }
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t at = kPixels * i;
     const __m256i rv = RescaleValues<M>(Load8(r + at), k.in);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -357,6 +359,29 @@ TEST(ColourBlockRows, LimitedRangeLumaNeverFallsJustBelowAHalf) {
   }
 }
 
+// The AVX2 forward row forms a full-range luma alone at up to 8 bits from t = 2N + 10001, N the
+// four-decimal sum of the capped components, as q = t x 5 x 10^-5 in single precision: q must
+// truncate to the integer nearest N / 10^4 for every N up to the cap, and q - 10^-4 must truncate
+// lower exactly where N / 10^4 ends in one half, the lanes that take the formula's operations.
+TEST(ColourBlockRows, FourDecimalLumaTruncatesAsTheSum) {
+  for (int bits = 1; bits <= 8; ++bits) {
+    const int32_t top = static_cast<int32_t>(Max(bits) + 1) * 10000;
+    uint64_t misses = 0, ties = 0;
+    for (int32_t n = 0; n <= top + 5000; ++n) {
+      // Past the cap the kernel takes the cap's t, 20000 (maxValue + 1) + 10001.
+      const int32_t t = 2 * std::min(n, top) + 10001;
+      const float q = static_cast<float>(t) * 5e-5f;
+      const int32_t luma = static_cast<int32_t>(q);
+      const bool tie = static_cast<int32_t>(q - 1e-4f) != luma;
+      const int32_t nearest = (std::min(n, top) + 5000) / 10000;
+      misses += luma != nearest || tie != (n % 10000 == 5000 && n < top);
+      ties += tie;
+    }
+    EXPECT_EQ(misses, 0u) << bits << " bits";
+    EXPECT_EQ(ties, Max(bits) + 1) << bits << " bits";
+  }
+}
+
 // The inputs of one forward form that a rounding or clamp step turns on.
 std::vector<std::pair<const char*, Triples>> ForwardCases(const RgbToYCbCrBlockForm& k,
                                                           int fromBits) {
@@ -422,6 +447,39 @@ std::vector<std::pair<const char*, Triples>> ForwardCases(const RgbToYCbCrBlockF
   for (uint32_t g : NearestHalves(0, top, 16, [&](uint32_t v) { return chroma(0, v, 0, false); }))
     chromas.Add(0, g, 0);
   cases.push_back({"chroma at a half", chromas});
+
+  // The four-decimal luma: sums N / 10^4 that end in one half, and each component around its
+  // cap with the others 0 and at random.
+  if (k.decimalLuma) {
+    const auto decimalSum = [&k, &value](uint32_t r, uint32_t g, uint32_t b) {
+      return int64_t{k.decimalR} * value(r) + int64_t{k.decimalG} * value(g) +
+             int64_t{k.decimalB} * value(b);
+    };
+    Triples ties;
+    uint64_t s = 0x2545F4914F6CDD1Dull;
+    for (int i = 0; i < 1 << 22 && ties.a.size() < 40; ++i) {
+      s ^= s << 13;
+      s ^= s >> 7;
+      s ^= s << 17;
+      const uint32_t mask = i % 2 == 0 ? 0x3FF : 0xFFFF;
+      const uint32_t r = (s >> 4) & mask, g = (s >> 20) & mask, b = (s >> 36) & mask;
+      if (decimalSum(r, g, b) % 10000 == 5000) ties.Add(r, g, b);
+    }
+    cases.push_back({"four-decimal sums at a half", ties});
+    Triples caps;
+    const int32_t limits[3] = {k.capR, k.capG, k.capB};
+    for (int c = 0; c < 3; ++c) {
+      for (uint32_t v = 0; v <= 65535; ++v) {
+        if (std::abs(value(v) - limits[c]) > 1) continue;
+        for (uint32_t other : {0u, 1u, 37u, Max(fromBits)}) {
+          uint32_t x[3] = {other, other, other};
+          x[c] = v;
+          caps.Add(x[0], x[1], x[2]);
+        }
+      }
+    }
+    cases.push_back({"components around their caps", caps});
+  }
   return cases;
 }
 
@@ -441,7 +499,10 @@ TEST(ColourBlockRows, Avx2ForwardRowMatchesTheCRowAtEdgesAndHalves) {
                           FormName(colorimetry, full, from, to) + ", edge values" + planes);
           }
         }
-        for (const auto& [from, to] : kSearchDepths) {
+        // With the depths of the four-decimal luma: narrow sources widened to 8 bits or kept.
+        std::vector<std::pair<int, int>> depths(std::begin(kSearchDepths), std::end(kSearchDepths));
+        depths.insert(depths.end(), {{6, 8}, {6, 6}, {12, 4}});
+        for (const auto& [from, to] : depths) {
           const RgbToYCbCrBlockForm form(colorimetry, from, to, full);
           for (auto& [what, t] : ForwardCases(form, from)) {
             ExpectSameAsC(Avx2Rows().RgbToYCbCrBlock, c.RgbToYCbCrBlock, form, t, chroma,
