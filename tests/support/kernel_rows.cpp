@@ -17,7 +17,7 @@ namespace {
 
 using pxkt::FastKernels;
 
-constexpr size_t kEntries = 18;
+constexpr size_t kEntries = 19;
 static_assert(sizeof(FastKernels) == kEntries * sizeof(void (*)()),
               "every kernel table entry needs its row here");
 
@@ -416,6 +416,18 @@ std::vector<KernelRow> BuildRows() {
        },
        &IsCEntry<&FastKernels::ThreeTapChroma8>,
        &CountEntry<&FastKernels::ThreeTapChroma8, 17>},
+      {"RGBBytesToLumaBytesRow",
+       8,
+       false,
+       {&Per<3, 4>},
+       {&Per<1>},
+       BlockNames<pxkt::RgbToYCbCrBlockForm>(),
+       [](T t, P p, uint64_t n, size_t v) {
+         return t.RGBBytesToLumaBytes(p.in[0], p.out[0], n,
+                                      BlockChoices<pxkt::RgbToYCbCrBlockForm>()[v].form);
+       },
+       &IsCEntry<&FastKernels::RGBBytesToLumaBytes>,
+       &CountEntry<&FastKernels::RGBBytesToLumaBytes, 18>},
   };
 }
 

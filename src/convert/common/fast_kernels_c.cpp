@@ -260,6 +260,13 @@ uint64_t RgbToYCbCrBlockRow_C(const uint16_t* r, const uint16_t* g, const uint16
   return count;
 }
 
+uint64_t RGBBytesToLumaBytesRow_C(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                  const RgbToYCbCrBlockForm& k) {
+  for (uint64_t i = 0; i < count; ++i)
+    y[i] = static_cast<uint8_t>(k.Luma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
+  return count;
+}
+
 }  // namespace
 
 FastKernels CFastKernels() {
@@ -282,6 +289,7 @@ FastKernels CFastKernels() {
   k.RgbToYCbCrBlock = &RgbToYCbCrBlockRow_C;
   k.YCbCrPairsToRgbBlock = &YCbCrPairsToRgbBlockRow_C;
   k.ThreeTapChroma8 = &ThreeTapChroma8Row_C;
+  k.RGBBytesToLumaBytes = &RGBBytesToLumaBytesRow_C;
   return k;
 }
 
