@@ -17,7 +17,7 @@ namespace {
 
 using pxkt::FastKernels;
 
-constexpr size_t kEntries = 19;
+constexpr size_t kEntries = 20;
 static_assert(sizeof(FastKernels) == kEntries * sizeof(void (*)()),
               "every kernel table entry needs its row here");
 
@@ -428,6 +428,18 @@ std::vector<KernelRow> BuildRows() {
        },
        &IsCEntry<&FastKernels::RGBBytesToLumaBytes>,
        &CountEntry<&FastKernels::RGBBytesToLumaBytes, 18>},
+      {"RGBBytesToLumaWordsRow",
+       8,
+       false,
+       {&Per<3, 4>},
+       {&Per<2>},
+       BlockNames<pxkt::RgbToYCbCrBlockForm>(),
+       [](T t, P p, uint64_t n, size_t v) {
+         return t.RGBBytesToLumaWords(p.in[0], p.out[0], n,
+                                      BlockChoices<pxkt::RgbToYCbCrBlockForm>()[v].form);
+       },
+       &IsCEntry<&FastKernels::RGBBytesToLumaWords>,
+       &CountEntry<&FastKernels::RGBBytesToLumaWords, 19>},
   };
 }
 

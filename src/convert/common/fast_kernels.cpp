@@ -38,7 +38,7 @@ constexpr NamedEntry kNamedEntries[] = {
     PXKT_ENTRY(Planar444ToRGB8),     PXKT_ENTRY(RGB8ToPlanar420),      PXKT_ENTRY(RGB8ToCbY0CrY1),
     PXKT_ENTRY(RGB8ToYCbCr444),      PXKT_ENTRY(BytesToScaledWords),   PXKT_ENTRY(YCbCrToRgbBlock),
     PXKT_ENTRY(RgbToYCbCrBlock),     PXKT_ENTRY(YCbCrPairsToRgbBlock), PXKT_ENTRY(ThreeTapChroma8),
-    PXKT_ENTRY(RGBBytesToLumaBytes),
+    PXKT_ENTRY(RGBBytesToLumaBytes), PXKT_ENTRY(RGBBytesToLumaWords),
 };
 
 #undef PXKT_ENTRY

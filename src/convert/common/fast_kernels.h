@@ -87,6 +87,9 @@ struct FastKernels {
   // converts.
   uint64_t (*RGBBytesToLumaBytes)(const uint8_t* rgb, uint8_t* y, uint64_t count,
                                   const RgbToYCbCrBlockForm& k) = nullptr;
+  // The same luma as little-endian 16-bit words.
+  uint64_t (*RGBBytesToLumaWords)(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                  const RgbToYCbCrBlockForm& k) = nullptr;
 };
 
 // How many of `units` units of `unitBytes` bytes a kernel that reads 4 bytes past its last unit

@@ -267,6 +267,16 @@ uint64_t RGBBytesToLumaBytesRow_C(const uint8_t* rgb, uint8_t* y, uint64_t count
   return count;
 }
 
+uint64_t RGBBytesToLumaWordsRow_C(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                  const RgbToYCbCrBlockForm& k) {
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint16_t v = k.Luma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    y[2 * i] = static_cast<uint8_t>(v);
+    y[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  return count;
+}
+
 }  // namespace
 
 FastKernels CFastKernels() {
@@ -290,6 +300,7 @@ FastKernels CFastKernels() {
   k.YCbCrPairsToRgbBlock = &YCbCrPairsToRgbBlockRow_C;
   k.ThreeTapChroma8 = &ThreeTapChroma8Row_C;
   k.RGBBytesToLumaBytes = &RGBBytesToLumaBytesRow_C;
+  k.RGBBytesToLumaWords = &RGBBytesToLumaWordsRow_C;
   return k;
 }
 

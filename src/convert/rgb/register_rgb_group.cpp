@@ -31,6 +31,7 @@ constexpr KernelUse kLumaBlocks{"RgbToYCbCrBlockRow", kAll, kAll};
 constexpr DepthSet kBytes(6, 8);
 constexpr DepthSet kWords(10, 12, 16);
 constexpr KernelUse kLumaBytes{"RGBBytesToLumaBytesRow", kBytes, kBytes};
+constexpr KernelUse kLumaWords{"RGBBytesToLumaWordsRow", kBytes, kWords};
 
 using namespace PixelOrder;
 
@@ -56,25 +57,25 @@ const ConversionRow kRows[] = {
     {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling444), kBytes, kEvery,
      PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBytes},
     {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling444), kWords, kEvery,
-     PXKT_NAMED(ConvertRGBToLuma), kLumaBlocks},
+     PXKT_NAMED(ConvertRGBToLuma), kLumaWords},
     {Rgb(RGB, kLsb), kWords, Luma(Sampling::Sampling444), kAll, kEvery,
      PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBlocks},
     {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling422), kBytes, kEvery,
      PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBytes},
     {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling422), kWords, kEvery,
-     PXKT_NAMED(ConvertRGBToLuma), kLumaBlocks},
+     PXKT_NAMED(ConvertRGBToLuma), kLumaWords},
     {Rgb(RGB, kLsb), kWords, Luma(Sampling::Sampling422), kAll, kEvery,
      PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBlocks},
     {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling420), kBytes, kEvery,
      PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBytes},
     {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling420), kWords, kEvery,
-     PXKT_NAMED(ConvertRGBToLuma), kLumaBlocks},
+     PXKT_NAMED(ConvertRGBToLuma), kLumaWords},
     {Rgb(RGB, kLsb), kWords, Luma(Sampling::Sampling420), kAll, kEvery,
      PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBlocks},
     {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Unspecified), kBytes, kEvery,
      PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBytes},
     {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Unspecified), kWords, kEvery,
-     PXKT_NAMED(ConvertRGBToLuma), kLumaBlocks},
+     PXKT_NAMED(ConvertRGBToLuma), kLumaWords},
     {Rgb(RGB, kLsb), kWords, Luma(Sampling::Unspecified), kAll, kEvery,
      PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBlocks},
 

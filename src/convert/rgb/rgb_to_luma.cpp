@@ -12,21 +12,23 @@ namespace pxkt {
 
 namespace {
 
-// Pixels [first, first + n) of the frame's `pixels` to luma: byte RGB to byte luma through the
-// byte row, straight from the frame to the frame, the other storage pairings through the block
-// walk.
+// Pixels [first, first + n) of the frame's `pixels` to luma: byte RGB through the byte rows,
+// straight from the frame to the frame, word RGB through the block walk.
 template <typename S, typename D>
 void LumaRun(const RgbToYCbCrBlocks& blocks, const PXKT_Image& source, PXKT_Image& destination,
              uint64_t pixels, uint64_t first, uint64_t n) {
-  if constexpr (sizeof(S) == 1 && sizeof(D) == 1) {
+  if constexpr (sizeof(S) == 1) {
     const FastKernels& kernels = ActiveFastKernels();
-    if (kernels.RGBBytesToLumaBytes != nullptr) {
+    const auto row = sizeof(D) == 1 ? kernels.RGBBytesToLumaBytes : kernels.RGBBytesToLumaWords;
+    if (row != nullptr) {
       const uint8_t* const in = source.data + 3 * first;
-      uint8_t* const out = destination.data + first;
       // The row reads 4 bytes past its pixels: those of the frame's pixels.
       const uint64_t fit = UnitsWithSlack(3 * (pixels - first), 3, n);
-      for (uint64_t i = kernels.RGBBytesToLumaBytes(in, out, fit, blocks.form); i < n; ++i)
-        out[i] = static_cast<uint8_t>(blocks.form.Luma(in[3 * i], in[3 * i + 1], in[3 * i + 2]));
+      for (uint64_t i = row(in, destination.data + sizeof(D) * first, fit, blocks.form); i < n;
+           ++i) {
+        StoreUnit<D>(destination.data, first + i,
+                     blocks.form.Luma(in[3 * i], in[3 * i + 1], in[3 * i + 2]));
+      }
       return;
     }
   }

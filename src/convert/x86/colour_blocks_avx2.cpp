@@ -5,6 +5,7 @@
 // is a product by the reciprocal, tried on every difference whose result it could change; the
 // roundings and clamps take shorter forms, each with the reason beside it that it gives the same
 // integers. So each lane gives the C row's result for any 16-bit input.
+#include <cstring>
 #include <type_traits>
 
 #include "convert/x86/avx2_common.h"
@@ -734,6 +735,59 @@ PXKT_AVX2 uint64_t RGBBytesToLumaBytesRow_Avx2(const uint8_t* rgb, uint8_t* y, u
   return kPixels * blocks;
 }
 
+// The full-range luma of eight pixels read straight from packed bytes, by the formula's double
+// operations, as 16-bit words: the luma is at most maxValue.
+template <Rescale M>
+PXKT_AVX2 uint64_t FormulaLumaWords(const uint8_t* rgb, uint8_t* y, uint64_t blocks,
+                                    const ForwardConstants& k) {
+  for (uint64_t i = 0; i < blocks; ++i) {
+    __m256i r, g, b;
+    LoadRgbBytes(rgb + 3 * kPixels * i, r, g, b);
+    const __m256i luma = FormulaLuma<M>(k, RescaleValues<M>(r, k.in), RescaleValues<M>(g, k.in),
+                                        RescaleValues<M>(b, k.in));
+    Store8(reinterpret_cast<uint16_t*>(y + 2 * kPixels * i), _mm256_min_epi32(luma, k.maxValue32));
+  }
+  return kPixels * blocks;
+}
+
+PXKT_AVX2 uint64_t RGBBytesToLumaWordsRow_Avx2(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                               const RgbToYCbCrBlockForm& form) {
+  const uint64_t blocks = count / kPixels;
+  if (form.fullRange) {
+    const ForwardConstants k(form);
+    switch (RescaleOf(form.in)) {
+      case Rescale::kSame:
+        return FormulaLumaWords<Rescale::kSame>(rgb, y, blocks, k);
+      case Rescale::kDown:
+        return FormulaLumaWords<Rescale::kDown>(rgb, y, blocks, k);
+      case Rescale::kUpNarrow:
+        return FormulaLumaWords<Rescale::kUpNarrow>(rgb, y, blocks, k);
+      case Rescale::kUp:
+        return FormulaLumaWords<Rescale::kUp>(rgb, y, blocks, k);
+      case Rescale::kUpWide:
+        break;
+    }
+  }
+  // The other forms through the block row on the components as 16-bit values, straight into the
+  // words.
+  alignas(32) uint16_t r[kColourBlock], g[kColourBlock], b[kColourBlock], luma[kColourBlock];
+  for (uint64_t done = 0; done < kPixels * blocks;) {
+    const uint64_t n =
+        kPixels * blocks - done < kColourBlock ? kPixels * blocks - done : kColourBlock;
+    for (uint64_t j = 0; j < n; j += kPixels) {
+      __m256i rv, gv, bv;
+      LoadRgbBytes(rgb + 3 * (done + j), rv, gv, bv);
+      Store8(r + j, rv);
+      Store8(g + j, gv);
+      Store8(b + j, bv);
+    }
+    RgbToYCbCrBlockRow_Avx2(r, g, b, luma, nullptr, nullptr, n, form);
+    std::memcpy(y + 2 * done, luma, 2 * n);
+    done += n;
+  }
+  return kPixels * blocks;
+}
+
 }  // namespace
 
 void AddColourBlockRows(FastKernels& k) {
@@ -741,6 +795,7 @@ void AddColourBlockRows(FastKernels& k) {
   k.RgbToYCbCrBlock = &RgbToYCbCrBlockRow_Avx2;
   k.YCbCrPairsToRgbBlock = &YCbCrPairsToRgbBlockRow_Avx2;
   k.RGBBytesToLumaBytes = &RGBBytesToLumaBytesRow_Avx2;
+  k.RGBBytesToLumaWords = &RGBBytesToLumaWordsRow_Avx2;
 }
 
 }  // namespace avx2

@@ -514,56 +514,73 @@ TEST(ColourBlockRows, Avx2ForwardRowMatchesTheCRowAtEdgesAndHalves) {
   }
 }
 
-// The byte luma row reads packed RGB bytes itself: against the C row on every triple of the byte
-// edge values and on byte triples whose four-decimal sum ends in one half, the blocks that take
-// the formula's operations, with a pixel left over for the tail.
-TEST(ColourBlockRows, Avx2ByteLumaRowMatchesTheCRowAtEdgesAndHalves) {
+// The byte RGB luma rows read packed RGB bytes themselves: against the C rows on every triple of
+// the byte edge values and on byte triples whose four-decimal sum ends in one half, the blocks
+// that take the formula's operations, with a pixel left over for the tail; luma bytes and words.
+TEST(ColourBlockRows, Avx2ByteLumaRowsMatchTheCRowsAtEdgesAndHalves) {
   if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   const pxkt::FastKernels c = pxkt::CFastKernels();
-  constexpr std::pair<int, int> kDepths[] = {{6, 8}, {8, 8},  {6, 6}, {8, 6},
-                                             {3, 8}, {16, 8}, {8, 10}};
-  for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
-    for (bool full : {false, true}) {
-      for (const auto& [from, to] : kDepths) {
-        const RgbToYCbCrBlockForm form(colorimetry, from, to, full);
-        std::vector<uint32_t> edges;
-        for (uint32_t v : EdgeValues(from)) {
-          if (v < 256) edges.push_back(v);
+  using LumaRow = uint64_t (*)(const uint8_t*, uint8_t*, uint64_t, const RgbToYCbCrBlockForm&);
+  struct Rows {
+    const char* what;
+    LumaRow fast, plain;
+    size_t unitBytes;
+  };
+  const Rows rows[] = {
+      {"bytes", Avx2Rows().RGBBytesToLumaBytes, c.RGBBytesToLumaBytes, 1},
+      {"words", Avx2Rows().RGBBytesToLumaWords, c.RGBBytesToLumaWords, 2},
+  };
+  constexpr std::pair<int, int> kDepths[] = {{6, 8},  {8, 8},  {6, 6},  {8, 6},  {3, 8},
+                                             {16, 8}, {8, 10}, {6, 12}, {6, 16}, {1, 16}};
+  for (const Rows& row : rows) {
+    for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
+      for (bool full : {false, true}) {
+        for (const auto& [from, to] : kDepths) {
+          const RgbToYCbCrBlockForm form(colorimetry, from, to, full);
+          std::vector<uint32_t> edges;
+          for (uint32_t v : EdgeValues(from)) {
+            if (v < 256) edges.push_back(v);
+          }
+          for (uint32_t v : {37u, 128u, 200u, 254u, 255u}) edges.push_back(v);
+          Triples t;
+          t.Every(edges);
+          uint64_t s = 0x2545F4914F6CDD1Dull ^ colorimetry;
+          for (int i = 0; i < 1 << 20 && form.decimalLuma && t.a.size() < 4096; ++i) {
+            s ^= s << 13;
+            s ^= s >> 7;
+            s ^= s << 17;
+            const uint32_t r = (s >> 4) & 0xFF, g = (s >> 20) & 0xFF, b = (s >> 36) & 0xFF;
+            const int64_t n = int64_t{form.decimalR} * form.rescale(r) +
+                              int64_t{form.decimalG} * form.rescale(g) +
+                              int64_t{form.decimalB} * form.rescale(b);
+            if (n % 10000 == 5000) t.Add(r, g, b);
+          }
+          const size_t count = t.Padded() + 1;
+          t.Add(255, 0, 128);
+          std::vector<uint8_t> rgb(3 * count + 4, 0x5A);
+          for (size_t p = 0; p < count; ++p) {
+            rgb[3 * p] = static_cast<uint8_t>(t.a[p]);
+            rgb[3 * p + 1] = static_cast<uint8_t>(t.b[p]);
+            rgb[3 * p + 2] = static_cast<uint8_t>(t.c[p]);
+          }
+          const size_t bytes = row.unitBytes * count;
+          std::vector<uint8_t> fast(bytes, 0xAA), plain(bytes, 0xAA);
+          const uint64_t done = row.fast(rgb.data(), fast.data(), count, form);
+          EXPECT_EQ(done, count - 1);
+          row.plain(rgb.data(), plain.data(), count, form);
+          const std::string what = FormName(colorimetry, full, from, to) + ", " + row.what;
+          for (size_t p = 0; p < done; ++p) {
+            if (std::equal(fast.begin() + row.unitBytes * p, fast.begin() + row.unitBytes * (p + 1),
+                           plain.begin() + row.unitBytes * p))
+              continue;
+            ADD_FAILURE() << what << ": input " << t.a[p] << ", " << t.b[p] << ", " << t.c[p]
+                          << " differs from the C row";
+            break;
+          }
+          EXPECT_TRUE(std::all_of(fast.begin() + row.unitBytes * done, fast.end(),
+                                  [](uint8_t v) { return v == 0xAA; }))
+              << what << ": the tail pixel is the caller's";
         }
-        for (uint32_t v : {37u, 128u, 200u, 254u, 255u}) edges.push_back(v);
-        Triples t;
-        t.Every(edges);
-        uint64_t s = 0x2545F4914F6CDD1Dull ^ colorimetry;
-        for (int i = 0; i < 1 << 20 && form.decimalLuma && t.a.size() < 4096; ++i) {
-          s ^= s << 13;
-          s ^= s >> 7;
-          s ^= s << 17;
-          const uint32_t r = (s >> 4) & 0xFF, g = (s >> 20) & 0xFF, b = (s >> 36) & 0xFF;
-          const int64_t n = int64_t{form.decimalR} * form.rescale(r) +
-                            int64_t{form.decimalG} * form.rescale(g) +
-                            int64_t{form.decimalB} * form.rescale(b);
-          if (n % 10000 == 5000) t.Add(r, g, b);
-        }
-        const size_t count = t.Padded() + 1;
-        t.Add(255, 0, 128);
-        std::vector<uint8_t> rgb(3 * count + 4, 0x5A);
-        for (size_t p = 0; p < count; ++p) {
-          rgb[3 * p] = static_cast<uint8_t>(t.a[p]);
-          rgb[3 * p + 1] = static_cast<uint8_t>(t.b[p]);
-          rgb[3 * p + 2] = static_cast<uint8_t>(t.c[p]);
-        }
-        std::vector<uint8_t> fast(count, 0xAA), plain(count, 0xAA);
-        const uint64_t done = Avx2Rows().RGBBytesToLumaBytes(rgb.data(), fast.data(), count, form);
-        EXPECT_EQ(done, count - 1);
-        c.RGBBytesToLumaBytes(rgb.data(), plain.data(), count, form);
-        const std::string what = FormName(colorimetry, full, from, to);
-        for (size_t p = 0; p < done; ++p) {
-          if (fast[p] == plain[p]) continue;
-          ADD_FAILURE() << what << ": input " << t.a[p] << ", " << t.b[p] << ", " << t.c[p]
-                        << " gives " << +fast[p] << ", the C row " << +plain[p];
-          break;
-        }
-        EXPECT_EQ(fast[count - 1], 0xAA) << what << ": the tail pixel is the caller's";
       }
     }
   }
