@@ -350,10 +350,7 @@ struct ForwardConstants {
   __m256 fkr, fkg, fkb, cbG, cbR, crG, crB, chromaHalf, maxValuef;
   __m256i maxValue32, lumaOffset32;
   __m128i halfValue4, maxValue8;
-  // The four-decimal luma: the doubled factors as word pairs, the component caps and the cap of
-  // 2N + 10001.
-  __m256i decimalRg, decimalB, capR, capG, capB, capT;
-  bool integralOffset, decimalLuma;
+  bool integralOffset;
   RescaleConstants in;
 
   PXKT_AVX2_INLINE explicit ForwardConstants(const RgbToYCbCrBlockForm& k)
@@ -377,15 +374,24 @@ struct ForwardConstants {
         lumaOffset32(_mm256_set1_epi32(static_cast<int32_t>(k.lumaOffset))),
         halfValue4(_mm_set1_epi32(k.halfValue)),
         maxValue8(_mm_set1_epi16(static_cast<int16_t>(k.maxValue))),
+        integralOffset(k.lumaOffset >= 1.0),
+        in(k.in) {}
+};
+
+// The four-decimal luma alone: the doubled factors as word pairs, the component caps and the cap
+// of 2N + 10001, beside the forward constants for the blocks that take the formula.
+struct DecimalConstants {
+  ForwardConstants forward;
+  __m256i decimalRg, decimalB, capR, capG, capB, capT;
+
+  PXKT_AVX2_INLINE explicit DecimalConstants(const RgbToYCbCrBlockForm& k)
+      : forward(k),
         decimalRg(_mm256_set1_epi32(Words(2 * k.decimalR, 2 * k.decimalG))),
         decimalB(_mm256_set1_epi32(Words(2 * k.decimalB, 10001))),
         capR(_mm256_set1_epi32(k.capR)),
         capG(_mm256_set1_epi32(k.capG)),
         capB(_mm256_set1_epi32(k.capB)),
-        capT(_mm256_set1_epi32(20000 * (k.maxValue + 1) + 10001)),
-        integralOffset(k.lumaOffset >= 1.0),
-        decimalLuma(k.decimalLuma),
-        in(k.in) {}
+        capT(_mm256_set1_epi32(20000 * (k.maxValue + 1) + 10001)) {}
 };
 
 // The full-range luma sum of four pixels, unrounded: (G x kg + R x kr) + B x kb.
@@ -452,7 +458,7 @@ PXKT_AVX2_INLINE void StoreClamped(uint16_t* p, __m128i low, __m128i high,
 // the luma. The fraction is 1/20000 exactly where N / 10^4 ends in one half, the one case where
 // q - 10^-4 truncates lower; a block holding such a lane takes the formula's double operations.
 // The test ColourBlockRows.FourDecimalLumaTruncatesAsTheSum tries every t.
-PXKT_AVX2_INLINE __m256i DecimalLuma(const ForwardConstants& k, __m256i rv, __m256i gv, __m256i bv,
+PXKT_AVX2_INLINE __m256i DecimalLuma(const DecimalConstants& k, __m256i rv, __m256i gv, __m256i bv,
                                      __m256i& ties) {
   const __m256i one = _mm256_set1_epi32(1 << 16);
   // R and G as the words of each lane, B below a word of 1 for the 10001.
@@ -466,7 +472,7 @@ PXKT_AVX2_INLINE __m256i DecimalLuma(const ForwardConstants& k, __m256i rv, __m2
   const __m256i luma = _mm256_cvttps_epi32(q);
   const __m256i below = _mm256_cvttps_epi32(_mm256_sub_ps(q, _mm256_set1_ps(1e-4f)));
   ties = _mm256_xor_si256(luma, below);
-  return _mm256_min_epi32(luma, k.maxValue32);
+  return _mm256_min_epi32(luma, k.forward.maxValue32);
 }
 
 // The formula's luma of eight pixels from their rescaled components, unclamped: components
@@ -483,14 +489,15 @@ PXKT_AVX2_INLINE __m256i FormulaLuma(const ForwardConstants& k, __m256i rv, __m2
 
 template <Rescale M>
 PXKT_AVX2 uint64_t DecimalLumaBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
-                                     uint16_t* y, uint64_t blocks, const ForwardConstants& k) {
+                                     uint16_t* y, uint64_t blocks, const DecimalConstants& d) {
+  const ForwardConstants& k = d.forward;
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t at = kPixels * i;
     const __m256i rv = RescaleValues<M>(Load8(r + at), k.in);
     const __m256i gv = RescaleValues<M>(Load8(g + at), k.in);
     const __m256i bv = RescaleValues<M>(Load8(b + at), k.in);
     __m256i ties;
-    __m256i luma = DecimalLuma(k, rv, gv, bv, ties);
+    __m256i luma = DecimalLuma(d, rv, gv, bv, ties);
     if (!_mm256_testz_si256(ties, ties))
       luma = _mm256_min_epi32(FormulaLuma<M>(k, rv, gv, bv), k.maxValue32);
     Store8(y + at, luma);
@@ -502,9 +509,6 @@ template <bool Chroma, Rescale M>
 PXKT_AVX2 uint64_t FullRgbToYCbCrBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
                                         uint16_t* y, uint16_t* cb, uint16_t* cr, uint64_t blocks,
                                         const ForwardConstants& k) {
-  if constexpr (!Chroma && M != Rescale::kUpWide) {
-    if (k.decimalLuma) return DecimalLumaBlocks<M>(r, g, b, y, blocks, k);
-  }
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t at = kPixels * i;
     const __m256i rv = RescaleValues<M>(Load8(r + at), k.in);
@@ -641,6 +645,21 @@ PXKT_AVX2 uint64_t RgbToYCbCrBlockRow_Avx2(const uint16_t* r, const uint16_t* g,
                                            const RgbToYCbCrBlockForm& form) {
   const uint64_t blocks = count / kPixels;
   const bool chroma = cb != nullptr && cr != nullptr;
+  if (!chroma && form.decimalLuma) {
+    const DecimalConstants d(form);
+    switch (RescaleOf(form.in)) {
+      case Rescale::kSame:
+        return DecimalLumaBlocks<Rescale::kSame>(r, g, b, y, blocks, d);
+      case Rescale::kDown:
+        return DecimalLumaBlocks<Rescale::kDown>(r, g, b, y, blocks, d);
+      case Rescale::kUpNarrow:
+        return DecimalLumaBlocks<Rescale::kUpNarrow>(r, g, b, y, blocks, d);
+      case Rescale::kUp:
+        return DecimalLumaBlocks<Rescale::kUp>(r, g, b, y, blocks, d);
+      case Rescale::kUpWide:
+        break;
+    }
+  }
   if (form.fullRange) {
     return chroma ? RgbToYCbCrRescaled<true, true>(r, g, b, y, cb, cr, blocks, form)
                   : RgbToYCbCrRescaled<true, false>(r, g, b, y, cb, cr, blocks, form);
@@ -676,7 +695,8 @@ PXKT_AVX2_INLINE void StoreBytes8(uint8_t* p, __m256i v) {
 // most maxValue, below 2^8.
 template <Rescale M>
 PXKT_AVX2 uint64_t DecimalLumaBytes(const uint8_t* rgb, uint8_t* y, uint64_t blocks,
-                                    const ForwardConstants& k) {
+                                    const DecimalConstants& d) {
+  const ForwardConstants& k = d.forward;
   for (uint64_t i = 0; i < blocks; ++i) {
     __m256i r, g, b;
     LoadRgbBytes(rgb + 3 * kPixels * i, r, g, b);
@@ -684,7 +704,7 @@ PXKT_AVX2 uint64_t DecimalLumaBytes(const uint8_t* rgb, uint8_t* y, uint64_t blo
     const __m256i gv = RescaleValues<M>(g, k.in);
     const __m256i bv = RescaleValues<M>(b, k.in);
     __m256i ties;
-    __m256i luma = DecimalLuma(k, rv, gv, bv, ties);
+    __m256i luma = DecimalLuma(d, rv, gv, bv, ties);
     if (!_mm256_testz_si256(ties, ties))
       luma = _mm256_min_epi32(FormulaLuma<M>(k, rv, gv, bv), k.maxValue32);
     StoreBytes8(y + kPixels * i, luma);
@@ -696,16 +716,16 @@ PXKT_AVX2 uint64_t RGBBytesToLumaBytesRow_Avx2(const uint8_t* rgb, uint8_t* y, u
                                                const RgbToYCbCrBlockForm& form) {
   const uint64_t blocks = count / kPixels;
   if (form.decimalLuma) {
-    const ForwardConstants k(form);
+    const DecimalConstants d(form);
     switch (RescaleOf(form.in)) {
       case Rescale::kSame:
-        return DecimalLumaBytes<Rescale::kSame>(rgb, y, blocks, k);
+        return DecimalLumaBytes<Rescale::kSame>(rgb, y, blocks, d);
       case Rescale::kDown:
-        return DecimalLumaBytes<Rescale::kDown>(rgb, y, blocks, k);
+        return DecimalLumaBytes<Rescale::kDown>(rgb, y, blocks, d);
       case Rescale::kUpNarrow:
-        return DecimalLumaBytes<Rescale::kUpNarrow>(rgb, y, blocks, k);
+        return DecimalLumaBytes<Rescale::kUpNarrow>(rgb, y, blocks, d);
       case Rescale::kUp:
-        return DecimalLumaBytes<Rescale::kUp>(rgb, y, blocks, k);
+        return DecimalLumaBytes<Rescale::kUp>(rgb, y, blocks, d);
       case Rescale::kUpWide:
         break;
     }
