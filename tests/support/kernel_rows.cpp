@@ -17,7 +17,7 @@ namespace {
 
 using pxkt::FastKernels;
 
-constexpr size_t kEntries = 19;
+constexpr size_t kEntries = 21;
 static_assert(sizeof(FastKernels) == kEntries * sizeof(void (*)()),
               "every kernel table entry needs its row here");
 
@@ -425,6 +425,30 @@ std::vector<KernelRow> BuildRows() {
        [](T t, P p, uint64_t n, size_t) { return t.BytesToGrey8(p.in[0], p.out[0], n); },
        &IsCEntry<&FastKernels::BytesToGrey8>,
        &CountEntry<&FastKernels::BytesToGrey8, 18>},
+      {"RGBBytesToLumaBytesRow",
+       8,
+       false,
+       {&Per<3, 4>},
+       {&Per<1>},
+       BlockNames<pxkt::RgbToYCbCrBlockForm>(),
+       [](T t, P p, uint64_t n, size_t v) {
+         return t.RGBBytesToLumaBytes(p.in[0], p.out[0], n,
+                                      BlockChoices<pxkt::RgbToYCbCrBlockForm>()[v].form);
+       },
+       &IsCEntry<&FastKernels::RGBBytesToLumaBytes>,
+       &CountEntry<&FastKernels::RGBBytesToLumaBytes, 19>},
+      {"RGBBytesToLumaWordsRow",
+       8,
+       false,
+       {&Per<3, 4>},
+       {&Per<2>},
+       BlockNames<pxkt::RgbToYCbCrBlockForm>(),
+       [](T t, P p, uint64_t n, size_t v) {
+         return t.RGBBytesToLumaWords(p.in[0], p.out[0], n,
+                                      BlockChoices<pxkt::RgbToYCbCrBlockForm>()[v].form);
+       },
+       &IsCEntry<&FastKernels::RGBBytesToLumaWords>,
+       &CountEntry<&FastKernels::RGBBytesToLumaWords, 20>},
   };
 }
 

@@ -9,6 +9,7 @@
 
 #include "convert/common/colour_arithmetic.h"
 #include "convert/common/colour_rows.h"
+#include "convert/common/ycbcr8_lanes.h"
 
 namespace pxkt {
 
@@ -115,6 +116,12 @@ struct RgbToYCbCrBlockForm {
   double lumaOffset;
   float chromaHalf;
   int32_t maxValue, halfValue;
+  // The full-range luma alone up to 8 bits from the four-decimal factors kr', kg', kb' (the
+  // table's factors times 10^4), each component capped where its term alone reaches
+  // maxValue + 1, beyond which the luma is maxValue whatever the others: false where a factor
+  // is not a four-decimal number or a cap passes a signed word.
+  bool decimalLuma = false;
+  int32_t decimalR = 0, decimalG = 0, decimalB = 0, capR = 0, capG = 0, capB = 0;
 
   RgbToYCbCrBlockForm(uint32_t colorimetry, int fromBits, int toBits, bool full)
       : matrix(colorimetry, toBits, full),
@@ -132,7 +139,22 @@ struct RgbToYCbCrBlockForm {
         lumaOffset(matrix.valid() ? matrix.lumaOffset() : 0),
         chromaHalf(matrix.valid() ? matrix.chromaHalf() : 0),
         maxValue(matrix.valid() ? static_cast<int32_t>(matrix.maxValue()) : 0),
-        halfValue(matrix.valid() ? static_cast<int32_t>(matrix.halfValue()) : 0) {}
+        halfValue(matrix.valid() ? static_cast<int32_t>(matrix.halfValue()) : 0) {
+    const RgbToYCbCr8Lanes* lanes =
+        matrix.valid() && full && toBits <= 8 ? RgbToYCbCr8LanesFor(colorimetry, true) : nullptr;
+    if (lanes == nullptr || lanes->decimalR <= 0 || lanes->decimalG <= 0 || lanes->decimalB <= 0)
+      return;
+    decimalR = lanes->decimalR;
+    decimalG = lanes->decimalG;
+    decimalB = lanes->decimalB;
+    // The least component whose term times 10^4 is (maxValue + 1) x 10^4 or more.
+    const int64_t top = (int64_t{maxValue} + 1) * 10000;
+    const auto cap = [top](int32_t decimal) { return (top + decimal - 1) / decimal; };
+    capR = static_cast<int32_t>(cap(decimalR));
+    capG = static_cast<int32_t>(cap(decimalG));
+    capB = static_cast<int32_t>(cap(decimalB));
+    decimalLuma = capR <= 32767 && capG <= 32767 && capB <= 32767;
+  }
 
   bool valid() const { return matrix.valid(); }
 

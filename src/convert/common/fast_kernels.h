@@ -83,6 +83,15 @@ struct FastKernels {
   // unit: one output, from two columns of each row.
   uint64_t (*ThreeTapChroma8)(const uint8_t* row, const uint8_t* below, uint8_t* out,
                               uint64_t outputs) = nullptr;
+
+  // The luma of RgbToYCbCrBlockForm from packed RGB bytes (3 a pixel, values of any byte-stored
+  // depth), each stored as its low eight bits; unit: one pixel. Reads 4 bytes past the pixels it
+  // converts.
+  uint64_t (*RGBBytesToLumaBytes)(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                  const RgbToYCbCrBlockForm& k) = nullptr;
+  // The same luma as little-endian 16-bit words.
+  uint64_t (*RGBBytesToLumaWords)(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                  const RgbToYCbCrBlockForm& k) = nullptr;
 };
 
 // How many of `units` units of `unitBytes` bytes a kernel that reads 4 bytes past its last unit

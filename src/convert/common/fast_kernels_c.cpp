@@ -265,6 +265,23 @@ uint64_t RgbToYCbCrBlockRow_C(const uint16_t* r, const uint16_t* g, const uint16
   return count;
 }
 
+uint64_t RGBBytesToLumaBytesRow_C(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                  const RgbToYCbCrBlockForm& k) {
+  for (uint64_t i = 0; i < count; ++i)
+    y[i] = static_cast<uint8_t>(k.Luma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
+  return count;
+}
+
+uint64_t RGBBytesToLumaWordsRow_C(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                  const RgbToYCbCrBlockForm& k) {
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint16_t v = k.Luma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    y[2 * i] = static_cast<uint8_t>(v);
+    y[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  return count;
+}
+
 }  // namespace
 
 FastKernels CFastKernels() {
@@ -288,6 +305,8 @@ FastKernels CFastKernels() {
   k.RgbToYCbCrBlock = &RgbToYCbCrBlockRow_C;
   k.YCbCrPairsToRgbBlock = &YCbCrPairsToRgbBlockRow_C;
   k.ThreeTapChroma8 = &ThreeTapChroma8Row_C;
+  k.RGBBytesToLumaBytes = &RGBBytesToLumaBytesRow_C;
+  k.RGBBytesToLumaWords = &RGBBytesToLumaWordsRow_C;
   return k;
 }
 

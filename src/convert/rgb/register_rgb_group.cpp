@@ -27,6 +27,11 @@ constexpr KernelUse kWiden{"BytesToScaledWordsRow", DepthSet(6, 8), DepthSet(10,
 // runs within their depth, which random frames seldom have. The rest takes the block matrix.
 constexpr KernelUse kLuma8{"RGB8ToPlanar420Row", DepthSet(8, 16), DepthSet(8)};
 constexpr KernelUse kLumaBlocks{"RgbToYCbCrBlockRow", kAll, kAll};
+// Byte-stored RGB to byte-stored luma goes straight between the frames.
+constexpr DepthSet kBytes(6, 8);
+constexpr DepthSet kWords(10, 12, 16);
+constexpr KernelUse kLumaBytes{"RGBBytesToLumaBytesRow", kBytes, kBytes};
+constexpr KernelUse kLumaWords{"RGBBytesToLumaWordsRow", kBytes, kWords};
 
 using namespace PixelOrder;
 
@@ -49,14 +54,30 @@ const ConversionRow kRows[] = {
     {Rgb(RGB, kLsb), kAll, Rgb(BGRA, kLsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToBGR)},
     {Rgb(RGB, kLsb), kAll, Rgb(BGRA, kMsb), kAll, kEvery, PXKT_NAMED(ConvertRGBToBGR)},
 
-    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling444), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
-     kLuma8, kLumaBlocks},
-    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling422), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
-     kLuma8, kLumaBlocks},
-    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Sampling420), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
-     kLuma8, kLumaBlocks},
-    {Rgb(RGB, kLsb), kAll, Luma(Sampling::Unspecified), kAll, kEvery, PXKT_NAMED(ConvertRGBToLuma),
-     kLuma8, kLumaBlocks},
+    {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling444), kBytes, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBytes},
+    {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling444), kWords, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLumaWords},
+    {Rgb(RGB, kLsb), kWords, Luma(Sampling::Sampling444), kAll, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBlocks},
+    {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling422), kBytes, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBytes},
+    {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling422), kWords, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLumaWords},
+    {Rgb(RGB, kLsb), kWords, Luma(Sampling::Sampling422), kAll, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBlocks},
+    {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling420), kBytes, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBytes},
+    {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Sampling420), kWords, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLumaWords},
+    {Rgb(RGB, kLsb), kWords, Luma(Sampling::Sampling420), kAll, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBlocks},
+    {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Unspecified), kBytes, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBytes},
+    {Rgb(RGB, kLsb), kBytes, Luma(Sampling::Unspecified), kWords, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLumaWords},
+    {Rgb(RGB, kLsb), kWords, Luma(Sampling::Unspecified), kAll, kEvery,
+     PXKT_NAMED(ConvertRGBToLuma), kLuma8, kLumaBlocks},
 
     {Rgb(QVARX, kMsb), DepthSet(6, 8), Rgb(BGRA, kMsb), DepthSet(8), kEvery,
      PXKT_NAMED(CopyDeviceFrame)},

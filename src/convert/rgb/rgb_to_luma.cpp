@@ -12,6 +12,30 @@ namespace pxkt {
 
 namespace {
 
+// Pixels [first, first + n) of the frame's `pixels` to luma: byte RGB through the byte rows,
+// straight from the frame to the frame, word RGB through the block walk.
+template <typename S, typename D>
+void LumaRun(const RgbToYCbCrBlocks& blocks, const PXKT_Image& source, PXKT_Image& destination,
+             uint64_t pixels, uint64_t first, uint64_t n) {
+  if constexpr (sizeof(S) == 1) {
+    const FastKernels& kernels = ActiveFastKernels();
+    const auto row = sizeof(D) == 1 ? kernels.RGBBytesToLumaBytes : kernels.RGBBytesToLumaWords;
+    if (row != nullptr) {
+      const uint8_t* const in = source.data + 3 * first;
+      // The row reads 4 bytes past its pixels: those of the frame's pixels.
+      const uint64_t fit = UnitsWithSlack(3 * (pixels - first), 3, n);
+      for (uint64_t i = row(in, destination.data + sizeof(D) * first, fit, blocks.form); i < n;
+           ++i) {
+        StoreUnit<D>(destination.data, first + i,
+                     blocks.form.Luma(in[3 * i], in[3 * i + 1], in[3 * i + 2]));
+      }
+      return;
+    }
+  }
+  RunColourBlocks(blocks, first, n, InterleavedSource<S, 3>{source.data},
+                  LumaDestination<D>{destination.data}, false);
+}
+
 // 8-bit luma from RGB of any depth through rescaled byte runs and the 8-bit lane kernel; false
 // when the depths or the matrix have no such kernel. Runs with a component beyond the source
 // depth take the block kernel.
@@ -42,8 +66,7 @@ bool LumaFromByteRuns(const PXKT_Image& source, PXKT_Image& destination, uint64_
           if (!direct) std::memcpy(out + first + x, y, n);
         },
         [&](uint64_t x, uint64_t n) {
-          RunColourBlocks(blocks, first + x, n, InterleavedSource<S, 3>{data},
-                          LumaDestination<D>{out}, false);
+          LumaRun<S, D>(blocks, source, destination, pixels, first + x, n);
         });
   });
   return true;
@@ -57,11 +80,9 @@ void LumaPlane(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixel
   if (const RgbToYCbCrBlocks blocks(destination.colorimetry, from, to, fullRange); blocks) {
     if (LumaFromByteRuns<S, D>(source, destination, pixels, blocks)) return;
     if (pixels == 0) return;
-    const InterleavedSource<S, 3> in{source.data};
-    const LumaDestination<D> out{destination.data};
     const uint64_t width = source.width;
     RunInLineBands(source.height, false, [&](uint64_t line, uint64_t lines) {
-      RunColourBlocks(blocks, line * width, lines * width, in, out, false);
+      LumaRun<S, D>(blocks, source, destination, pixels, line * width, lines * width);
     });
     return;
   }

@@ -5,6 +5,7 @@
 // is a product by the reciprocal, tried on every difference whose result it could change; the
 // roundings and clamps take shorter forms, each with the reason beside it that it gives the same
 // integers. So each lane gives the C row's result for any 16-bit input.
+#include <cstring>
 #include <type_traits>
 
 #include "convert/x86/avx2_common.h"
@@ -581,6 +582,22 @@ struct ForwardConstants {
         in(k.in) {}
 };
 
+// The four-decimal luma alone: the doubled factors as word pairs, the component caps and the cap
+// of 2N + 10001, beside the forward constants for the blocks that take the formula.
+struct DecimalConstants {
+  ForwardConstants forward;
+  __m256i decimalRg, decimalB, capR, capG, capB, capT;
+
+  PXKT_AVX2_INLINE explicit DecimalConstants(const RgbToYCbCrBlockForm& k)
+      : forward(k),
+        decimalRg(_mm256_set1_epi32(Words(2 * k.decimalR, 2 * k.decimalG))),
+        decimalB(_mm256_set1_epi32(Words(2 * k.decimalB, 10001))),
+        capR(_mm256_set1_epi32(k.capR)),
+        capG(_mm256_set1_epi32(k.capG)),
+        capB(_mm256_set1_epi32(k.capB)),
+        capT(_mm256_set1_epi32(20000 * (k.maxValue + 1) + 10001)) {}
+};
+
 // The full-range luma sum of four pixels, unrounded: (G x kg + R x kr) + B x kb.
 PXKT_AVX2_INLINE __m256d FullLumaSum(const ForwardConstants& k, __m256d r, __m256d g, __m256d b) {
   return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(g, k.kg), _mm256_mul_pd(r, k.kr)),
@@ -630,6 +647,66 @@ PXKT_AVX2_INLINE void StoreClamped(uint16_t* p, __m128i low, __m128i high,
                                    const ForwardConstants& k) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                    _mm_min_epu16(_mm_packus_epi32(low, high), k.maxValue8));
+}
+
+// The full-range luma alone of eight pixels at up to 8 bits from the four-decimal sum
+// N = kr' R + kg' G + kb' B of the rescaled components, each capped first at the least value
+// whose term alone makes N / 10^4 at least maxValue + 1: past it the luma is maxValue with or
+// without the cap. The double sum of the formula then lies within 10^-8 of N / 10^4 (components
+// below 2^15, factors within 10^-13 of the decimals, roundings below 10^-12), so unless N / 10^4
+// ends in exactly one half it rounds to the integer nearest N / 10^4, floor(t / 20000) for the
+// odd t = 2N + 10001, whose fraction is 1/20000 or more from every integer. t comes from two
+// multiply-adds of the capped components as words and is capped in turn at
+// 20000 (maxValue + 1) + 10001, which leaves maxValue after the clamp; so it stays below 2^23 and
+// q = t x 5 x 10^-5 in single precision lies within 3.1 x 10^-5 of t / 20000 and truncates to
+// the luma. The fraction is 1/20000 exactly where N / 10^4 ends in one half, the one case where
+// q - 10^-4 truncates lower; a block holding such a lane takes the formula's double operations.
+// The test ColourBlockRows.FourDecimalLumaTruncatesAsTheSum tries every t.
+PXKT_AVX2_INLINE __m256i DecimalLuma(const DecimalConstants& k, __m256i rv, __m256i gv, __m256i bv,
+                                     __m256i& ties) {
+  const __m256i one = _mm256_set1_epi32(1 << 16);
+  // R and G as the words of each lane, B below a word of 1 for the 10001.
+  const __m256i rg = _mm256_or_si256(_mm256_min_epi32(rv, k.capR),
+                                     _mm256_slli_epi32(_mm256_min_epi32(gv, k.capG), 16));
+  const __m256i bo = _mm256_or_si256(_mm256_min_epi32(bv, k.capB), one);
+  const __m256i t = _mm256_min_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(rg, k.decimalRg), _mm256_madd_epi16(bo, k.decimalB)),
+      k.capT);
+  const __m256 q = _mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(5e-5f));
+  const __m256i luma = _mm256_cvttps_epi32(q);
+  const __m256i below = _mm256_cvttps_epi32(_mm256_sub_ps(q, _mm256_set1_ps(1e-4f)));
+  ties = _mm256_xor_si256(luma, below);
+  return _mm256_min_epi32(luma, k.forward.maxValue32);
+}
+
+// The formula's luma of eight pixels from their rescaled components, unclamped: components
+// below 2^31 that are not negative give a sum from 0 to below 2^31, whose conversion is its
+// truncation.
+template <Rescale M>
+PXKT_AVX2_INLINE __m256i FormulaLuma(const ForwardConstants& k, __m256i rv, __m256i gv,
+                                     __m256i bv) {
+  return Join(
+      _mm256_cvttpd_epi32(FullLuma<M, false>(k, LowDoubles(rv), LowDoubles(gv), LowDoubles(bv))),
+      _mm256_cvttpd_epi32(
+          FullLuma<M, false>(k, HighDoubles(rv), HighDoubles(gv), HighDoubles(bv))));
+}
+
+template <Rescale M>
+PXKT_AVX2 uint64_t DecimalLumaBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                                     uint16_t* y, uint64_t blocks, const DecimalConstants& d) {
+  const ForwardConstants& k = d.forward;
+  for (uint64_t i = 0; i < blocks; ++i) {
+    const uint64_t at = kPixels * i;
+    const __m256i rv = RescaleValues<M>(Load8(r + at), k.in);
+    const __m256i gv = RescaleValues<M>(Load8(g + at), k.in);
+    const __m256i bv = RescaleValues<M>(Load8(b + at), k.in);
+    __m256i ties;
+    __m256i luma = DecimalLuma(d, rv, gv, bv, ties);
+    if (!_mm256_testz_si256(ties, ties))
+      luma = _mm256_min_epi32(FormulaLuma<M>(k, rv, gv, bv), k.maxValue32);
+    Store8(y + at, luma);
+  }
+  return kPixels * blocks;
 }
 
 template <bool Chroma, Rescale M>
@@ -772,6 +849,21 @@ PXKT_AVX2 uint64_t RgbToYCbCrBlockRow_Avx2(const uint16_t* r, const uint16_t* g,
                                            const RgbToYCbCrBlockForm& form) {
   const uint64_t blocks = count / kPixels;
   const bool chroma = cb != nullptr && cr != nullptr;
+  if (!chroma && form.decimalLuma) {
+    const DecimalConstants d(form);
+    switch (RescaleOf(form.in)) {
+      case Rescale::kSame:
+        return DecimalLumaBlocks<Rescale::kSame>(r, g, b, y, blocks, d);
+      case Rescale::kDown:
+        return DecimalLumaBlocks<Rescale::kDown>(r, g, b, y, blocks, d);
+      case Rescale::kUpNarrow:
+        return DecimalLumaBlocks<Rescale::kUpNarrow>(r, g, b, y, blocks, d);
+      case Rescale::kUp:
+        return DecimalLumaBlocks<Rescale::kUp>(r, g, b, y, blocks, d);
+      case Rescale::kUpWide:
+        break;
+    }
+  }
   if (form.fullRange) {
     return chroma ? RgbToYCbCrRescaled<true, true>(r, g, b, y, cb, cr, blocks, form)
                   : RgbToYCbCrRescaled<true, false>(r, g, b, y, cb, cr, blocks, form);
@@ -780,12 +872,154 @@ PXKT_AVX2 uint64_t RgbToYCbCrBlockRow_Avx2(const uint16_t* r, const uint16_t* g,
                 : RgbToYCbCrRescaled<false, false>(r, g, b, y, cb, cr, blocks, form);
 }
 
+// ---- Packed RGB bytes to luma bytes ----
+
+constexpr ByteMask RgbByte(int component) {
+  return MakeByteMask([component](int i) { return i % 4 == 0 ? 3 * (i / 4) + component : kZero; });
+}
+constexpr ByteMask kRgbByteRed = RgbByte(0);
+constexpr ByteMask kRgbByteGreen = RgbByte(1);
+constexpr ByteMask kRgbByteBlue = RgbByte(2);
+
+// R, G and B of eight pixels as 32-bit lanes; reads 28 bytes.
+PXKT_AVX2_INLINE void LoadRgbBytes(const uint8_t* p, __m256i& r, __m256i& g, __m256i& b) {
+  const __m256i v = LoadHalves(p, p + 12);
+  r = Shuffle(v, kRgbByteRed);
+  g = Shuffle(v, kRgbByteGreen);
+  b = Shuffle(v, kRgbByteBlue);
+}
+
+// Eight 32-bit lanes of 0..255 as bytes.
+PXKT_AVX2_INLINE void StoreBytes8(uint8_t* p, __m256i v) {
+  const __m128i words = _mm_packus_epi32(LowHalf(v), HighHalf(v));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+}
+
+// DecimalLumaBlocks on pixels read straight from packed bytes and stored as bytes: the luma is at
+// most maxValue, below 2^8.
+template <Rescale M>
+PXKT_AVX2 uint64_t DecimalLumaBytes(const uint8_t* rgb, uint8_t* y, uint64_t blocks,
+                                    const DecimalConstants& d) {
+  const ForwardConstants& k = d.forward;
+  for (uint64_t i = 0; i < blocks; ++i) {
+    __m256i r, g, b;
+    LoadRgbBytes(rgb + 3 * kPixels * i, r, g, b);
+    const __m256i rv = RescaleValues<M>(r, k.in);
+    const __m256i gv = RescaleValues<M>(g, k.in);
+    const __m256i bv = RescaleValues<M>(b, k.in);
+    __m256i ties;
+    __m256i luma = DecimalLuma(d, rv, gv, bv, ties);
+    if (!_mm256_testz_si256(ties, ties))
+      luma = _mm256_min_epi32(FormulaLuma<M>(k, rv, gv, bv), k.maxValue32);
+    StoreBytes8(y + kPixels * i, luma);
+  }
+  return kPixels * blocks;
+}
+
+PXKT_AVX2 uint64_t RGBBytesToLumaBytesRow_Avx2(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                               const RgbToYCbCrBlockForm& form) {
+  const uint64_t blocks = count / kPixels;
+  if (form.decimalLuma) {
+    const DecimalConstants d(form);
+    switch (RescaleOf(form.in)) {
+      case Rescale::kSame:
+        return DecimalLumaBytes<Rescale::kSame>(rgb, y, blocks, d);
+      case Rescale::kDown:
+        return DecimalLumaBytes<Rescale::kDown>(rgb, y, blocks, d);
+      case Rescale::kUpNarrow:
+        return DecimalLumaBytes<Rescale::kUpNarrow>(rgb, y, blocks, d);
+      case Rescale::kUp:
+        return DecimalLumaBytes<Rescale::kUp>(rgb, y, blocks, d);
+      case Rescale::kUpWide:
+        break;
+    }
+  }
+  // The other forms through the block row on the components as 16-bit values, each luma stored
+  // as its low byte.
+  alignas(32) uint16_t r[kColourBlock], g[kColourBlock], b[kColourBlock], luma[kColourBlock];
+  const __m128i low = _mm_set1_epi16(0xFF);
+  for (uint64_t done = 0; done < kPixels * blocks;) {
+    const uint64_t n =
+        kPixels * blocks - done < kColourBlock ? kPixels * blocks - done : kColourBlock;
+    for (uint64_t j = 0; j < n; j += kPixels) {
+      __m256i rv, gv, bv;
+      LoadRgbBytes(rgb + 3 * (done + j), rv, gv, bv);
+      Store8(r + j, rv);
+      Store8(g + j, gv);
+      Store8(b + j, bv);
+    }
+    RgbToYCbCrBlockRow_Avx2(r, g, b, luma, nullptr, nullptr, n, form);
+    for (uint64_t j = 0; j < n; j += kPixels) {
+      const __m128i v =
+          _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(luma + j)), low);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(y + done + j), _mm_packus_epi16(v, v));
+    }
+    done += n;
+  }
+  return kPixels * blocks;
+}
+
+// The full-range luma of eight pixels read straight from packed bytes, by the formula's double
+// operations, as 16-bit words: the luma is at most maxValue.
+template <Rescale M>
+PXKT_AVX2 uint64_t FormulaLumaWords(const uint8_t* rgb, uint8_t* y, uint64_t blocks,
+                                    const ForwardConstants& k) {
+  for (uint64_t i = 0; i < blocks; ++i) {
+    __m256i r, g, b;
+    LoadRgbBytes(rgb + 3 * kPixels * i, r, g, b);
+    const __m256i luma = FormulaLuma<M>(k, RescaleValues<M>(r, k.in), RescaleValues<M>(g, k.in),
+                                        RescaleValues<M>(b, k.in));
+    Store8(reinterpret_cast<uint16_t*>(y + 2 * kPixels * i), _mm256_min_epi32(luma, k.maxValue32));
+  }
+  return kPixels * blocks;
+}
+
+PXKT_AVX2 uint64_t RGBBytesToLumaWordsRow_Avx2(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                               const RgbToYCbCrBlockForm& form) {
+  const uint64_t blocks = count / kPixels;
+  if (form.fullRange) {
+    const ForwardConstants k(form);
+    switch (RescaleOf(form.in)) {
+      case Rescale::kSame:
+        return FormulaLumaWords<Rescale::kSame>(rgb, y, blocks, k);
+      case Rescale::kDown:
+        return FormulaLumaWords<Rescale::kDown>(rgb, y, blocks, k);
+      case Rescale::kUpNarrow:
+        return FormulaLumaWords<Rescale::kUpNarrow>(rgb, y, blocks, k);
+      case Rescale::kUp:
+        return FormulaLumaWords<Rescale::kUp>(rgb, y, blocks, k);
+      case Rescale::kUpWide:
+        break;
+    }
+  }
+  // The other forms through the block row on the components as 16-bit values, straight into the
+  // words.
+  alignas(32) uint16_t r[kColourBlock], g[kColourBlock], b[kColourBlock], luma[kColourBlock];
+  for (uint64_t done = 0; done < kPixels * blocks;) {
+    const uint64_t n =
+        kPixels * blocks - done < kColourBlock ? kPixels * blocks - done : kColourBlock;
+    for (uint64_t j = 0; j < n; j += kPixels) {
+      __m256i rv, gv, bv;
+      LoadRgbBytes(rgb + 3 * (done + j), rv, gv, bv);
+      Store8(r + j, rv);
+      Store8(g + j, gv);
+      Store8(b + j, bv);
+    }
+    RgbToYCbCrBlockRow_Avx2(r, g, b, luma, nullptr, nullptr, n, form);
+    std::memcpy(y + 2 * done, luma, 2 * n);
+    done += n;
+  }
+  return kPixels * blocks;
+}
+
 }  // namespace
 
 void AddColourBlockRows(FastKernels& k) {
   k.YCbCrToRgbBlock = &YCbCrToRgbBlockRow_Avx2;
   k.RgbToYCbCrBlock = &RgbToYCbCrBlockRow_Avx2;
   k.YCbCrPairsToRgbBlock = &YCbCrPairsToRgbBlockRow_Avx2;
+  k.RGBBytesToLumaBytes = &RGBBytesToLumaBytesRow_Avx2;
+  k.RGBBytesToLumaWords = &RGBBytesToLumaWordsRow_Avx2;
 }
 
 }  // namespace avx2

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -512,6 +514,29 @@ TEST(ColourBlockRows, LimitedRangeLumaNeverFallsJustBelowAHalf) {
   }
 }
 
+// The AVX2 forward row forms a full-range luma alone at up to 8 bits from t = 2N + 10001, N the
+// four-decimal sum of the capped components, as q = t x 5 x 10^-5 in single precision: q must
+// truncate to the integer nearest N / 10^4 for every N up to the cap, and q - 10^-4 must truncate
+// lower exactly where N / 10^4 ends in one half, the lanes that take the formula's operations.
+TEST(ColourBlockRows, FourDecimalLumaTruncatesAsTheSum) {
+  for (int bits = 1; bits <= 8; ++bits) {
+    const int32_t top = static_cast<int32_t>(Max(bits) + 1) * 10000;
+    uint64_t misses = 0, ties = 0;
+    for (int32_t n = 0; n <= top + 5000; ++n) {
+      // Past the cap the kernel takes the cap's t, 20000 (maxValue + 1) + 10001.
+      const int32_t t = 2 * std::min(n, top) + 10001;
+      const float q = static_cast<float>(t) * 5e-5f;
+      const int32_t luma = static_cast<int32_t>(q);
+      const bool tie = static_cast<int32_t>(q - 1e-4f) != luma;
+      const int32_t nearest = (std::min(n, top) + 5000) / 10000;
+      misses += luma != nearest || tie != (n % 10000 == 5000 && n < top);
+      ties += tie;
+    }
+    EXPECT_EQ(misses, 0u) << bits << " bits";
+    EXPECT_EQ(ties, Max(bits) + 1) << bits << " bits";
+  }
+}
+
 // The inputs of one forward form that a rounding or clamp step turns on.
 std::vector<std::pair<const char*, Triples>> ForwardCases(const RgbToYCbCrBlockForm& k,
                                                           int fromBits) {
@@ -577,6 +602,39 @@ std::vector<std::pair<const char*, Triples>> ForwardCases(const RgbToYCbCrBlockF
   for (uint32_t g : NearestHalves(0, top, 16, [&](uint32_t v) { return chroma(0, v, 0, false); }))
     chromas.Add(0, g, 0);
   cases.push_back({"chroma at a half", chromas});
+
+  // The four-decimal luma: sums N / 10^4 that end in one half, and each component around its
+  // cap with the others 0 and at random.
+  if (k.decimalLuma) {
+    const auto decimalSum = [&k, &value](uint32_t r, uint32_t g, uint32_t b) {
+      return int64_t{k.decimalR} * value(r) + int64_t{k.decimalG} * value(g) +
+             int64_t{k.decimalB} * value(b);
+    };
+    Triples ties;
+    uint64_t s = 0x2545F4914F6CDD1Dull;
+    for (int i = 0; i < 1 << 22 && ties.a.size() < 40; ++i) {
+      s ^= s << 13;
+      s ^= s >> 7;
+      s ^= s << 17;
+      const uint32_t mask = i % 2 == 0 ? 0x3FF : 0xFFFF;
+      const uint32_t r = (s >> 4) & mask, g = (s >> 20) & mask, b = (s >> 36) & mask;
+      if (decimalSum(r, g, b) % 10000 == 5000) ties.Add(r, g, b);
+    }
+    cases.push_back({"four-decimal sums at a half", ties});
+    Triples caps;
+    const int32_t limits[3] = {k.capR, k.capG, k.capB};
+    for (int c = 0; c < 3; ++c) {
+      for (uint32_t v = 0; v <= 65535; ++v) {
+        if (std::abs(value(v) - limits[c]) > 1) continue;
+        for (uint32_t other : {0u, 1u, 37u, Max(fromBits)}) {
+          uint32_t x[3] = {other, other, other};
+          x[c] = v;
+          caps.Add(x[0], x[1], x[2]);
+        }
+      }
+    }
+    cases.push_back({"components around their caps", caps});
+  }
   return cases;
 }
 
@@ -596,12 +654,87 @@ TEST(ColourBlockRows, Avx2ForwardRowMatchesTheCRowAtEdgesAndHalves) {
                           FormName(colorimetry, full, from, to) + ", edge values" + planes);
           }
         }
-        for (const auto& [from, to] : kSearchDepths) {
+        // With the depths of the four-decimal luma: narrow sources widened to 8 bits or kept.
+        std::vector<std::pair<int, int>> depths(std::begin(kSearchDepths), std::end(kSearchDepths));
+        depths.insert(depths.end(), {{6, 8}, {6, 6}, {12, 4}});
+        for (const auto& [from, to] : depths) {
           const RgbToYCbCrBlockForm form(colorimetry, from, to, full);
           for (auto& [what, t] : ForwardCases(form, from)) {
             ExpectSameAsC(Avx2Rows().RgbToYCbCrBlock, c.RgbToYCbCrBlock, form, t, chroma,
                           FormName(colorimetry, full, from, to) + ", " + what + planes);
           }
+        }
+      }
+    }
+  }
+}
+
+// The byte RGB luma rows read packed RGB bytes themselves: against the C rows on every triple of
+// the byte edge values and on byte triples whose four-decimal sum ends in one half, the blocks
+// that take the formula's operations, with a pixel left over for the tail; luma bytes and words.
+TEST(ColourBlockRows, Avx2ByteLumaRowsMatchTheCRowsAtEdgesAndHalves) {
+  if (!pxkt::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const pxkt::FastKernels c = pxkt::CFastKernels();
+  using LumaRow = uint64_t (*)(const uint8_t*, uint8_t*, uint64_t, const RgbToYCbCrBlockForm&);
+  struct Rows {
+    const char* what;
+    LumaRow fast, plain;
+    size_t unitBytes;
+  };
+  const Rows rows[] = {
+      {"bytes", Avx2Rows().RGBBytesToLumaBytes, c.RGBBytesToLumaBytes, 1},
+      {"words", Avx2Rows().RGBBytesToLumaWords, c.RGBBytesToLumaWords, 2},
+  };
+  constexpr std::pair<int, int> kDepths[] = {{6, 8},  {8, 8},  {6, 6},  {8, 6},  {3, 8},
+                                             {16, 8}, {8, 10}, {6, 12}, {6, 16}, {1, 16}};
+  for (const Rows& row : rows) {
+    for (uint32_t colorimetry = 1; colorimetry <= 3; ++colorimetry) {
+      for (bool full : {false, true}) {
+        for (const auto& [from, to] : kDepths) {
+          const RgbToYCbCrBlockForm form(colorimetry, from, to, full);
+          std::vector<uint32_t> edges;
+          for (uint32_t v : EdgeValues(from)) {
+            if (v < 256) edges.push_back(v);
+          }
+          for (uint32_t v : {37u, 128u, 200u, 254u, 255u}) edges.push_back(v);
+          Triples t;
+          t.Every(edges);
+          uint64_t s = 0x2545F4914F6CDD1Dull ^ colorimetry;
+          for (int i = 0; i < 1 << 20 && form.decimalLuma && t.a.size() < 4096; ++i) {
+            s ^= s << 13;
+            s ^= s >> 7;
+            s ^= s << 17;
+            const uint32_t r = (s >> 4) & 0xFF, g = (s >> 20) & 0xFF, b = (s >> 36) & 0xFF;
+            const int64_t n = int64_t{form.decimalR} * form.rescale(r) +
+                              int64_t{form.decimalG} * form.rescale(g) +
+                              int64_t{form.decimalB} * form.rescale(b);
+            if (n % 10000 == 5000) t.Add(r, g, b);
+          }
+          const size_t count = t.Padded() + 1;
+          t.Add(255, 0, 128);
+          std::vector<uint8_t> rgb(3 * count + 4, 0x5A);
+          for (size_t p = 0; p < count; ++p) {
+            rgb[3 * p] = static_cast<uint8_t>(t.a[p]);
+            rgb[3 * p + 1] = static_cast<uint8_t>(t.b[p]);
+            rgb[3 * p + 2] = static_cast<uint8_t>(t.c[p]);
+          }
+          const size_t bytes = row.unitBytes * count;
+          std::vector<uint8_t> fast(bytes, 0xAA), plain(bytes, 0xAA);
+          const uint64_t done = row.fast(rgb.data(), fast.data(), count, form);
+          EXPECT_EQ(done, count - 1);
+          row.plain(rgb.data(), plain.data(), count, form);
+          const std::string what = FormName(colorimetry, full, from, to) + ", " + row.what;
+          for (size_t p = 0; p < done; ++p) {
+            if (std::equal(fast.begin() + row.unitBytes * p, fast.begin() + row.unitBytes * (p + 1),
+                           plain.begin() + row.unitBytes * p))
+              continue;
+            ADD_FAILURE() << what << ": input " << t.a[p] << ", " << t.b[p] << ", " << t.c[p]
+                          << " differs from the C row";
+            break;
+          }
+          EXPECT_TRUE(std::all_of(fast.begin() + row.unitBytes * done, fast.end(),
+                                  [](uint8_t v) { return v == 0xAA; }))
+              << what << ": the tail pixel is the caller's";
         }
       }
     }
