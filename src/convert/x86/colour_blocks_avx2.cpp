@@ -823,6 +823,29 @@ PXKT_AVX2_INLINE uint64_t ForwardBlocks(const uint16_t* r, const uint16_t* g, co
   }
 }
 
+// f(std::integral_constant<Rescale, M>) for the form's rescale M; false, with no call, for
+// kUpWide, whose products the 32-bit lanes of the luma rows do not hold.
+template <typename F>
+bool WithLaneRescale(const RescaleLanes& in, const F& f) {
+  switch (RescaleOf(in)) {
+    case Rescale::kSame:
+      f(std::integral_constant<Rescale, Rescale::kSame>{});
+      return true;
+    case Rescale::kDown:
+      f(std::integral_constant<Rescale, Rescale::kDown>{});
+      return true;
+    case Rescale::kUpNarrow:
+      f(std::integral_constant<Rescale, Rescale::kUpNarrow>{});
+      return true;
+    case Rescale::kUp:
+      f(std::integral_constant<Rescale, Rescale::kUp>{});
+      return true;
+    case Rescale::kUpWide:
+      break;
+  }
+  return false;
+}
+
 template <bool Full, bool Chroma>
 PXKT_AVX2_INLINE uint64_t RgbToYCbCrRescaled(const uint16_t* r, const uint16_t* g,
                                              const uint16_t* b, uint16_t* y, uint16_t* cb,
@@ -851,18 +874,11 @@ PXKT_AVX2 uint64_t RgbToYCbCrBlockRow_Avx2(const uint16_t* r, const uint16_t* g,
   const bool chroma = cb != nullptr && cr != nullptr;
   if (!chroma && form.decimalLuma) {
     const DecimalConstants d(form);
-    switch (RescaleOf(form.in)) {
-      case Rescale::kSame:
-        return DecimalLumaBlocks<Rescale::kSame>(r, g, b, y, blocks, d);
-      case Rescale::kDown:
-        return DecimalLumaBlocks<Rescale::kDown>(r, g, b, y, blocks, d);
-      case Rescale::kUpNarrow:
-        return DecimalLumaBlocks<Rescale::kUpNarrow>(r, g, b, y, blocks, d);
-      case Rescale::kUp:
-        return DecimalLumaBlocks<Rescale::kUp>(r, g, b, y, blocks, d);
-      case Rescale::kUpWide:
-        break;
-    }
+    uint64_t done = 0;
+    if (WithLaneRescale(form.in, [&](auto m) {
+          done = DecimalLumaBlocks<decltype(m)::value>(r, g, b, y, blocks, d);
+        }))
+      return done;
   }
   if (form.fullRange) {
     return chroma ? RgbToYCbCrRescaled<true, true>(r, g, b, y, cb, cr, blocks, form)
@@ -916,31 +932,14 @@ PXKT_AVX2 uint64_t DecimalLumaBytes(const uint8_t* rgb, uint8_t* y, uint64_t blo
   return kPixels * blocks;
 }
 
-PXKT_AVX2 uint64_t RGBBytesToLumaBytesRow_Avx2(const uint8_t* rgb, uint8_t* y, uint64_t count,
-                                               const RgbToYCbCrBlockForm& form) {
-  const uint64_t blocks = count / kPixels;
-  if (form.decimalLuma) {
-    const DecimalConstants d(form);
-    switch (RescaleOf(form.in)) {
-      case Rescale::kSame:
-        return DecimalLumaBytes<Rescale::kSame>(rgb, y, blocks, d);
-      case Rescale::kDown:
-        return DecimalLumaBytes<Rescale::kDown>(rgb, y, blocks, d);
-      case Rescale::kUpNarrow:
-        return DecimalLumaBytes<Rescale::kUpNarrow>(rgb, y, blocks, d);
-      case Rescale::kUp:
-        return DecimalLumaBytes<Rescale::kUp>(rgb, y, blocks, d);
-      case Rescale::kUpWide:
-        break;
-    }
-  }
-  // The other forms through the block row on the components as 16-bit values, each luma stored
-  // as its low byte.
+// The luma of `pixels` packed byte pixels (whole blocks) through the block row on their
+// components as 16-bit values, a block of kColourBlock at a time: store(luma, first, n).
+template <typename Store>
+PXKT_AVX2_INLINE void LumaThroughBlockRow(const uint8_t* rgb, uint64_t pixels,
+                                          const RgbToYCbCrBlockForm& form, const Store& store) {
   alignas(32) uint16_t r[kColourBlock], g[kColourBlock], b[kColourBlock], luma[kColourBlock];
-  const __m128i low = _mm_set1_epi16(0xFF);
-  for (uint64_t done = 0; done < kPixels * blocks;) {
-    const uint64_t n =
-        kPixels * blocks - done < kColourBlock ? kPixels * blocks - done : kColourBlock;
+  for (uint64_t done = 0; done < pixels;) {
+    const uint64_t n = pixels - done < kColourBlock ? pixels - done : kColourBlock;
     for (uint64_t j = 0; j < n; j += kPixels) {
       __m256i rv, gv, bv;
       LoadRgbBytes(rgb + 3 * (done + j), rv, gv, bv);
@@ -949,13 +948,32 @@ PXKT_AVX2 uint64_t RGBBytesToLumaBytesRow_Avx2(const uint8_t* rgb, uint8_t* y, u
       Store8(b + j, bv);
     }
     RgbToYCbCrBlockRow_Avx2(r, g, b, luma, nullptr, nullptr, n, form);
-    for (uint64_t j = 0; j < n; j += kPixels) {
-      const __m128i v =
-          _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(luma + j)), low);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(y + done + j), _mm_packus_epi16(v, v));
-    }
+    store(luma, done, n);
     done += n;
   }
+}
+
+PXKT_AVX2 uint64_t RGBBytesToLumaBytesRow_Avx2(const uint8_t* rgb, uint8_t* y, uint64_t count,
+                                               const RgbToYCbCrBlockForm& form) {
+  const uint64_t blocks = count / kPixels;
+  if (form.decimalLuma) {
+    const DecimalConstants d(form);
+    uint64_t done = 0;
+    if (WithLaneRescale(form.in, [&](auto m) {
+          done = DecimalLumaBytes<decltype(m)::value>(rgb, y, blocks, d);
+        }))
+      return done;
+  }
+  // The other forms through the block row, each luma stored as its low byte.
+  const __m128i low = _mm_set1_epi16(0xFF);
+  LumaThroughBlockRow(
+      rgb, kPixels * blocks, form, [&](const uint16_t* luma, uint64_t at, uint64_t n) {
+        for (uint64_t j = 0; j < n; j += kPixels) {
+          const __m128i v =
+              _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(luma + j)), low);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(y + at + j), _mm_packus_epi16(v, v));
+        }
+      });
   return kPixels * blocks;
 }
 
@@ -979,36 +997,16 @@ PXKT_AVX2 uint64_t RGBBytesToLumaWordsRow_Avx2(const uint8_t* rgb, uint8_t* y, u
   const uint64_t blocks = count / kPixels;
   if (form.fullRange) {
     const ForwardConstants k(form);
-    switch (RescaleOf(form.in)) {
-      case Rescale::kSame:
-        return FormulaLumaWords<Rescale::kSame>(rgb, y, blocks, k);
-      case Rescale::kDown:
-        return FormulaLumaWords<Rescale::kDown>(rgb, y, blocks, k);
-      case Rescale::kUpNarrow:
-        return FormulaLumaWords<Rescale::kUpNarrow>(rgb, y, blocks, k);
-      case Rescale::kUp:
-        return FormulaLumaWords<Rescale::kUp>(rgb, y, blocks, k);
-      case Rescale::kUpWide:
-        break;
-    }
+    uint64_t done = 0;
+    if (WithLaneRescale(form.in, [&](auto m) {
+          done = FormulaLumaWords<decltype(m)::value>(rgb, y, blocks, k);
+        }))
+      return done;
   }
-  // The other forms through the block row on the components as 16-bit values, straight into the
-  // words.
-  alignas(32) uint16_t r[kColourBlock], g[kColourBlock], b[kColourBlock], luma[kColourBlock];
-  for (uint64_t done = 0; done < kPixels * blocks;) {
-    const uint64_t n =
-        kPixels * blocks - done < kColourBlock ? kPixels * blocks - done : kColourBlock;
-    for (uint64_t j = 0; j < n; j += kPixels) {
-      __m256i rv, gv, bv;
-      LoadRgbBytes(rgb + 3 * (done + j), rv, gv, bv);
-      Store8(r + j, rv);
-      Store8(g + j, gv);
-      Store8(b + j, bv);
-    }
-    RgbToYCbCrBlockRow_Avx2(r, g, b, luma, nullptr, nullptr, n, form);
-    std::memcpy(y + 2 * done, luma, 2 * n);
-    done += n;
-  }
+  // The other forms through the block row, straight into the words.
+  LumaThroughBlockRow(
+      rgb, kPixels * blocks, form,
+      [&](const uint16_t* luma, uint64_t at, uint64_t n) { std::memcpy(y + 2 * at, luma, 2 * n); });
   return kPixels * blocks;
 }
 
