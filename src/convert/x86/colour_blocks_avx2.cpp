@@ -318,6 +318,22 @@ PXKT_AVX2_INLINE void StorePairs(uint16_t* p, __m128i even0, __m128i even1, __m1
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), packed);
 }
 
+// The chroma products of eight pairs from their Cb and Cr, pairs 0-3 in `low`, 4-7 in `high`.
+template <bool Full>
+PXKT_AVX2_INLINE void ChromaProducts(const InverseConstants& k, const uint16_t* cb,
+                                     const uint16_t* cr, PairProducts& low, PairProducts& high) {
+  const __m256i blue = _mm256_sub_epi32(Load8(cb), k.half);
+  const __m256i red = _mm256_sub_epi32(Load8(cr), k.half);
+  if constexpr (Full) {
+    low = Products(k, LowDoubles(blue), LowDoubles(red));
+    high = Products(k, HighDoubles(blue), HighDoubles(red));
+  } else {
+    const __m256 bt = ChromaTerms(blue, k.expandC), rt = ChromaTerms(red, k.expandC);
+    low = Products(k, LowDoubles(bt), LowDoubles(rt));
+    high = Products(k, HighDoubles(bt), HighDoubles(rt));
+  }
+}
+
 template <bool Full, Rescale M>
 PXKT_AVX2 uint64_t YCbCrPairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
                                          uint16_t* r, uint16_t* g, uint16_t* b, uint64_t blocks,
@@ -331,17 +347,8 @@ PXKT_AVX2 uint64_t YCbCrPairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, 
     const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 2 * at));
     const __m256i even = _mm256_and_si256(words, lowWord);
     const __m256i odd = _mm256_srli_epi32(words, 16);
-    const __m256i blue = _mm256_sub_epi32(Load8(cb + at), k.half);
-    const __m256i red = _mm256_sub_epi32(Load8(cr + at), k.half);
     PairProducts low, high;
-    if constexpr (Full) {
-      low = Products(k, LowDoubles(blue), LowDoubles(red));
-      high = Products(k, HighDoubles(blue), HighDoubles(red));
-    } else {
-      const __m256 bt = ChromaTerms(blue, k.expandC), rt = ChromaTerms(red, k.expandC);
-      low = Products(k, LowDoubles(bt), LowDoubles(rt));
-      high = Products(k, HighDoubles(bt), HighDoubles(rt));
-    }
+    ChromaProducts<Full>(k, cb + at, cr + at, low, high);
     const Rgb4 e0 = CombinePair(low, LumaTerm<Full>(k, LowDoubles(even)));
     const Rgb4 e1 = CombinePair(high, LumaTerm<Full>(k, HighDoubles(even)));
     const Rgb4 o0 = CombinePair(low, LumaTerm<Full>(k, LowDoubles(odd)));
@@ -461,17 +468,8 @@ PXKT_AVX2 uint64_t BytePairsToRgbBlocks(const uint16_t* y, const uint16_t* cb, c
     }
     // Both pixels' luma terms beside each other, as the offsets repeated below pair with them.
     const __m256i luma = Words ? _mm256_packs_epi32(even, odd) : even;
-    const __m256i blue = _mm256_sub_epi32(Load8(cb + at), k.half);
-    const __m256i red = _mm256_sub_epi32(Load8(cr + at), k.half);
     PairProducts low, high;
-    if constexpr (Full) {
-      low = Products(k, LowDoubles(blue), LowDoubles(red));
-      high = Products(k, HighDoubles(blue), HighDoubles(red));
-    } else {
-      const __m256 bt = ChromaTerms(blue, k.expandC), rt = ChromaTerms(red, k.expandC);
-      low = Products(k, LowDoubles(bt), LowDoubles(rt));
-      high = Products(k, HighDoubles(bt), HighDoubles(rt));
-    }
+    ChromaProducts<Full>(k, cb + at, cr + at, low, high);
     const PairLuma<Words> l{luma, even, odd};
     StoreOffsetPairs(r + 2 * at, l, PairOffset(low.red, high.red), k, c, order);
     StoreOffsetPairs(b + 2 * at, l, PairOffset(low.blue, high.blue), k, c, order);
