@@ -13,7 +13,6 @@
 #include <csignal>
 #include <functional>
 #include <new>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,6 +66,21 @@ void GiveToRunner(const std::string& path) {
   if (!IsRoot()) return;
   const Account nobody = Nobody();
   ASSERT_EQ(chown(path.c_str(), nobody.uid, nobody.gid), 0);
+}
+
+// A temporary's name ends in ".pxkt-", six letters or digits and ".tmp".
+constexpr size_t kTemporarySuffix = 6 + 6 + 4;
+
+bool HasTemporarySuffix(const std::string& entry) {
+  if (entry.size() < kTemporarySuffix) return false;
+  const std::string tail = entry.substr(entry.size() - kTemporarySuffix);
+  if (tail.compare(0, 6, ".pxkt-") != 0 || tail.compare(12, 4, ".tmp") != 0) return false;
+  for (size_t i = 6; i < 12; ++i) {
+    const char c = tail[i];
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!alnum) return false;
+  }
+  return true;
 }
 
 struct stat StatOf(const std::string& path) {
@@ -253,11 +267,11 @@ TEST_F(SaveReplacementTest, ASaveKilledHalfwayLeavesTheOldFileWhole) {
               1000 + SIGKILL);
     EXPECT_EQ(ReadBytes(target), old);
     // What may be left: the half-written temporary, named after the save it belonged to.
-    const std::regex leftover("\\." + std::regex_replace(name, std::regex("[\\[\\].]"), "\\$&") +
-                              "\\.pxkt-[0-9A-Za-z]{6}\\.tmp");
     for (const std::string& entry : Entries()) {
       if (entry == name || entry == "second.bin") continue;
-      EXPECT_TRUE(std::regex_match(entry, leftover)) << entry;
+      EXPECT_TRUE(entry.size() == 1 + name.size() + kTemporarySuffix &&
+                  entry.compare(0, 1 + name.size(), "." + name) == 0 && HasTemporarySuffix(entry))
+          << entry;
       fs::remove(Path(entry));
     }
     fs::remove(target);
@@ -298,7 +312,7 @@ TEST_F(SaveReplacementTest, TemporariesAreNamedAfterTheirTargetEvenForLongNames)
       if (entry == name) continue;
       ++temporaries;
       EXPECT_EQ(entry.rfind("." + name.substr(0, 200), 0), 0u) << entry;
-      EXPECT_TRUE(std::regex_search(entry, std::regex("\\.pxkt-[0-9A-Za-z]{6}\\.tmp$"))) << entry;
+      EXPECT_TRUE(HasTemporarySuffix(entry)) << entry;
       EXPECT_LE(entry.size(), 255u);
     }
     EXPECT_GE(temporaries, 1u);

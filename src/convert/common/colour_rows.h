@@ -113,10 +113,13 @@ class YCbCrToRgbRows {
   // Inlined into the pixel loops: returned out of line, the three values went through the stack
   // and the wider reload stalled on the narrower stores.
   PXKT_ALWAYS_INLINE Rgb operator()(uint32_t y, uint32_t cb, uint32_t cr) const {
-    if (tables_ && ((y | cb | cr) >> 8) == 0) {
-      const double ypd = luma_[y];
-      const Rgb c = form_.Combine(ypd, crRed_[cr], crGreen_[cr], cbGreen_[cb], cbBlue_[cb]);
-      return {out_[c.r], out_[c.g], out_[c.b]};
+    // Word sources never have the tables, so their loops hold no reads of them.
+    if constexpr (sizeof(S) == 1) {
+      if (tables_ && ((y | cb | cr) >> 8) == 0) {
+        const double ypd = luma_[y];
+        const Rgb c = form_.Combine(ypd, crRed_[cr], crGreen_[cr], cbGreen_[cb], cbBlue_[cb]);
+        return {out_[c.r], out_[c.g], out_[c.b]};
+      }
     }
     return Computed(y, cb, cr);
   }
@@ -125,13 +128,15 @@ class YCbCrToRgbRows {
   // are looked up once.
   PXKT_ALWAYS_INLINE void Pair(uint32_t y0, uint32_t y1, uint32_t cb, uint32_t cr, Rgb& first,
                                Rgb& second) const {
-    if (tables_ && ((y0 | y1 | cb | cr) >> 8) == 0) {
-      const double crR = crRed_[cr], crG = crGreen_[cr], cbG = cbGreen_[cb], cbB = cbBlue_[cb];
-      const Rgb a = form_.Combine(luma_[y0], crR, crG, cbG, cbB);
-      const Rgb b = form_.Combine(luma_[y1], crR, crG, cbG, cbB);
-      first = {out_[a.r], out_[a.g], out_[a.b]};
-      second = {out_[b.r], out_[b.g], out_[b.b]};
-      return;
+    if constexpr (sizeof(S) == 1) {
+      if (tables_ && ((y0 | y1 | cb | cr) >> 8) == 0) {
+        const double crR = crRed_[cr], crG = crGreen_[cr], cbG = cbGreen_[cb], cbB = cbBlue_[cb];
+        const Rgb a = form_.Combine(luma_[y0], crR, crG, cbG, cbB);
+        const Rgb b = form_.Combine(luma_[y1], crR, crG, cbG, cbB);
+        first = {out_[a.r], out_[a.g], out_[a.b]};
+        second = {out_[b.r], out_[b.g], out_[b.b]};
+        return;
+      }
     }
     first = Computed(y0, cb, cr);
     second = Computed(y1, cb, cr);
