@@ -36,17 +36,22 @@ inline WordGreyScale WordGreyScaleOf(uint32_t n) {
   return kScales[n - 9];
 }
 
+#if defined(__SSE2__)
+// Each 32-bit lane's grey value, below 256, as its pixel's three bytes.
+inline __m128i GreyPixelLanes(__m128i grey) {
+  return _mm_or_si128(_mm_or_si128(grey, _mm_slli_epi32(grey, 8)), _mm_slli_epi32(grey, 16));
+}
+#endif
+
 // out[3i], out[3i + 1], out[3i + 2] = the low byte of g[i], for i < count. Four values a step
 // through the group lanes, each value's lane its pixel's three bytes; then each pixel but the
 // last is one 4-byte store whose fourth byte the next pixel overwrites.
 inline void WriteGreyBytes(uint8_t* out, const uint32_t* g, uint32_t count) {
   uint32_t i = 0;
 #if defined(__SSE2__)
-  i = static_cast<uint32_t>(
-      NarrowGroupLanes(reinterpret_cast<const uint8_t*>(g), out, count, [](__m128i v) {
-        const __m128i grey = _mm_and_si128(v, _mm_set1_epi32(0xFF));
-        return _mm_or_si128(_mm_or_si128(grey, _mm_slli_epi32(grey, 8)), _mm_slli_epi32(grey, 16));
-      }));
+  i = static_cast<uint32_t>(NarrowGroupLanes(
+      reinterpret_cast<const uint8_t*>(g), out, count,
+      [](__m128i v) { return GreyPixelLanes(_mm_and_si128(v, _mm_set1_epi32(0xFF))); }));
   out += 3 * i;
 #endif
   if constexpr (kGreyWords) {

@@ -185,17 +185,6 @@ class ExactDivision {
   }
   uint32_t operator()(uint32_t x) const { return static_cast<uint32_t>((x * m_) >> shift_); }
 
-#if defined(__SSE2__)
-  // The same on four 32-bit lanes: the products, below 2^49 as m is below 2^25, in 64-bit lanes.
-  __m128i Lanes(__m128i x) const {
-    const __m128i m = _mm_set1_epi32(static_cast<int>(m_));
-    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift_));
-    const __m128i even = _mm_srl_epi64(_mm_mul_epu32(x, m), by);
-    const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), m), by);
-    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
-  }
-#endif
-
  private:
   uint64_t m_;
   uint32_t shift_;
@@ -209,9 +198,9 @@ void WriteGreyOfOwnBytes(uint8_t* out, const uint8_t* in, uint64_t count, const 
 }
 
 // TopBits(sample, b, n) * 255 / maxValue for `count` samples of b bytes, in bands of `lines`
-// lines: byte samples through a table of their grey pixels, wider ones eight at a time through
-// the exact division in lanes and the rest through a table of the grey value of every sample
-// value. The tables are made once and only read by the bands.
+// lines: byte samples through a table of their grey pixels (8-bit ones through the byte row), wider
+// ones eight at a time through WordGreyScale's high multiply in lanes and the rest through a table
+// of the grey value of every sample value. The tables are made once and only read by the bands.
 void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxValue, uint64_t count,
                        uint8_t* out, uint64_t lines) {
   const ExactDivision divide(maxValue);
@@ -251,17 +240,14 @@ void SamplesToGreyRuns(const uint8_t* in, uint32_t b, uint32_t n, uint32_t maxVa
     const WordGreyScale scale = WordGreyScaleOf(n);
     const __m128i m = _mm_set1_epi16(static_cast<short>(scale.m));
     const __m128i shiftBy = _mm_cvtsi32_si128(scale.shift);
-    const auto pixels = [](__m128i grey) {
-      return _mm_or_si128(_mm_or_si128(grey, _mm_slli_epi32(grey, 8)), _mm_slli_epi32(grey, 16));
-    };
     for (; i + 9 <= run; i += 8, o += 24) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
       const __m128i turned = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
       const __m128i v = _mm_and_si128(_mm_srl_epi16(turned, downBy), keep);
       const __m128i grey = _mm_srl_epi16(_mm_mulhi_epu16(v, m), shiftBy);
       const __m128i zero = _mm_setzero_si128();
-      StoreThreeByteLanes(pixels(_mm_unpacklo_epi16(grey, zero)), o);
-      StoreThreeByteLanes(pixels(_mm_unpackhi_epi16(grey, zero)), o + 12);
+      StoreThreeByteLanes(GreyPixelLanes(_mm_unpacklo_epi16(grey, zero)), o);
+      StoreThreeByteLanes(GreyPixelLanes(_mm_unpackhi_epi16(grey, zero)), o + 12);
     }
 #endif
     if constexpr (kGreyWords) {

@@ -689,20 +689,33 @@ PXKT_AVX2_INLINE __m256i FormulaLuma(const ForwardConstants& k, __m256i rv, __m2
           FullLuma<M, false>(k, HighDoubles(rv), HighDoubles(gv), HighDoubles(bv))));
 }
 
+// The full-range luma of eight pixels from their components as read, rescaled, by the formula's
+// double operations and clamped: at most maxValue.
+template <Rescale M>
+PXKT_AVX2_INLINE __m256i ClampedFormulaLuma(const ForwardConstants& k, __m256i r, __m256i g,
+                                            __m256i b) {
+  return _mm256_min_epi32(FormulaLuma<M>(k, RescaleValues<M>(r, k.in), RescaleValues<M>(g, k.in),
+                                         RescaleValues<M>(b, k.in)),
+                          k.maxValue32);
+}
+
+// The same by the four-decimal sum, unless the block holds a half-way sum.
+template <Rescale M>
+PXKT_AVX2_INLINE __m256i FourDecimalLuma(const DecimalConstants& d, __m256i r, __m256i g,
+                                         __m256i b) {
+  const ForwardConstants& k = d.forward;
+  __m256i ties;
+  const __m256i luma = DecimalLuma(d, RescaleValues<M>(r, k.in), RescaleValues<M>(g, k.in),
+                                   RescaleValues<M>(b, k.in), ties);
+  return _mm256_testz_si256(ties, ties) ? luma : ClampedFormulaLuma<M>(k, r, g, b);
+}
+
 template <Rescale M>
 PXKT_AVX2 uint64_t DecimalLumaBlocks(const uint16_t* r, const uint16_t* g, const uint16_t* b,
                                      uint16_t* y, uint64_t blocks, const DecimalConstants& d) {
-  const ForwardConstants& k = d.forward;
   for (uint64_t i = 0; i < blocks; ++i) {
     const uint64_t at = kPixels * i;
-    const __m256i rv = RescaleValues<M>(Load8(r + at), k.in);
-    const __m256i gv = RescaleValues<M>(Load8(g + at), k.in);
-    const __m256i bv = RescaleValues<M>(Load8(b + at), k.in);
-    __m256i ties;
-    __m256i luma = DecimalLuma(d, rv, gv, bv, ties);
-    if (!_mm256_testz_si256(ties, ties))
-      luma = _mm256_min_epi32(FormulaLuma<M>(k, rv, gv, bv), k.maxValue32);
-    Store8(y + at, luma);
+    Store8(y + at, FourDecimalLuma<M>(d, Load8(r + at), Load8(g + at), Load8(b + at)));
   }
   return kPixels * blocks;
 }
@@ -914,18 +927,10 @@ PXKT_AVX2_INLINE void StoreBytes8(uint8_t* p, __m256i v) {
 template <Rescale M>
 PXKT_AVX2 uint64_t DecimalLumaBytes(const uint8_t* rgb, uint8_t* y, uint64_t blocks,
                                     const DecimalConstants& d) {
-  const ForwardConstants& k = d.forward;
   for (uint64_t i = 0; i < blocks; ++i) {
     __m256i r, g, b;
     LoadRgbBytes(rgb + 3 * kPixels * i, r, g, b);
-    const __m256i rv = RescaleValues<M>(r, k.in);
-    const __m256i gv = RescaleValues<M>(g, k.in);
-    const __m256i bv = RescaleValues<M>(b, k.in);
-    __m256i ties;
-    __m256i luma = DecimalLuma(d, rv, gv, bv, ties);
-    if (!_mm256_testz_si256(ties, ties))
-      luma = _mm256_min_epi32(FormulaLuma<M>(k, rv, gv, bv), k.maxValue32);
-    StoreBytes8(y + kPixels * i, luma);
+    StoreBytes8(y + kPixels * i, FourDecimalLuma<M>(d, r, g, b));
   }
   return kPixels * blocks;
 }
@@ -983,9 +988,7 @@ PXKT_AVX2 uint64_t FormulaLumaWords(const uint8_t* rgb, uint8_t* y, uint64_t blo
   for (uint64_t i = 0; i < blocks; ++i) {
     __m256i r, g, b;
     LoadRgbBytes(rgb + 3 * kPixels * i, r, g, b);
-    const __m256i luma = FormulaLuma<M>(k, RescaleValues<M>(r, k.in), RescaleValues<M>(g, k.in),
-                                        RescaleValues<M>(b, k.in));
-    Store8(reinterpret_cast<uint16_t*>(y + 2 * kPixels * i), _mm256_min_epi32(luma, k.maxValue32));
+    Store8(reinterpret_cast<uint16_t*>(y + 2 * kPixels * i), ClampedFormulaLuma<M>(k, r, g, b));
   }
   return kPixels * blocks;
 }

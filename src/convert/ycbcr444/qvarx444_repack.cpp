@@ -124,7 +124,7 @@ int32_t QVARX444ToYCbCr(const PXKT_Image& source, PXKT_Image& destination, uint3
 // run's own), converted in one call and written out.
 template <typename Reader>
 void QVARX444ToBgraBlockRun(const uint8_t* source, uint8_t* destination, uint64_t pixels,
-                            YCbCrToRgbBlockRow row, const YCbCrToRgbBlockForm& form, bool wide) {
+                            const YCbCrToRgbBlocks& blocks, bool wide) {
   alignas(32) uint16_t y[kColourBlock], cb[kColourBlock], cr[kColourBlock];
   alignas(32) uint16_t r[kColourBlock], g[kColourBlock], b[kColourBlock];
   for (uint64_t first = 0; first < pixels; first += kColourBlock) {
@@ -160,7 +160,7 @@ void QVARX444ToBgraBlockRun(const uint8_t* source, uint8_t* destination, uint64_
       cb[i] = static_cast<uint16_t>(v.cb);
       cr[i] = static_cast<uint16_t>(v.cr);
     }
-    ConvertColourBlock(row, form, y, cb, cr, r, g, b, n);
+    ConvertColourBlock(blocks.row, blocks.form, y, cb, cr, r, g, b, n);
     uint8_t* out = destination + first * kBgraPixelBytes;
     i = 0;
 #if defined(__SSE2__)
@@ -189,16 +189,13 @@ void QVARX444ToBgraBlockRun(const uint8_t* source, uint8_t* destination, uint64_
 // kernel (the fast paths are off) or no valid matrix, for the plain walk.
 template <typename Reader>
 bool QVARX444ToBgraBlocks(const PXKT_Image& source, PXKT_Image& destination, uint64_t pixels) {
-  const YCbCrToRgbBlockRow row = ActiveFastKernels().YCbCrToRgbBlock;
-  if (row == nullptr) return false;
-  const YCbCrToRgbBlockForm form(source.colorimetry, 8, 8, true);
-  if (!form.valid()) return false;
-  // The AVX2 byte shuffles where the processor has them, as the block walks decide.
-  const bool wide = CpuHasAvx2() && row != CFastKernels().YCbCrToRgbBlock;
+  const YCbCrToRgbBlocks blocks(source.colorimetry, 8, 8, true);
+  if (!blocks) return false;
+  // The AVX2 byte shuffles where the block walks would take their AVX2 copy.
+  const bool wide = detail::WideWalk(blocks);
   RunInShareBands(pixels, source.height, [&](uint64_t first, uint64_t count) {
     QVARX444ToBgraBlockRun<Reader>(source.data + first * Reader::kPixelBytes,
-                                   destination.data + first * kBgraPixelBytes, count, row, form,
-                                   wide);
+                                   destination.data + first * kBgraPixelBytes, count, blocks, wide);
   });
   return true;
 }
